@@ -1,0 +1,47 @@
+// The run of "WYKONAJ" without a window (transformacja --run).
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+
+#include "run/frontend.h"
+#include "run/run_driver.h"
+
+namespace tp {
+
+// The front end of a run without a window: monitor lines kept in memory,
+// message texts to a stream, the model "selected" as given.
+class HeadlessFrontend : public Frontend {
+ public:
+  HeadlessFrontend(std::int32_t model, std::ostream& messages) : model_(model), messages_(messages) {
+    monitor_.fill(" ");
+    monitor_[0] = "INFORMACJE Z WYKONANIA PROGRAMU";
+    for (int i = 1; i < 14; ++i) monitor_[i].clear();
+  }
+  void setMonitorLine(int line, const std::string& text) override;
+  void setErrorPanelVisible(bool visible) override { errorPanel_ = visible; }
+  void showMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  std::int32_t selectedModel() override { return model_; }
+  void markResultPanelsWritten() override {}
+
+  const std::array<std::string, 14>& monitor() const { return monitor_; }
+  bool errorPanelVisible() const { return errorPanel_; }
+
+ private:
+  std::int32_t model_;
+  std::ostream& messages_;
+  std::array<std::string, 14> monitor_;
+  bool errorPanel_ = false;
+};
+
+// Exit status of --run: 0 "Koniec" with the error panel hidden, 1 "Koniec"
+// with it shown, 3 refused or stopped by a file error.
+int exitStatus(RunOutcome outcome, bool errorPanelVisible);
+
+// Runs one transformation in the working folder text, prints the 14
+// monitor lines to out and the message texts to err; returns the exit
+// status.
+int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err);
+
+}  // namespace tp

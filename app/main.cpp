@@ -1,0 +1,33 @@
+// transformacja: planar coordinate transformation between two grid systems
+// from control points.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless_run.h"
+#include "app/settings_file.h"
+#include "app/windows_start.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tp::CommandLine cl = tp::parseCommandLine(args);
+  switch (cl.action) {
+    case tp::CommandLine::Action::Help:
+      std::cout << tp::usageText();
+      return 0;
+    case tp::CommandLine::Action::Version:
+      std::cout << "transformacja 5.0.0\n";
+      return 0;
+    case tp::CommandLine::Action::UsageError:
+      std::cerr << "transformacja: " << cl.error << "\n\n" << tp::usageText();
+      return 2;
+    case tp::CommandLine::Action::Run: {
+      std::string folder = cl.folder ? *cl.folder : tp::readWorkingFolder();
+      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr);
+    }
+    case tp::CommandLine::Action::Windows:
+      break;
+  }
+  return tp::startWindows(argc, argv, cl.folder);
+}

@@ -1,0 +1,24 @@
+// Transformation of every point with its Hausbrandt correction, the
+// listing before and after transformation and the three result files.
+#pragma once
+
+#include "fit/fit_report.h"
+#include "run/point_tables.h"
+#include "run/report_channels.h"
+#include "run/run_settings.h"
+#include "run/text_files.h"
+
+namespace tp {
+
+struct ResultFiles {
+  OutputFile& xy;      // xy.tra
+  OutputFile& xySk;    // xy_sk.tra
+  OutputFile& xySk1;   // xy_sk1.tra
+};
+
+// threads: 0 = as many as the machine has, 1 = the serial loop.  The
+// files are byte-identical for every thread count.
+void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+                       ReportChannels& channels, ResultFiles files, int threads);
+
+}  // namespace tp

@@ -1,0 +1,30 @@
+// What a run needs from whoever started it: the main window or the
+// headless command.  The run calls these from its own thread and waits
+// for each to return.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tp {
+
+enum class MessageKind { Information, Error };
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Replaces monitor line 0..13 with the text (UTF-8).
+  virtual void setMonitorLine(int line, const std::string& text) = 0;
+  // Shows or hides the yellow panel "Err.tra".
+  virtual void setErrorPanelVisible(bool visible) = 0;
+  // A modal message box with one OK button; returns when it is closed.
+  virtual void showMessage(MessageKind kind, const std::string& caption, const std::string& text) = 0;
+  // The model of the selected model button: 2 when "ogólno-wielomianowa"
+  // is checked, 1 for "konforemna", 3 for "izometryczna".
+  virtual std::int32_t selectedModel() = 0;
+  // The run has closed its output files: the four result panels get the
+  // window background colour.
+  virtual void markResultPanelsWritten() = 0;
+};
+
+}  // namespace tp

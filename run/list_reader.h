@@ -1,0 +1,33 @@
+// The coordinate list reader: xy1 or xy2 into a point table.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/point_tables.h"
+#include "run/report_channels.h"
+#include "run/text_files.h"
+
+namespace tp {
+
+enum ListKind { kListXy1 = 1, kListXy2 = 2 };
+
+// False for the five separators NUL, TAB, blank, comma and semicolon.
+bool IsFieldChar(unsigned char c);
+
+struct ReadResult {
+  std::int32_t count = 0;   // rows stored, 1..count
+  bool overflow = false;    // the list has more point lines than the table has rows
+};
+
+// Reads the open list to its end (or to a Ctrl-Z) into the table from row
+// 1, closes the file and writes the count line to the protocol.  Invalid
+// coordinate texts are logged (protocol, err.tra, error panel) and stored
+// as -1.0.  At the first point line beyond the table's capacity it stops,
+// closes the file, writes " *** Przekroczona maksymalna liczba punktów
+// (200 000) w zbiorze xy1" (or xy2) to the protocol and err.tra, shows the
+// error panel and returns overflow = true without the count line.
+// Throws FileError on a read error.
+ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, ReportChannels& channels);
+
+}  // namespace tp

@@ -1,0 +1,39 @@
+// One complete transformation run, the work of the "WYKONAJ" button.
+#pragma once
+
+#include "run/frontend.h"
+#include "run/name_index.h"
+#include "run/point_tables.h"
+#include "run/run_settings.h"
+
+namespace tp {
+
+// The memory of all runs: the point tables and the name index, allocated
+// once at full capacity.
+struct RunWorkspace {
+  explicit RunWorkspace(std::int32_t capacity = kMaxPoints) : tables(capacity), names(capacity) {}
+  PointTables tables;
+  NameIndex names;
+};
+
+// The program's own workspace, allocated at its first use.
+RunWorkspace& programWorkspace();
+
+enum class RunOutcome {
+  Refused,    // an input list is missing: nothing opened, nothing written
+  FileError,  // stopped by a file error (reported in a message box)
+  Completed,  // ended with "Koniec" (after a defect too)
+};
+
+struct RunOptions {
+  int threads = 0;  // threads of the results stage: 0 = all cores, 1 = serial
+};
+
+// Runs one transformation with the settings, the working file set (its
+// exists flags as the main window recorded them) and the front end.  The
+// settings may change: the run takes the model from the selected model
+// button and sets degree 1 for the isometric model.
+RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+                             RunWorkspace& workspace, const RunOptions& options = {});
+
+}  // namespace tp
