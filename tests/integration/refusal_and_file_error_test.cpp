@@ -1,0 +1,98 @@
+// Runs that are refused or stopped by a file error: what they leave behind.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+
+namespace tp {
+namespace {
+
+using testing_support::WorkFolder;
+namespace fs = std::filesystem;
+
+const std::string kBlankMonitor = std::string(" \n") + " \n" + " \n" + " \n" + " \n" + " \n" + " \n" + " \n" +
+                                  " \n" + " \n" + " \n" + " \n" + " \n" + " \n";
+
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+
+TEST(RunRefusal, MissingListsOpenNothingAndKeepOldOutputs) {
+  struct Case {
+    bool xy1, xy2;
+    const char* message;
+  } cases[] = {
+      {false, false, " *** BRAK PLIKU XY1 \n"},
+      {false, true, " *** BRAK PLIKU XY1 \n"},
+      {true, false, " *** BRAK PLIKU XY2 \n"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder w;
+    if (c.xy1) w.put("xy1", "A 1 2\n");
+    if (c.xy2) w.put("xy2", "A 1 2\n");
+    for (const char* f : kOutputs) w.put(f, std::string("old ") + f);
+    auto o = w.run();
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.messages, c.message);  // only the first missing list is named
+    EXPECT_EQ(o.monitor, kBlankMonitor);
+    for (const char* f : kOutputs) EXPECT_EQ(w.file(f), std::string("old ") + f) << f;
+  }
+}
+
+TEST(RunRefusal, FolderThatNamesNoFileHereIsRefused) {
+  std::ostringstream out, err;
+  EXPECT_EQ(runHeadless("c:\\", RunSettings{}, 1, out, err), 3);
+  EXPECT_EQ(err.str(), " *** BRAK PLIKU XY1 \n");
+}
+
+TEST(RunFileError, OutputOccupiedByADirectoryStopsTheRun) {
+  for (const char* blocked : kOutputs) {
+    WorkFolder w;
+    const std::string xy1 = "1 100.00 200.00\n2 300.00 200.00\n3 300.00 400.00\n";
+    const std::string xy2 = "1 1100.00 2200.00\n2 1300.00 2200.00\n3 1300.00 2400.00\n";
+    w.put("xy1", xy1);
+    w.put("xy2", xy2);
+    fs::create_directory(w.path() / blocked);
+    auto o = w.run();
+    SCOPED_TRACE(blocked);
+    EXPECT_EQ(o.status, 3);
+    // The message names the file as the user sees it, and the reason.
+    EXPECT_NE(o.messages.find(w.path().string() + "\\" + blocked), std::string::npos) << o.messages;
+    EXPECT_EQ(o.messages.find("Koniec"), std::string::npos);
+    EXPECT_EQ(w.file("xy1"), xy1);
+    EXPECT_EQ(w.file("xy2"), xy2);
+  }
+}
+
+TEST(RunFileError, ListThatIsADirectoryStopsTheRun) {
+  WorkFolder w;
+  fs::create_directory(w.path() / "xy1");
+  w.put("xy2", "A 1 2\n");
+  w.put("Protokol.tra", "old");
+  auto o = w.run();
+  EXPECT_EQ(o.status, 3);  // the existence test sees no list
+  EXPECT_EQ(w.file("Protokol.tra"), "old");
+}
+
+TEST(RunFileError, FullDiskIsNoSuccess) {
+  for (const char* target : {"Protokol.tra", "xy.tra", "err.tra"}) {
+    WorkFolder w;
+    std::string xy1, xy2;
+    for (int i = 1; i <= 3000; ++i) {
+      xy1 += std::to_string(i) + " " + std::to_string(1000 + i) + ".125 " + std::to_string(2000 + 2 * i) + ".5\n";
+      xy2 += std::to_string(i) + " " + std::to_string(5001000 + i) + ".125 " + std::to_string(7002000 + 2 * i) +
+             ".5\n";
+    }
+    xy1 += "X 1 1\nX 2 2\n";  // a repeat: err.tra gets a line
+    w.put("xy1", xy1);
+    w.put("xy2", xy2);
+    fs::create_symlink("/dev/full", w.path() / target);
+    auto o = w.run();
+    SCOPED_TRACE(target);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.messages.find("Koniec"), std::string::npos) << o.messages;
+    EXPECT_EQ(w.file("xy1"), xy1);
+    EXPECT_EQ(w.file("xy2"), xy2);
+  }
+}
+
+}  // namespace
+}  // namespace tp
