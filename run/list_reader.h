@@ -1,9 +1,20 @@
 // The coordinate list reader: xy1 or xy2 into a point table.
+//
+// A list is single-byte text.  A line ends at LF; every CR is dropped (the
+// CR of a CR LF line end, and any CR not followed by LF).  A Ctrl-Z (26)
+// ends the data: what stands before it on its line is the last line, and
+// nothing after it is read.  The last line needs no line end.  A line is a
+// point when it has at least three fields (field_splitter.h) and its first
+// field is not the text "0"; other lines are skipped silently.  Field 1 is
+// the point number (stored cut to 16 bytes), fields 2 and 3 are x and y
+// (coordinate_text.h); further fields are ignored.  Lines of any length
+// and any bytes are read in time linear in the size of the file.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "run/field_splitter.h"
 #include "run/point_tables.h"
 #include "run/report_channels.h"
 #include "run/text_files.h"
