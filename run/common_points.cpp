@@ -1,9 +1,100 @@
-// Placeholder until the matching lands.
 #include "run/common_points.h"
+
+#include <string>
+
+#include "run/cp1250.h"
+#include "run/number_format.h"
+
 namespace tp {
-void MatchCommonPoints(PointTables&, ReportChannels&, NameIndex&) {}
+
+void MatchCommonPoints(PointTables& tables, ReportChannels& channels, NameIndex& index) {
+  PointTable& primary = tables.primary;
+  PointTable& secondary = tables.secondary;
+  PointTable& transform = tables.transform;
+  const std::int32_t primaryCount = tables.primaryCount;
+  const PointName marker = PointName::marker();
+
+  // Chains of primary rows with equal names, in row order: the index holds
+  // the first row not yet taken, next[j] the following row of j's name.
+  index.clear();
+  std::int32_t* next = index.rows();
+  const std::int32_t none = primaryCount + 1;
+  std::int32_t firstStar = none;  // the first primary row named "*" now
+  for (std::int32_t j = primaryCount; j >= 1; --j) {
+    if (primary.name[j].isMarker()) {
+      firstStar = j;
+      continue;
+    }
+    bool inserted = false;
+    std::int32_t& head = index.insert(primary.name[j], j, inserted);
+    next[j] = inserted ? 0 : head;
+    head = j;
+  }
+
+  std::int32_t n = 0;
+  for (std::int32_t i = 1; i <= tables.secondaryCount; ++i) {
+    const PointName t = secondary.name[i];
+    std::int32_t j = 0;
+    if (t.isMarker()) {
+      if (firstStar != none) j = firstStar;
+    } else if (std::int32_t* head = index.find(t); head && *head != 0) {
+      j = *head;
+      *head = next[j];
+      if (j < firstStar) firstStar = j;
+    }
+    if (j == 0) continue;
+    ++n;
+    secondary.name[n] = t;
+    secondary.x[n] = secondary.x[i];
+    secondary.y[n] = secondary.y[i];
+    transform.name[n] = t;
+    transform.x[n] = primary.x[j];
+    transform.y[n] = primary.y[j];
+    primary.name[j] = marker;
+  }
+  tables.controlCount = n;
+  tables.secondaryCount = n;
+
+  static const Cp1250Text kCommon("  Liczba punktów wspólnych (xy1) i (xy2)         = ");
+  std::string line(kCommon.bytes());
+  appendInt(line, n);
+  channels.protocolLine(line);
+  channels.monitorLine(6, integer(n) + " = Liczba punktów łącznych");
+
+  std::int32_t m = n;
+  for (std::int32_t j = 1; j <= primaryCount; ++j) {
+    if (primary.name[j].isMarker()) continue;
+    ++m;
+    transform.name[m] = primary.name[j];
+    transform.x[m] = primary.x[j];
+    transform.y[m] = primary.y[j];
+  }
+  tables.transformCount = m;
+}
+
 std::int32_t unknownsFor(std::int32_t model, std::int32_t degree) {
   return model == kIsometric ? 3 : model == kGeneralPolynomial ? (degree + 1) * (degree + 2) : 2 * degree + 2;
 }
-bool CheckSolvability(const PointTables&, RunSettings&, ReportChannels&, Unknowns&) { return false; }
+
+bool CheckSolvability(const PointTables& tables, RunSettings& settings, ReportChannels& channels, Unknowns& out) {
+  // The model buttons in the order the main window tests them.
+  switch (channels.selectedModel()) {
+    case kGeneralPolynomial: settings.model = kGeneralPolynomial; break;
+    case kConformal: settings.model = kConformal; break;
+    case kIsometric:
+      settings.model = kIsometric;
+      settings.degree = 1;
+      break;
+    default: break;  // no button checked: the model stays
+  }
+  out.u = unknownsFor(settings.model, settings.degree);
+  out.r = 2 * tables.controlCount - out.u;
+  if (out.r >= 0) return true;
+  static const Cp1250Text kDefect("*** Defekt układu dla określonego modelu i stopnia transformacji");
+  channels.protocolLine(kDefect);
+  channels.showErrorPanel();
+  channels.errLogLine(kDefect);
+  return false;
+}
+
 }  // namespace tp

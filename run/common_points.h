@@ -1,4 +1,15 @@
 // Matching of the points common to both lists, and the solvability check.
+//
+// The matching gives the result of the plain nested scan: for each
+// secondary row i in order, the first primary row j whose name equals
+// row i's name at that moment is taken (and named "*").  A primary name
+// other than "*" is found through the index, with the rows of equal names
+// chained in row order, so the first row not yet taken is the head of its
+// chain; the primary rows named "*" at a moment are those read as "*"
+// and those taken, so the first of them is the smaller of the first row
+// read as "*" and the first row taken.  After screening neither list has
+// repeated names or "*", and both rules reduce to "the one row of that
+// name, if not taken".
 #pragma once
 
 #include <cstdint>
@@ -26,7 +37,8 @@ struct Unknowns {
 // the first defect (protocol, error panel, err.tra) when r < 0.
 bool CheckSolvability(const PointTables& tables, RunSettings& settings, ReportChannels& channels, Unknowns& out);
 
-// u for a model and degree.
+// u for a model and degree: conformal 2d + 2, general polynomial
+// (d + 1)(d + 2), isometric 3.
 std::int32_t unknownsFor(std::int32_t model, std::int32_t degree);
 
 }  // namespace tp
