@@ -12,6 +12,10 @@
 
 #include "run/number_format.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tp {
 namespace {
 
@@ -206,7 +210,14 @@ class LocaleGrouping : public ::testing::Test {
   NumericGrouping under(const char* name) {
     ::setenv("LOCPATH", dir.c_str(), 1);
     ::setenv("LC_ALL", name, 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps (and never frees) its copy of a LOCPATH it has seen.
+    __lsan_disable();
+#endif
     NumericGrouping g = numericGroupingFromEnvironment();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     ::unsetenv("LC_ALL");
     ::unsetenv("LOCPATH");
     return g;

@@ -1,0 +1,41 @@
+// The figures of the parameter report, computed from the fit vector.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "run/run_settings.h"
+
+namespace tp {
+
+struct CoefficientFigure {
+  long double value = 0;
+  long double meanError = 0;
+  bool flagged = false;  // the mean error is greater than |value| (" ~0 ")
+  std::int32_t i = 0, j = 0;  // conformal: i of a[i] / b[i]; polynomial: the pair (i, j)
+  bool isB = false;           // a b coefficient
+};
+
+struct RotationFigures {
+  long double imageScale = 0;  // s = scale * |c[1]|
+  long double cosAlpha = 0;    // a[1] * scale / s, 0 when s is 0
+  long double sinAlpha = 0;    // b[1] * scale / s, 0 when s is 0
+};
+
+struct ParameterFigures {
+  long double m0 = 0;
+  std::vector<CoefficientFigure> coefficients;  // in report order, k = 1..
+  bool hasRotation = false;                     // degree 1 of the conformal or isometric model
+  RotationFigures rotation;
+};
+
+// Unit mean error m0 = sqrt(|sum of squares| / r) (0 when r <= 0); for
+// coefficient k its value, its mean error m0 * sqrt(|cofactor| + 1e-20)
+// and its flag; for degree 1 of the conformal and the isometric model the
+// rotation components.  Positions in the fit vector come from
+// vexfit_position().  model and degree as the run has them (degree 1 for
+// the isometric model); u the number of unknowns, r the redundancy.
+ParameterFigures ComputeParameterFigures(const long double* fitVector, std::int32_t model, std::int32_t degree,
+                                         std::int32_t u, std::int32_t r, long double scale);
+
+}  // namespace tp

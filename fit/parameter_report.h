@@ -1,0 +1,24 @@
+// The outcome of the fit in the protocol: the second defect, or the
+// general parameters, monitor line 7, the coefficient table with mean
+// errors, the rotation components of degree 1 and the formula texts.
+#pragma once
+
+#include "fit/fit_report.h"
+#include "run/common_points.h"
+#include "run/report_channels.h"
+#include "run/run_settings.h"
+
+namespace tp {
+
+// The second defect: the protocol line, the error panel, the err.tra line.
+void WriteSecondDefect(ReportChannels& channels);
+
+// The report of a successful fit from the fit vector and the fit's scalars.
+void WriteParameterReport(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
+                          const Unknowns& unknowns, ReportChannels& channels);
+
+// Status 1: the second defect, false.  Otherwise the report, true.
+bool ReportFitOutcome(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
+                      const Unknowns& unknowns, ReportChannels& channels);
+
+}  // namespace tp
