@@ -1,0 +1,28 @@
+// Conformal model of degree d (1..9); the isometric model evaluates as
+// degree 1.
+#pragma once
+
+#include <cstdint>
+
+#include "control_points.h"
+
+namespace vexfit {
+
+// Z - Zo = sum_{m=0..d} c[m] z^m in complex arithmetic, z = xi + i eta,
+// xi = (x - xo) scale, eta = (y - yo) scale, c[m] = a[m] + i b[m] with
+// coef = {a[0], b[0], a[1], b[1], ..., a[d], b[d]} (report order).
+// Horner's scheme; the fit computes its residuals through this same function,
+// so a control point evaluates to bit-identical (X, Y) in both places.
+void conformal_value(int32_t d, const long double* coef, const Centring& c,
+                     long double x, long double y, long double& X,
+                     long double& Y);
+
+// Least-squares fit over both coordinates of the 2n x (2d + 2) real system
+// whose X-row is [Re z^m, -Im z^m] and Y-row [Im z^m, Re z^m] for the pair
+// (a[m], b[m]).  Writes coefficients, residuals, sum of squares and
+// cofactors into `out`.  Returns false for a rank-deficient system or a
+// value that is not finite.
+bool fit_conformal(int32_t d, const ControlPoints& cp, const Centring& c,
+                   const FitOutput& out);
+
+}  // namespace vexfit

@@ -1,0 +1,109 @@
+#include "control_index.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <tuple>
+
+namespace vexfit {
+
+long double coincidence_tolerance(long double largest_coordinate) {
+  return 8 * LDBL_EPSILON * std::fmax(largest_coordinate, 1.0L);
+}
+
+long double largest_position(const ControlResiduals& cr) {
+  long double r = 0;
+  for (int32_t i = 1; i <= cr.n; ++i) {
+    r = std::fmax(r, std::fabs(cr.x2[i] - cr.vx[i]));
+    r = std::fmax(r, std::fabs(cr.y2[i] - cr.vy[i]));
+  }
+  return r;
+}
+
+int64_t ControlIndex::cell(long double v) const {
+  return static_cast<int64_t>(std::floor(v / cell_));
+}
+
+uint64_t ControlIndex::hash(int64_t cx, int64_t cy) {
+  uint64_t h = static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^
+               static_cast<uint64_t>(cy) * 0xC2B2AE3D27D4EB4FULL;
+  return h ^ (h >> 31);
+}
+
+ControlIndex::ControlIndex(const ControlResiduals& cr) {
+  const long double r = largest_position(cr);
+  tolerance_ = coincidence_tolerance(r);
+  cell_ = 64 * tolerance_;
+  // Coordinates beyond twice the largest one (or 2 m) cannot lie within the
+  // tolerance of a control position; the limit keeps the cell numbers far
+  // inside int64_t (|v / cell_| < 2^56).
+  limit_ = 2 * std::fmax(r, 1.0L);
+  // (cx, cy, row) for every cell a tolerance square touches.
+  std::vector<std::tuple<int64_t, int64_t, int32_t>> keys;
+  keys.reserve(static_cast<size_t>(cr.n) + cr.n / 4);
+  for (int32_t i = 1; i <= cr.n; ++i) {
+    const long double px = cr.x2[i] - cr.vx[i], py = cr.y2[i] - cr.vy[i];
+    if (!std::isfinite(px) || !std::isfinite(py)) continue;
+    const int64_t x0 = cell(px - tolerance_), x1 = cell(px + tolerance_);
+    const int64_t y0 = cell(py - tolerance_), y1 = cell(py + tolerance_);
+    for (int64_t cx = x0; cx <= x1; ++cx)
+      for (int64_t cy = y0; cy <= y1; ++cy) keys.emplace_back(cx, cy, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  size_t cells = 0;
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (k == 0 || std::get<0>(keys[k]) != std::get<0>(keys[k - 1]) ||
+        std::get<1>(keys[k]) != std::get<1>(keys[k - 1]))
+      ++cells;
+  size_t size = 16;
+  while (size < 2 * cells) size *= 2;
+  slots_.assign(size, Cell{});
+  mask_ = size - 1;
+  entries_.reserve(keys.size());
+  for (size_t k = 0; k < keys.size();) {
+    const auto [cx, cy, row] = keys[k];
+    (void)row;
+    Cell c{cx, cy, static_cast<uint32_t>(entries_.size()), 0};
+    for (; k < keys.size() && std::get<0>(keys[k]) == cx &&
+           std::get<1>(keys[k]) == cy;
+         ++k) {
+      const int32_t i = std::get<2>(keys[k]);
+      entries_.push_back({cr.x2[i] - cr.vx[i], cr.y2[i] - cr.vy[i], cr.vx[i],
+                          cr.vy[i]});
+    }
+    c.end = static_cast<uint32_t>(entries_.size());
+    uint64_t s = hash(cx, cy) & mask_;
+    while (slots_[s].end != 0) s = (s + 1) & mask_;
+    slots_[s] = c;
+  }
+}
+
+bool ControlIndex::coincident(long double X, long double Y, long double& dx,
+                              long double& dy) const {
+  if (!in_range(X) || !in_range(Y)) return false;  // also rejects NaN
+  const int64_t cx = cell(X), cy = cell(Y);
+  for (uint64_t s = hash(cx, cy) & mask_; slots_[s].end != 0;
+       s = (s + 1) & mask_) {
+    const Cell& c = slots_[s];
+    if (c.cx != cx || c.cy != cy) continue;
+    const long double t2 = tolerance_ * tolerance_;
+    long double sx = 0, sy = 0;
+    int32_t count = 0;
+    for (uint32_t e = c.begin; e < c.end; ++e) {
+      const Position& p = entries_[e];
+      const long double ex = X - p.px, ey = Y - p.py;
+      if (ex * ex + ey * ey <= t2) {
+        sx += p.vx;
+        sy += p.vy;
+        ++count;
+      }
+    }
+    if (count == 0) return false;
+    dx = count == 1 ? sx : sx / count;
+    dy = count == 1 ? sy : sy / count;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vexfit

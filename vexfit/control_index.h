@@ -1,0 +1,64 @@
+// Index over the model positions of the control points, for finding the
+// control points that coincide with a transformed point in O(1).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vexfit {
+
+// Rows 1..n of the secondary coordinates and residuals of the control
+// points; the model position of control point i is (x2_i - vx_i, y2_i - vy_i).
+struct ControlResiduals {
+  int32_t n = 0;
+  const long double* x2 = nullptr;
+  const long double* y2 = nullptr;
+  const long double* vx = nullptr;
+  const long double* vy = nullptr;
+};
+
+// A point coincides with a control position P when its distance from P is
+// at most coincidence_tolerance(R), R the largest absolute model coordinate
+// of the control points: 8 units of long double epsilon relative to the
+// coordinates (6.5e-12 m at 7.5e6 m), never less than 8.7e-19 m.  The model
+// value of a control point and its position x2 - (x2 - X) differ by at
+// most a few units in the last place, well inside this.
+long double coincidence_tolerance(long double largest_coordinate);
+
+// Largest absolute model coordinate of the control points.
+long double largest_position(const ControlResiduals& cr);
+
+// Grid hash: cells of 64 tolerances; each control position is entered in
+// every cell its tolerance square touches (one, two or four), so a query
+// looks at one cell.  Immutable once built; safe to read from many threads.
+class ControlIndex {
+ public:
+  explicit ControlIndex(const ControlResiduals& cr);
+
+  long double tolerance() const { return tolerance_; }
+
+  // Mean residual of the control points whose model position lies within
+  // the tolerance of (X, Y) (exactly that point's residual when there is
+  // one); false when there is none.
+  bool coincident(long double X, long double Y, long double& dx,
+                  long double& dy) const;
+
+ private:
+  struct Position {
+    long double px, py, vx, vy;
+  };
+  struct Cell {
+    int64_t cx = 0, cy = 0;
+    uint32_t begin = 0, end = 0;  // entries_[begin, end); end == 0: empty slot
+  };
+  bool in_range(long double v) const { return v >= -limit_ && v <= limit_; }
+  int64_t cell(long double v) const;
+  static uint64_t hash(int64_t cx, int64_t cy);
+
+  long double tolerance_ = 0, cell_ = 0, limit_ = 0;
+  std::vector<Position> entries_;
+  std::vector<Cell> slots_;  // open addressing, power-of-two size
+  uint64_t mask_ = 0;
+};
+
+}  // namespace vexfit

@@ -1,0 +1,191 @@
+// The C entries: argument checks, then the model code.
+#include <algorithm>
+#include <cstdint>
+
+#include "centring.h"
+#include "conformal_model.h"
+#include "export.h"
+#include "fit_registry.h"
+#include "hausbrandt.h"
+#include "isometric_model.h"
+#include "layout.h"
+#include "polynomial_model.h"
+#include "vexfit.h"
+
+namespace vexfit {
+namespace {
+
+enum class Model { conformal, isometric, polynomial };
+
+int32_t unknowns(Model m, int32_t d) {
+  switch (m) {
+    case Model::conformal: return conformal_unknowns(d);
+    case Model::isometric: return isometric_unknowns;
+    case Model::polynomial: return polynomial_unknowns(d);
+  }
+  return 0;
+}
+
+bool table_holds(const long double* t, const int32_t* high, int32_t rows) {
+  return t != nullptr && high != nullptr && rows <= *high;
+}
+
+// The fit of either entry.  Returns false for a defect (status 1).  The
+// inputs are only read; on a defect the outputs may have been partly
+// written, except that element 0 of the fit vector is then 0 and no
+// per-point cache refers to these tables.
+bool fit(Model model, int32_t d, const int32_t* n, const long double* x1,
+         const int32_t* x1h, const long double* y1, const int32_t* y1h,
+         const long double* x2, const int32_t* x2h, const long double* y2,
+         const int32_t* y2h, long double* vx, const int32_t* vxh,
+         long double* vy, const int32_t* vyh, long double* fv,
+         const int32_t* fvh, long double* scale, long double* xo,
+         long double* yo, long double* Xo, long double* Yo) {
+  if (n == nullptr || *n < 1) return false;
+  if (model != Model::isometric && (d < 1 || d > 9)) return false;
+  const int32_t rows = *n, u = unknowns(model, d);
+  if (!table_holds(x1, x1h, rows) || !table_holds(y1, y1h, rows) ||
+      !table_holds(x2, x2h, rows) || !table_holds(y2, y2h, rows) ||
+      !table_holds(vx, vxh, rows) || !table_holds(vy, vyh, rows) ||
+      !table_holds(fv, fvh, last_fit_position(u)))
+    return false;
+  if (!scale || !xo || !yo || !Xo || !Yo) return false;
+  const FitTables tables{fv, x2, y2, vx, vy, rows};
+  forget_fits_sharing(tables);
+  fv[0] = 0;
+  const ControlPoints cp{rows, x1, y1, x2, y2};
+  Centring c;
+  if (!centre(cp, c)) return false;
+  const FitOutput out{vx, vy, fv};
+  bool ok = false;
+  switch (model) {
+    case Model::conformal: ok = fit_conformal(d, cp, c, out); break;
+    case Model::isometric: ok = fit_isometric(cp, c, out); break;
+    case Model::polynomial: ok = fit_polynomial(d, cp, c, out); break;
+  }
+  if (!ok) return false;
+  *scale = c.scale;
+  *xo = c.xo;
+  *yo = c.yo;
+  *Xo = c.Xo;
+  *Yo = c.Yo;
+  fv[0] = static_cast<long double>(register_fit(tables));
+  return true;
+}
+
+// One point through the model and the Hausbrandt correction.  A call
+// outside the ranges (degree not 1..9, n < 1, n above a table's highest
+// index, a fit vector too short for the model) sets all six outputs to 0.
+template <class Value>
+void point(Value value, int32_t u, const long double* x, const long double* y,
+           long double* X, long double* Y, long double* Xk, long double* Yk,
+           const int32_t* n, const int32_t* degree, const long double* scale,
+           const long double* xo, const long double* yo,
+           const long double* Xo, const long double* Yo,
+           const long double* x2, const int32_t* x2h, const long double* y2,
+           const int32_t* y2h, const long double* vx, const int32_t* vxh,
+           const long double* vy, const int32_t* vyh, const long double* fv,
+           const int32_t* fvh, long double* dx, long double* dy) {
+  long double rx = 0, ry = 0, cx = 0, cy = 0;
+  const bool valid =
+      n && degree && *degree >= 1 && *degree <= 9 && *n >= 1 && x && y &&
+      scale && xo && yo && Xo && Yo && table_holds(x2, x2h, *n) &&
+      table_holds(y2, y2h, *n) && table_holds(vx, vxh, *n) &&
+      table_holds(vy, vyh, *n) &&
+      table_holds(fv, fvh, fit_position(VEXFIT_COEFFICIENT, u, coefficient_count(u)));
+  if (valid) {
+    const Centring c{*xo, *yo, *Xo, *Yo, *scale};
+    value(*degree, fv + 2, c, *x, *y, rx, ry);
+    const FitTables tables{fv, x2, y2, vx, vy, *n};
+    const ControlResiduals cr{*n, x2, y2, vx, vy};
+    hausbrandt(cr, control_index(tables), rx, ry, cx, cy);
+  }
+  if (X) *X = rx;
+  if (Y) *Y = ry;
+  if (dx) *dx = cx;
+  if (dy) *dy = cy;
+  if (Xk) *Xk = valid ? rx + cx : 0;
+  if (Yk) *Yk = valid ? ry + cy : 0;
+}
+
+}  // namespace
+}  // namespace vexfit
+
+using vexfit::Model;
+
+extern "C" {
+
+VEXFIT_API void vexconf(const int32_t* degree, const int32_t* n,
+                        const long double* x1, const int32_t* x1_high,
+                        const long double* y1, const int32_t* y1_high,
+                        const long double* x2, const int32_t* x2_high,
+                        const long double* y2, const int32_t* y2_high,
+                        long double* vx, const int32_t* vx_high,
+                        long double* vy, const int32_t* vy_high,
+                        long double* fit, const int32_t* fit_high,
+                        long double* scale, long double* xo, long double* yo,
+                        long double* Xo, long double* Yo, int32_t* status) {
+  const int32_t d = degree ? *degree : 0;
+  const Model m = d == -1 ? Model::isometric : Model::conformal;
+  if (!vexfit::fit(m, d, n, x1, x1_high, y1, y1_high, x2, x2_high, y2, y2_high,
+                   vx, vx_high, vy, vy_high, fit, fit_high, scale, xo, yo, Xo,
+                   Yo) &&
+      status)
+    *status = 1;
+}
+
+VEXFIT_API void vexpoly(const int32_t* degree, const int32_t* n,
+                        const long double* x1, const int32_t* x1_high,
+                        const long double* y1, const int32_t* y1_high,
+                        const long double* x2, const int32_t* x2_high,
+                        const long double* y2, const int32_t* y2_high,
+                        long double* vx, const int32_t* vx_high,
+                        long double* vy, const int32_t* vy_high,
+                        long double* fit, const int32_t* fit_high,
+                        long double* scale, long double* xo, long double* yo,
+                        long double* Xo, long double* Yo, int32_t* status) {
+  const int32_t d = degree ? *degree : 0;
+  if (!vexfit::fit(Model::polynomial, d, n, x1, x1_high, y1, y1_high, x2,
+                   x2_high, y2, y2_high, vx, vx_high, vy, vy_high, fit,
+                   fit_high, scale, xo, yo, Xo, Yo) &&
+      status)
+    *status = 1;
+}
+
+VEXFIT_API void vexconfpt(const long double* x, const long double* y,
+                          long double* X, long double* Y, long double* Xk,
+                          long double* Yk, const int32_t* n,
+                          const int32_t* degree, const long double* scale,
+                          const long double* xo, const long double* yo,
+                          const long double* Xo, const long double* Yo,
+                          const long double* x2, const int32_t* x2_high,
+                          const long double* y2, const int32_t* y2_high,
+                          const long double* vx, const int32_t* vx_high,
+                          const long double* vy, const int32_t* vy_high,
+                          const long double* fit, const int32_t* fit_high,
+                          long double* dx, long double* dy) {
+  const int32_t d = degree ? *degree : 0;
+  vexfit::point(vexfit::conformal_value, vexfit::conformal_unknowns(d), x, y,
+                X, Y, Xk, Yk, n, degree, scale, xo, yo, Xo, Yo, x2, x2_high,
+                y2, y2_high, vx, vx_high, vy, vy_high, fit, fit_high, dx, dy);
+}
+
+VEXFIT_API void vexpolypt(const long double* x, const long double* y,
+                          long double* X, long double* Y, long double* Xk,
+                          long double* Yk, const int32_t* n,
+                          const int32_t* degree, const long double* scale,
+                          const long double* xo, const long double* yo,
+                          const long double* Xo, const long double* Yo,
+                          const long double* x2, const int32_t* x2_high,
+                          const long double* y2, const int32_t* y2_high,
+                          const long double* vx, const int32_t* vx_high,
+                          const long double* vy, const int32_t* vy_high,
+                          const long double* fit, const int32_t* fit_high,
+                          long double* dx, long double* dy) {
+  const int32_t d = degree ? *degree : 0;
+  vexfit::point(vexfit::polynomial_value, vexfit::polynomial_unknowns(d), x, y,
+                X, Y, Xk, Yk, n, degree, scale, xo, yo, Xo, Yo, x2, x2_high,
+                y2, y2_high, vx, vx_high, vy, vy_high, fit, fit_high, dx, dy);
+}
+
+}  // extern "C"

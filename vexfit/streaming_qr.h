@@ -1,0 +1,64 @@
+// Least squares by Householder QR, fed one row at a time.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vexfit {
+
+// Solves min ||A b_t - y_t|| for several right-hand sides y_t that share
+// the design matrix A (m x c, m unbounded).  Rows are collected in blocks of
+// `block_rows`; each full block is stacked under the current triangle R
+// (c x c, with the transformed right-hand sides beside it) and reduced to
+// triangular form again by Householder reflections, so the whole of A is
+// never held: memory is O(block_rows * c + c^2).  This is Householder QR of
+// A applied block by block, with the backward stability of Householder QR
+// (no normal equations are formed).  All arithmetic in long double.
+//
+// Rank test: without pivoting, |R_jj| is the distance of column j of A from
+// the span of the columns before it.  The system counts as numerically rank
+// deficient when |R_jj| <= rank_tolerance * ||a_j|| for some j, i.e. when
+// some column lies within a relative 1e-13 of the span of the previous
+// ones.  Rounding alone leaves a relative |R_jj| of about 1e-17 for an
+// exactly dependent column at m = 400 000 (long double epsilon 1.1e-19),
+// while the monomial bases of degree 9 on well-spread points stay above
+// 1e-6; the threshold sits between with margins of several decades.
+class StreamingQR {
+ public:
+  static constexpr long double rank_tolerance = 1e-13L;
+
+  StreamingQR(int columns, int rhs, int block_rows = 128);
+
+  // Row of the design matrix followed by its right-hand sides: columns + rhs
+  // values.
+  void add_row(const long double* values);
+
+  // Reduces the last partial block; call once after the last add_row.
+  void finish();
+
+  // True when every column passed the rank test (and all is finite).
+  bool full_rank() const;
+
+  // Least-squares solution for right-hand side t (c values).
+  void solve(int t, long double* solution) const;
+
+  // diag((A^T A)^-1) = squared row norms of R^-1 (c values).
+  void cofactors(long double* diagonal) const;
+
+  int columns() const { return c_; }
+
+ private:
+  void reduce_block();
+  long double& r(int i, int k) { return r_[static_cast<std::size_t>(i) * w_ + k]; }
+  long double r(int i, int k) const {
+    return r_[static_cast<std::size_t>(i) * w_ + k];
+  }
+
+  int c_, w_, block_rows_;
+  int rows_ = 0;                     // rows in the current block
+  std::vector<long double> r_;       // c x (c + rhs), row-major
+  std::vector<long double> block_;   // (c + rhs) columns of block_ rows
+  std::vector<long double> norm2_;   // squared column norms of A
+};
+
+}  // namespace vexfit
