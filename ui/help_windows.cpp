@@ -1,0 +1,62 @@
+#include "ui/help_windows.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "ui/fonts.h"
+#include "ui/help_texts.h"
+#include "ui/pictures.h"
+
+namespace tp {
+
+HelpWindow::HelpWindow(const char* name, const std::vector<std::string>& lines)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(name);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Pomoc");
+  setWindowIcon(applicationIcon());
+  setFont(sansSerifFont(11));
+  // A fixed frame: client area 470 x 348 at 192, 107.
+  setFixedSize(470, 348);
+  move(192, 107);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette pal = Memo1->palette();
+  pal.setColor(QPalette::Base, QColor(0, 255, 255));
+  pal.setColor(QPalette::Text, Qt::black);
+  Memo1->setPalette(pal);
+  Memo1->setFont(narrowSansSerifFont(12));
+  QStringList text;
+  for (const std::string& l : lines) text << QString::fromStdString(l);
+  Memo1->setPlainText(text.join('\n'));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+}
+
+TForm1::TForm1() : HelpWindow("Form1", generalHelpLines()) {}
+
+TForm3::TForm3() : HelpWindow("Form3", optionsHelpLines()) {}
+
+TForm1* openGeneralHelp() {
+  auto* w = new TForm1;
+  w->show();
+  return w;
+}
+
+TForm3* openOptionsHelp() {
+  auto* w = new TForm3;
+  w->show();
+  return w;
+}
+
+void closeAllHelpWindows() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = qobject_cast<HelpWindow*>(w)) h->close();
+}
+
+}  // namespace tp
