@@ -1,0 +1,33 @@
+// The fuzz harnesses.  Each takes one input and checks the code under test
+// against the plain model in reference_reader.h or against properties that
+// hold for every input; a failed check goes through fuzz_check.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tp::fuzz {
+
+// One line: SplitFields against the literal splitter, ParseCoordinate on
+// its fields and on the whole line against the reference grammar.
+int coordinateLine(const std::uint8_t* data, std::size_t size);
+
+// A whole list file through ReadPointList into a small table
+// (the first byte picks the capacity, 1 to 15): rows, protocol, err.tra and the
+// error panel against the reference reader.
+int pointList(const std::uint8_t* data, std::size_t size);
+
+// The settings file: iniValue, decodeSettingsValue and the working file
+// set built from the value.
+int settingsFile(const std::uint8_t* data, std::size_t size);
+
+// Windows-1250: bytes -> UTF-8 -> bytes gives the same bytes; any bytes
+// given as UTF-8 are converted without fault.
+int codePage(const std::uint8_t* data, std::size_t size);
+
+#ifdef TP_HAVE_DOCUMENT_CODEC
+// The document window's decode and encode: bytes -> text -> bytes.
+int documentCodec(const std::uint8_t* data, std::size_t size);
+#endif
+
+}  // namespace tp::fuzz

@@ -1,0 +1,129 @@
+#include <cmath>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz_check.h"
+#include "harnesses.h"
+#include "reference_reader.h"
+#include "run/list_reader.h"
+#include "run/point_tables.h"
+#include "run/report_channels.h"
+#include "run/text_files.h"
+
+namespace tp::fuzz {
+
+namespace {
+
+constexpr std::int32_t kMaxCapacity = 16;
+
+class RecordingFrontend : public Frontend {
+ public:
+  void setMonitorLine(int, const std::string&) override { monitorWritten = true; }
+  void setErrorPanelVisible(bool visible) override { errorPanel = visible; }
+  void showMessage(MessageKind, const std::string&, const std::string&) override { messageShown = true; }
+  std::int32_t selectedModel() override { return 1; }
+  void markResultPanelsWritten() override {}
+  bool errorPanel = false, monitorWritten = false, messageShown = false;
+};
+
+// An in-memory file reachable by a path, so the reader and the output
+// files open it as they open any file.
+struct MemoryFile {
+  explicit MemoryFile(const char* name) : fd(::memfd_create(name, 0)) {
+    if (fd < 0) fail("memfd_create", __FILE__, __LINE__);
+    path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  void put(const std::uint8_t* data, std::size_t size) const {
+    if (::ftruncate(fd, 0) != 0) fail("ftruncate", __FILE__, __LINE__);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+      if (n <= 0) fail("pwrite", __FILE__, __LINE__);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  std::string get() const {
+    std::string s;
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+      if (n <= 0) break;
+      s.append(buf, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return s;
+  }
+  int fd;
+  std::string path;
+};
+
+bool sameValue(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+const PointName kSentinel = PointName::fromToken("~untouched row~");
+constexpr long double kSentinelValue = -7777.25L;
+
+}  // namespace
+
+int pointList(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static MemoryFile list("xy"), protocolFile("Protokol.tra"), errFile("err.tra");
+  static PointTables tables(kMaxCapacity);
+
+  // 1 to 15 rows: row 16 always stays a sentinel that a write past the
+  // capacity would overwrite.
+  const std::int32_t capacity = (data[0] & 15) % 15 + 1;
+  const bool xy2 = (data[0] & 16) != 0;
+  ++data, --size;
+
+  PointTable table = xy2 ? tables.secondary : tables.primary;
+  table.capacity = capacity;
+  for (std::int32_t r = 0; r <= kMaxCapacity; ++r) {
+    table.name[r] = kSentinel;
+    table.x[r] = table.y[r] = kSentinelValue;
+  }
+
+  list.put(data, size);
+  InputFile in;
+  OutputFile protocol, errLog;
+  in.open(list.path);
+  protocol.open(protocolFile.path);
+  errLog.open(errFile.path);
+  RecordingFrontend frontend;
+  ReportChannels channels(frontend, protocol, errLog);
+
+  const ReadResult got = ReadPointList(in, table, xy2 ? kListXy2 : kListXy1, channels);
+  TP_FUZZ_CHECK(!in.isOpen(), "the reader leaves the list open");
+  protocol.close();
+  errLog.close();
+
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const reference::ListOutcome want = reference::readList(bytes, capacity, xy2);
+
+  TP_FUZZ_CHECK(got.overflow == want.overflow, "overflow");
+  TP_FUZZ_CHECK(got.count == static_cast<std::int32_t>(want.points.size()),
+                "count " + std::to_string(got.count) + ", expected " + std::to_string(want.points.size()));
+  TP_FUZZ_CHECK(protocolFile.get() == want.protocol, "protocol lines");
+  TP_FUZZ_CHECK(errFile.get() == want.errLog, "err.tra lines");
+  TP_FUZZ_CHECK(frontend.errorPanel == want.errorPanel, "error panel");
+  TP_FUZZ_CHECK(!frontend.monitorWritten, "the reader writes monitor lines");
+  TP_FUZZ_CHECK(!frontend.messageShown, "the reader shows a message");
+
+  for (std::int32_t r = 1; r <= got.count && r <= capacity; ++r) {
+    const reference::Point& p = want.points[static_cast<std::size_t>(r - 1)];
+    const std::string row = "row " + std::to_string(r);
+    TP_FUZZ_CHECK(table.name[r].view() == p.name, row + " name");
+    TP_FUZZ_CHECK(sameValue(table.x[r], p.x), row + " x");
+    TP_FUZZ_CHECK(sameValue(table.y[r], p.y), row + " y");
+  }
+  // Row 0 and the rows beyond the count keep what they held.
+  for (std::int32_t r = 0; r <= kMaxCapacity; ++r) {
+    if (r >= 1 && r <= got.count) continue;
+    TP_FUZZ_CHECK(table.name[r] == kSentinel && table.x[r] == kSentinelValue && table.y[r] == kSentinelValue,
+                  "row " + std::to_string(r) + " written");
+  }
+  return 0;
+}
+
+}  // namespace tp::fuzz

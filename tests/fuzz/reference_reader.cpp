@@ -1,0 +1,161 @@
+#include "reference_reader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace tp::reference {
+
+bool isSeparator(unsigned char c) { return c == 0 || c == 9 || c == 32 || c == 44 || c == 59; }
+
+std::vector<std::string> splitFields(std::string_view line) {
+  std::vector<std::string> slot(2);  // slot 0 unused
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (!isSeparator(c)) slot[count] += static_cast<char>(c);
+    if (i > 0 && !isSeparator(static_cast<unsigned char>(line[i - 1])) && isSeparator(c)) {
+      ++count;
+      slot.resize(count + 1);
+    }
+  }
+  if (slot[count].empty()) --count;
+  slot.resize(count + 1);
+  slot.erase(slot.begin());
+  return slot;
+}
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+locale_t cLocale() {
+  static const locale_t loc = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+}  // namespace
+
+bool coordinate(std::string_view text, long double& value) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  std::string number;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  number += '0';
+  std::size_t mantissaChars = 0;
+  while (i < n && digit(text[i])) number += text[i++], ++mantissaChars;
+  number += '.';
+  if (i < n && text[i] == '.') {
+    ++i;
+    ++mantissaChars;
+    while (i < n && digit(text[i])) number += text[i++];
+  }
+  number += '0';
+  if (mantissaChars == 0) return false;
+  long exponent = 0;
+  bool exponentNegative = false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
+    while (i < n && digit(text[i]) && exponent < 500) exponent = exponent * 10 + (text[i++] - '0');
+  }
+  if (i != n) return false;
+  number += 'e';
+  if (exponentNegative) number += '-';
+  number += std::to_string(exponent);
+  const long double v = ::strtold_l(number.c_str(), nullptr, cLocale());
+  if (std::isinf(v)) return false;
+  value = v;
+  return true;
+}
+
+namespace {
+
+const char kInvalid[] = " *** B\xB3\xB9" "d wsp\xF3\xB3rz\xEA" "dnej punktu ";
+const char kCount1[] = "  Liczba danych punkt\xF3w zbioru pierwotnego (xy1) = ";
+const char kCount2[] = "  Liczba danych punkt\xF3w zbioru wt\xF3rnego (xy2)    = ";
+const char kOverflow[] = " *** Przekroczona maksymalna liczba punkt\xF3w (200 000) w zbiorze xy";
+
+}  // namespace
+
+ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
+  ListOutcome out;
+  const std::size_t z = bytes.find('\x1a');
+  if (z != std::string_view::npos) bytes = bytes.substr(0, z);
+  std::string data;
+  for (char c : bytes)
+    if (c != '\r') data += c;
+
+  auto logInvalid = [&](const std::string& token) {
+    const std::string line = kInvalid + token + "\r\n";
+    out.protocol += line;
+    out.errLog += line;
+    out.errorPanel = true;
+  };
+
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t lf = data.find('\n', start);
+    if (lf == std::string::npos) lf = data.size();
+    const std::vector<std::string> f = splitFields(std::string_view(data).substr(start, lf - start));
+    start = lf + 1;
+    if (f.size() < 3 || f[0] == "0") continue;
+    if (static_cast<std::int64_t>(out.points.size()) >= capacity) {
+      out.overflow = true;
+      break;
+    }
+    Point p;
+    p.token = f[0];
+    p.name = f[0].substr(0, 16);
+    p.xValid = coordinate(f[1], p.x);
+    if (!p.xValid) p.x = -1.0L, logInvalid(p.token);
+    p.yValid = coordinate(f[2], p.y);
+    if (!p.yValid) p.y = -1.0L, logInvalid(p.token);
+    out.points.push_back(p);
+  }
+  if (out.overflow) {
+    const std::string line = std::string(kOverflow) + (xy2 ? "2" : "1") + "\r\n";
+    out.protocol += line;
+    out.errLog += line;
+    out.errorPanel = true;
+  } else {
+    out.protocol += std::string(xy2 ? kCount2 : kCount1) + std::to_string(out.points.size()) + "\r\n";
+  }
+  return out;
+}
+
+bool validUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace tp::reference
