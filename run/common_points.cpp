@@ -7,6 +7,12 @@
 
 namespace tp {
 
+namespace {
+// Rows ahead whose index slot is fetched while the current row is looked
+// up (the lookups of a long list miss the caches).
+constexpr std::int32_t kPrefetchRows = 8;
+}  // namespace
+
 void MatchCommonPoints(PointTables& tables, ReportChannels& channels, NameIndex& index) {
   PointTable& primary = tables.primary;
   PointTable& secondary = tables.secondary;
@@ -21,6 +27,7 @@ void MatchCommonPoints(PointTables& tables, ReportChannels& channels, NameIndex&
   const std::int32_t none = primaryCount + 1;
   std::int32_t firstStar = none;  // the first primary row named "*" now
   for (std::int32_t j = primaryCount; j >= 1; --j) {
+    if (j > kPrefetchRows) index.prefetch(primary.name[j - kPrefetchRows]);
     if (primary.name[j].isMarker()) {
       firstStar = j;
       continue;
@@ -31,9 +38,14 @@ void MatchCommonPoints(PointTables& tables, ReportChannels& channels, NameIndex&
     head = j;
   }
 
-  std::int32_t n = 0;
-  for (std::int32_t i = 1; i <= tables.secondaryCount; ++i) {
-    const PointName t = secondary.name[i];
+  // First every secondary row's partner, in row order (taking a row
+  // changes only the index's chains and firstStar), then the copies, so
+  // that the rows of both passes can be fetched ahead.
+  const std::int32_t secondaryCount = tables.secondaryCount;
+  std::int32_t* partner = index.moreRows();
+  for (std::int32_t i = 1; i <= secondaryCount; ++i) {
+    if (i + kPrefetchRows <= secondaryCount) index.prefetch(secondary.name[i + kPrefetchRows]);
+    const PointName& t = secondary.name[i];
     std::int32_t j = 0;
     if (t.isMarker()) {
       if (firstStar != none) j = firstStar;
@@ -42,8 +54,21 @@ void MatchCommonPoints(PointTables& tables, ReportChannels& channels, NameIndex&
       *head = next[j];
       if (j < firstStar) firstStar = j;
     }
+    partner[i] = j;
+  }
+  std::int32_t n = 0;
+  for (std::int32_t i = 1; i <= secondaryCount; ++i) {
+    if (i + kPrefetchRows <= secondaryCount) {
+      if (const std::int32_t ahead = partner[i + kPrefetchRows]; ahead != 0) {
+        __builtin_prefetch(&primary.x[ahead]);
+        __builtin_prefetch(&primary.y[ahead]);
+        __builtin_prefetch(&primary.name[ahead], 1);
+      }
+    }
+    const std::int32_t j = partner[i];
     if (j == 0) continue;
     ++n;
+    const PointName t = secondary.name[i];
     secondary.name[n] = t;
     secondary.x[n] = secondary.x[i];
     secondary.y[n] = secondary.y[i];

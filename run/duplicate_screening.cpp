@@ -9,6 +9,10 @@ namespace tp {
 
 namespace {
 
+// Rows ahead whose index slot is fetched while the current row is looked
+// up (the lookups of a long list miss the caches).
+constexpr std::int32_t kPrefetchRows = 8;
+
 struct ScreeningTexts {
   Cp1250Text repeatCount;      // protocol
   const char* repeatMonitor;   // UTF-8
@@ -58,6 +62,7 @@ std::int32_t ScreenDuplicates(PointTable& table, std::int32_t n, ListKind list, 
   };
 
   for (std::int32_t i = 1; i <= n; ++i) {
+    if (i + kPrefetchRows <= n) index.prefetch(table.name[i + kPrefetchRows]);
     if (table.name[i].isMarker()) {
       // "*" equals every earlier row named "*" now, in row order.
       for (std::int32_t k = 0; k < stars; ++k) report(i, starRows[k]);

@@ -1,6 +1,9 @@
 #include "run/name_index.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <random>
 #include <stdexcept>
 
@@ -19,15 +22,27 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
+// The slots are probed at random: on 2 MB pages, where the system offers
+// them, a probe rarely misses the address translation cache as well.
+constexpr std::size_t kHugePage = 2u << 20;
+
 }  // namespace
+
+void NameIndex::FreeSlots::operator()(Slot* p) const { std::free(p); }
 
 NameIndex::NameIndex(std::int32_t capacity) : capacity_(capacity < 0 ? 0 : capacity) {
   // At least twice as many slots as names keeps probe runs short.
   std::size_t slots = 16;
   while (slots < 2 * static_cast<std::size_t>(capacity_)) slots *= 2;
   mask_ = slots - 1;
-  slots_.reset(new Slot[slots]());
+  const std::size_t bytes = (slots * sizeof(Slot) + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, bytes);
+  if (!memory) throw std::bad_alloc();
+  ::madvise(memory, bytes, MADV_HUGEPAGE);  // only a hint; ignored where unsupported
+  std::memset(memory, 0, bytes);
+  slots_.reset(static_cast<Slot*>(memory));
   rows_.reset(new std::int32_t[static_cast<std::size_t>(capacity_) + 1]());
+  moreRows_.reset(new std::int32_t[static_cast<std::size_t>(capacity_) + 1]());
   std::random_device device;
   seed_ = (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }

@@ -38,10 +38,17 @@ class NameIndex {
 
   std::int32_t size() const { return size_; }
 
+  // Starts loading the slot where name would be found; a hint for a
+  // find or insert of that name a few rows later, so that the memory
+  // accesses of several rows overlap.
+  void prefetch(const PointName& name) const { __builtin_prefetch(&slots_[hash(name) & mask_]); }
+
   // A column of capacity + 1 row numbers for the stage that uses the index
   // (the list of "*" rows while screening, the chains of equal names while
   // matching).  Its contents are the user's; clear() leaves it alone.
   std::int32_t* rows() { return rows_.get(); }
+  // A second such column.
+  std::int32_t* moreRows() { return moreRows_.get(); }
 
  private:
   struct Slot {
@@ -57,8 +64,12 @@ class NameIndex {
   std::uint32_t epoch_ = 1;
   std::uint64_t seed_;
   std::size_t mask_;
-  std::unique_ptr<Slot[]> slots_;
+  struct FreeSlots {
+    void operator()(Slot* p) const;
+  };
+  std::unique_ptr<Slot[], FreeSlots> slots_;
   std::unique_ptr<std::int32_t[]> rows_;
+  std::unique_ptr<std::int32_t[]> moreRows_;
 };
 
 }  // namespace tp

@@ -217,3 +217,51 @@ TEST(DuplicateScreening, IndexIsReusedAcrossScreenings) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(NameIndex, InsertFindClearAndCapacity) {
+  NameIndex index(3);
+  bool inserted = false;
+  EXPECT_EQ(index.insert(PointName::fromToken("A"), 1, inserted), 1);
+  EXPECT_TRUE(inserted);
+  EXPECT_EQ(index.insert(PointName::fromToken("A"), 2, inserted), 1);
+  EXPECT_FALSE(inserted);
+  index.insert(PointName::fromToken("a"), 3, inserted);
+  EXPECT_TRUE(inserted);
+  index.insert(PointName::fromToken(""), 4, inserted);
+  EXPECT_TRUE(inserted);
+  ASSERT_NE(index.find(PointName::fromToken("a")), nullptr);
+  EXPECT_EQ(*index.find(PointName::fromToken("a")), 3);
+  EXPECT_EQ(*index.find(PointName::fromToken("")), 4);
+  EXPECT_EQ(index.find(PointName::fromToken("b")), nullptr);
+  EXPECT_THROW(index.insert(PointName::fromToken("b"), 5, inserted), std::length_error);
+  index.clear();
+  EXPECT_EQ(index.size(), 0);
+  EXPECT_EQ(index.find(PointName::fromToken("A")), nullptr);
+  index.insert(PointName::fromToken("b"), 6, inserted);
+  EXPECT_TRUE(inserted);
+  EXPECT_EQ(*index.find(PointName::fromToken("b")), 6);
+}
+
+// A full index of 200 000 names of 16 bytes that differ in one position.
+TEST(NameIndex, FullCapacity) {
+  NameIndex index(kMaxPoints);
+  bool inserted = false;
+  char token[17] = "PPPPPPPPPPPPPPPP";
+  for (std::int32_t k = 0; k < kMaxPoints; ++k) {
+    for (int b = 0; b < 4; ++b) token[3 * b + 1] = static_cast<char>('A' + (k >> (5 * b)) % 32);
+    index.insert(PointName::fromToken(token), k + 1, inserted);
+    ASSERT_TRUE(inserted) << k;
+  }
+  EXPECT_EQ(index.size(), kMaxPoints);
+  for (std::int32_t k = 0; k < kMaxPoints; k += 7) {
+    for (int b = 0; b < 4; ++b) token[3 * b + 1] = static_cast<char>('A' + (k >> (5 * b)) % 32);
+    ASSERT_NE(index.find(PointName::fromToken(token)), nullptr);
+    EXPECT_EQ(*index.find(PointName::fromToken(token)), k + 1);
+  }
+}
+
+}  // namespace
+}  // namespace tp
