@@ -1,5 +1,6 @@
 #include "run/coordinate_text.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,19 @@ constexpr std::int64_t kKeptDigits = 12000;
 // subnormal (3.65e-4951) and rounds to zero.
 constexpr std::int64_t kOverflowPower = 4933;
 constexpr std::int64_t kZeroPower = -4951;
+
+static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 extended format");
+
+// 10^k for k = 0..27, all exact in the extended format (5^27 < 2^63).
+constexpr int kExactPowers = 27;
+constexpr auto kPow10 = [] {
+  struct Table {
+    long double v[kExactPowers + 1];
+  } t{};
+  long double p = 1;
+  for (int k = 0; k <= kExactPowers; ++k, p *= 10) t.v[k] = p;
+  return t;
+}();
 
 }  // namespace
 
@@ -96,6 +110,19 @@ bool ParseCoordinate(std::string_view text, long double& value) {
   if (leadPower >= kOverflowPower) return false;
   if (leadPower < kZeroPower) {
     value = negative ? -0.0L : 0.0L;
+    return true;
+  }
+
+  // Fast path: at most 19 significant digits are an exact 64-bit integer
+  // S, and 10^|q| for |q| <= 27 is exact, so one multiplication or
+  // division, rounded to nearest by the x87 unit at its (default) 64-bit
+  // precision, gives the correctly rounded value.
+  if (count <= 19 && q >= -kExactPowers && q <= kExactPowers) {
+    std::uint64_t s = 0;
+    for (std::int64_t k = first; k <= last; ++k) s = s * 10 + static_cast<std::uint64_t>(digitAt(k) - '0');
+    const long double significand = static_cast<long double>(s);
+    const long double v = q < 0 ? significand / kPow10.v[-q] : significand * kPow10.v[q];
+    value = negative ? -v : v;
     return true;
   }
 

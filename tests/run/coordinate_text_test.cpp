@@ -343,3 +343,28 @@ TEST(CoordinateText, RandomTextsAgainstStrtold) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+// Coordinates as lists hold them: up to 20 digits with the point
+// anywhere, sometimes an exponent; each against the C library's strtold.
+TEST(CoordinateText, LongCoordinatesAgainstStrtold) {
+  std::mt19937_64 rng(13);
+  for (int n = 0; n < 300000; ++n) {
+    const int digits = 1 + static_cast<int>(rng() % 20);
+    std::string t = rng() % 2 ? "-" : "";
+    std::string d;
+    for (int k = 0; k < digits; ++k) d += static_cast<char>('0' + rng() % 10);
+    d.insert(rng() % (d.size() + 1), ".");
+    t += d;
+    if (rng() % 4 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 81) - 40);
+    long double got = 0;
+    ASSERT_TRUE(ParseCoordinate(t, got)) << t;
+    const std::string equivalent = t[0] == '-' ? "-0" + t.substr(1) : "0" + t;
+    ASSERT_EQ(got, std::strtold(equivalent.c_str(), nullptr)) << t;
+  }
+}
+
+}  // namespace
+}  // namespace tp
