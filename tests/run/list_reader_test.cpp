@@ -154,6 +154,25 @@ TEST(ListReader, MorePointLinesThanRows) {
   }
 }
 
+// The program's own tables: 200 000 point lines fill them, the 200 001st
+// stops the reading.
+TEST(ListReader, TwoHundredThousandAndOne) {
+  std::string bytes;
+  for (int k = 1; k <= kMaxPoints; ++k) bytes += std::to_string(k) + " " + std::to_string(k) + " 1\n";
+  Outcome full = readList(bytes + "0 0 0\nend\n", kListXy1, kMaxPoints);
+  EXPECT_FALSE(full.result.overflow);
+  ASSERT_EQ(full.result.count, kMaxPoints);
+  EXPECT_EQ(full.rows.back(), (Row{"200000", 200000, 1}));
+  EXPECT_EQ(full.protocol, crlfLines({kCount1 + "200000"}));
+
+  Outcome over = readList(bytes + "200001 1 1\n", kListXy2, kMaxPoints);
+  EXPECT_TRUE(over.result.overflow);
+  EXPECT_EQ(over.result.count, kMaxPoints);
+  EXPECT_EQ(over.protocol, crlfLines({kOverflow2}));
+  EXPECT_EQ(over.errLog, crlfLines({kOverflow2}));
+  EXPECT_TRUE(over.panel);
+}
+
 // Several read chunks: CR LF split between chunks, a Ctrl-Z far into the
 // file, and a line of 10 MB.
 TEST(ListReader, LargeFilesAndLongLines) {
