@@ -9,7 +9,9 @@
 // and those taken, so the first of them is the smaller of the first row
 // read as "*" and the first row taken.  After screening neither list has
 // repeated names or "*", and both rules reduce to "the one row of that
-// name, if not taken".
+// name, if not taken".  The lookups read only the index and never the
+// primary names, so all partners are found first and the rows copied
+// after, which lets both passes fetch their rows ahead.
 #pragma once
 
 #include <cstdint>
