@@ -11,6 +11,22 @@ long double coincidence_tolerance(long double largest_coordinate) {
   return 8 * LDBL_EPSILON * std::fmax(largest_coordinate, 1.0L);
 }
 
+namespace {
+
+bool split_real(long double v, double& hi, double& lo) {
+  if (!(std::fabs(v) <= 1e308L) || (v != 0 && std::fabs(v) < 1e-290L)) return false;
+  hi = static_cast<double>(v);
+  lo = static_cast<double>(v - hi);
+  return static_cast<long double>(hi) + lo == v;
+}
+
+}  // namespace
+
+bool split(const ControlPosition& p, SplitPosition& s) {
+  return split_real(p.px, s.pxh, s.pxl) && split_real(p.py, s.pyh, s.pyl) &&
+         split_real(p.vx, s.vxh, s.vxl) && split_real(p.vy, s.vyh, s.vyl);
+}
+
 long double largest_position(const ControlResiduals& cr) {
   long double r = 0;
   for (int32_t i = 1; i <= cr.n; ++i) {
@@ -21,7 +37,7 @@ long double largest_position(const ControlResiduals& cr) {
 }
 
 int64_t ControlIndex::cell(long double v) const {
-  return static_cast<int64_t>(std::floor(v / cell_));
+  return static_cast<int64_t>(std::floor(v * per_cell_));
 }
 
 uint64_t ControlIndex::hash(int64_t cx, int64_t cy) {
@@ -33,11 +49,21 @@ uint64_t ControlIndex::hash(int64_t cx, int64_t cy) {
 ControlIndex::ControlIndex(const ControlResiduals& cr) {
   const long double r = largest_position(cr);
   tolerance_ = coincidence_tolerance(r);
-  cell_ = 64 * tolerance_;
+  per_cell_ = 1 / (64 * tolerance_);
   // Coordinates beyond twice the largest one (or 2 m) cannot lie within the
   // tolerance of a control position; the limit keeps the cell numbers far
-  // inside int64_t (|v / cell_| < 2^56).
+  // inside int64_t (|v| * per_cell_ < 2^56).
   limit_ = 2 * std::fmax(r, 1.0L);
+  n_ = cr.n;
+  rows_.reserve(cr.n);
+  for (int32_t i = 1; i <= cr.n; ++i) {
+    SplitPosition sp;
+    if (!split({cr.x2[i] - cr.vx[i], cr.y2[i] - cr.vy[i], cr.vx[i], cr.vy[i]}, sp)) {
+      rows_.clear();
+      break;
+    }
+    rows_.push_back(sp);
+  }
   // (cx, cy, row) for every cell a tolerance square touches.
   std::vector<std::tuple<int64_t, int64_t, int32_t>> keys;
   keys.reserve(static_cast<size_t>(cr.n) + cr.n / 4);
@@ -68,8 +94,7 @@ ControlIndex::ControlIndex(const ControlResiduals& cr) {
            std::get<1>(keys[k]) == cy;
          ++k) {
       const int32_t i = std::get<2>(keys[k]);
-      entries_.push_back({cr.x2[i] - cr.vx[i], cr.y2[i] - cr.vy[i], cr.vx[i],
-                          cr.vy[i]});
+      entries_.push_back({cr.x2[i] - cr.vx[i], cr.y2[i] - cr.vy[i], cr.vx[i], cr.vy[i]});
     }
     c.end = static_cast<uint32_t>(entries_.size());
     uint64_t s = hash(cx, cy) & mask_;
@@ -90,7 +115,7 @@ bool ControlIndex::coincident(long double X, long double Y, long double& dx,
     long double sx = 0, sy = 0;
     int32_t count = 0;
     for (uint32_t e = c.begin; e < c.end; ++e) {
-      const Position& p = entries_[e];
+      const ControlPosition& p = entries_[e];
       const long double ex = X - p.px, ey = Y - p.py;
       if (ex * ex + ey * ey <= t2) {
         sx += p.vx;

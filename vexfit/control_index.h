@@ -2,6 +2,7 @@
 // control points that coincide with a transformed point in O(1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,23 @@ struct ControlResiduals {
   const long double* vx = nullptr;
   const long double* vy = nullptr;
 };
+
+// Model position (px, py) and residual (vx, vy) of one control point.
+struct ControlPosition {
+  long double px, py, vx, vy;
+};
+
+// The same with every value held as the sum of two doubles, hi + lo (53 +
+// 11 significant bits: exact for every long double of ordinary size).  The
+// weighted sum reads these: two 8-byte loads cost far less on the x87 unit
+// than one 10-byte load, and all arithmetic stays in long double.
+struct SplitPosition {
+  double pxh, pxl, pyh, pyl, vxh, vxl, vyh, vyl;
+};
+
+// Splits p into s; false when a value has no exact two-double form (beyond
+// 1e308 or below 1e-290 in magnitude, or not finite).
+bool split(const ControlPosition& p, SplitPosition& s);
 
 // A point coincides with a control position P when its distance from P is
 // at most coincidence_tolerance(R), R the largest absolute model coordinate
@@ -37,6 +55,12 @@ class ControlIndex {
 
   long double tolerance() const { return tolerance_; }
 
+  // Rows 1..n in order, at [0, n), when every row has a two-double form
+  // (nullptr otherwise): the weighted sum reads them from here.
+  const SplitPosition* positions() const {
+    return rows_.size() == static_cast<size_t>(n_) ? rows_.data() : nullptr;
+  }
+
   // Mean residual of the control points whose model position lies within
   // the tolerance of (X, Y) (exactly that point's residual when there is
   // one); false when there is none.
@@ -44,9 +68,6 @@ class ControlIndex {
                   long double& dy) const;
 
  private:
-  struct Position {
-    long double px, py, vx, vy;
-  };
   struct Cell {
     int64_t cx = 0, cy = 0;
     uint32_t begin = 0, end = 0;  // entries_[begin, end); end == 0: empty slot
@@ -55,8 +76,10 @@ class ControlIndex {
   int64_t cell(long double v) const;
   static uint64_t hash(int64_t cx, int64_t cy);
 
-  long double tolerance_ = 0, cell_ = 0, limit_ = 0;
-  std::vector<Position> entries_;
+  long double tolerance_ = 0, per_cell_ = 0, limit_ = 0;
+  int32_t n_ = 0;
+  std::vector<SplitPosition> rows_;       // in row order
+  std::vector<ControlPosition> entries_;  // by cell
   std::vector<Cell> slots_;  // open addressing, power-of-two size
   uint64_t mask_ = 0;
 };

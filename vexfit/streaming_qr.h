@@ -20,9 +20,14 @@ namespace vexfit {
 // deficient when |R_jj| <= rank_tolerance * ||a_j|| for some j, i.e. when
 // some column lies within a relative 1e-13 of the span of the previous
 // ones.  Rounding alone leaves a relative |R_jj| of about 1e-17 for an
-// exactly dependent column at m = 400 000 (long double epsilon 1.1e-19),
-// while the monomial bases of degree 9 on well-spread points stay above
-// 1e-6; the threshold sits between with margins of several decades.
+// exactly dependent column (measured: 7e-18 for collinear points with the
+// affine model, 200 000 rows; 6e-17 for the conformal degree 9 on 9 places,
+// 400 000 rows; long double epsilon is 1.1e-19), while the monomial bases of
+// degree 9 on well-spread points stay above 1e-4 (3e-4 for 60 random points
+// with the general polynomial, 1.5e-3 on a 10 x 10 grid).  The threshold
+// sits between with margins of three and nine decades.  The ratio is
+// invariant under scaling of xi or eta alone, so long narrow areas are no
+// worse than square ones.
 class StreamingQR {
  public:
   static constexpr long double rank_tolerance = 1e-13L;
@@ -38,6 +43,9 @@ class StreamingQR {
 
   // True when every column passed the rank test (and all is finite).
   bool full_rank() const;
+
+  // min_j |R_jj| / ||a_j||, the quantity of the rank test.
+  long double smallest_pivot_ratio() const;
 
   // Least-squares solution for right-hand side t (c values).
   void solve(int t, long double* solution) const;

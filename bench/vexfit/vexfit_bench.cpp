@@ -1,0 +1,111 @@
+// Fits of 200 000 control points and the per-point entry, at the program's
+// table size.  Targets: general polynomial degree 9 <= 3 s, conformal
+// degree 9 <= 2 s, Helmert <= 0.1 s; 200 000 points with 1 000 control
+// points <= 1.5 s on one core; 200 000 control points, every point a
+// control point, <= 0.5 s.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "vexfit.h"
+
+namespace {
+
+constexpr int32_t kHigh = VEXFIT_TABLE_HIGH;
+
+struct State {
+  std::vector<long double> x1 = std::vector<long double>(kHigh + 1), y1 = x1, x2 = x1,
+                           y2 = x1, vx = x1, vy = x1, fit = x1;
+  int32_t high = kHigh, n = 0, degree = 1;
+  long double scale = 0, xo = 0, yo = 0, Xo = 0, Yo = 0;
+  int32_t status = 0;
+
+  explicit State(int32_t points) : n(points) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> noise(0, 0.02);
+    for (int32_t i = 1; i <= n; ++i) {
+      const long double x = 20000 * u(rng), y = 15000 * u(rng);
+      x1[i] = 5750000 + x;
+      y1[i] = 7450000 + y;
+      x2[i] = 6500000 + 0.9998L * x - 0.0201L * y + 1e-9L * x * y + noise(rng);
+      y2[i] = 5600000 + 0.0201L * x + 0.9998L * y + noise(rng);
+    }
+  }
+  void fit_with(decltype(&vexconf) entry, int32_t d) {
+    status = 0;
+    entry(&d, &n, x1.data(), &high, y1.data(), &high, x2.data(), &high, y2.data(), &high,
+          vx.data(), &high, vy.data(), &high, fit.data(), &high, &scale, &xo, &yo, &Xo, &Yo,
+          &status);
+  }
+  void point(long double x, long double y, long double& Xk, long double& Yk) const {
+    long double X, Y, dx, dy;
+    vexconfpt(&x, &y, &X, &Y, &Xk, &Yk, &n, &degree, &scale, &xo, &yo, &Xo, &Yo, x2.data(),
+              &high, y2.data(), &high, vx.data(), &high, vy.data(), &high, fit.data(), &high,
+              &dx, &dy);
+  }
+};
+
+void fit_bench(benchmark::State& st, decltype(&vexconf) entry, int32_t d) {
+  State s(200000);
+  for (auto _ : st) {
+    s.fit_with(entry, d);
+    benchmark::DoNotOptimize(s.fit[2]);
+  }
+  if (s.status != 0) st.SkipWithError("status 1");
+}
+
+void BM_FitPolynomial9(benchmark::State& st) { fit_bench(st, vexpoly, 9); }
+void BM_FitConformal9(benchmark::State& st) { fit_bench(st, vexconf, 9); }
+void BM_FitHelmert(benchmark::State& st) { fit_bench(st, vexconf, 1); }
+void BM_FitIsometric(benchmark::State& st) { fit_bench(st, vexconf, -1); }
+
+// 200 000 points (not control points) with 1 000 control points, one core.
+void BM_Points200kWith1000Control(benchmark::State& st) {
+  State s(1000);
+  s.fit_with(vexconf, 1);
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<std::pair<long double, long double>> q(200000);
+  for (auto& p : q) p = {5750000 + 20000 * static_cast<long double>(u(rng)), 7450000 + 15000 * static_cast<long double>(u(rng))};
+  for (auto _ : st) {
+    long double sum = 0;
+    for (auto [x, y] : q) {
+      long double Xk, Yk;
+      s.point(x, y, Xk, Yk);
+      sum += Xk;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// 200 000 control points, every point transformed is a control point; the
+// first iteration includes building the control index.
+void BM_Points200kAllControl(benchmark::State& st) {
+  State s(200000);
+  for (auto _ : st) {
+    st.PauseTiming();
+    s.fit_with(vexconf, 1);  // new fit: the index is built again in the loop
+    st.ResumeTiming();
+    long double sum = 0;
+    for (int32_t i = 1; i <= s.n; ++i) {
+      long double Xk, Yk;
+      s.point(s.x1[i], s.y1[i], Xk, Yk);
+      sum += Xk;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FitPolynomial9)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FitConformal9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FitHelmert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitIsometric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Points200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Points200kAllControl)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
