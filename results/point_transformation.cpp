@@ -1,5 +1,20 @@
-// Placeholder until the results stage lands.
 #include "results/point_transformation.h"
+
+#include "results/point_entry.h"
+#include "results/point_results_writer.h"
+#include "results/result_lines.h"
+#include "vexfit.h"
+
 namespace tp {
-void TransformAndWrite(const PointTables&, const RunSettings&, const FitResult&, ReportChannels&, ResultFiles, int) {}
+
+void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+                       ReportChannels& channels, ResultFiles files, int threads) {
+  // The conformal entry serves the isometric model too (with degree 1).
+  const PointEntry entry = settings.model == kGeneralPolynomial ? &vexpolypt : &vexconfpt;
+  const PointTransformer transform(entry, tables, settings, fit);
+  WriteListingHead(channels);
+  WritePointResults(transform, tables, settings.decimals, channels, files, threads);
+  WriteResultsTail(channels);
+}
+
 }  // namespace tp

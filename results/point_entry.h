@@ -1,0 +1,52 @@
+// The per-point entry of the transformation library as the results stage
+// calls it, and the fit state every call receives.
+#pragma once
+
+#include <cstdint>
+
+#include "fit/fit_report.h"
+#include "run/point_tables.h"
+#include "run/run_settings.h"
+
+namespace tp {
+
+// The signature of vexconfpt and vexpolypt (every argument by pointer;
+// tables with their highest index).
+using PointEntry = void (*)(const long double* x, const long double* y, long double* X, long double* Y,
+                            long double* Xk, long double* Yk, const std::int32_t* n, const std::int32_t* degree,
+                            const long double* scale, const long double* xo, const long double* yo,
+                            const long double* Xo, const long double* Yo, const long double* x2,
+                            const std::int32_t* x2High, const long double* y2, const std::int32_t* y2High,
+                            const long double* vx, const std::int32_t* vxHigh, const long double* vy,
+                            const std::int32_t* vyHigh, const long double* fit, const std::int32_t* fitHigh,
+                            long double* dx, long double* dy);
+
+// One transformed point: X, Y by the model, the correction dx, dy, the
+// final Xk = X + dx, Yk = Y + dy (all from the entry) and dr = |(dx, dy)|.
+struct TransformedPoint {
+  long double X = 0, Y = 0, Xk = 0, Yk = 0, dx = 0, dy = 0, dr = 0;
+};
+
+// What stays the same from call to call, bound to one entry.
+class PointTransformer {
+ public:
+  PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings, const FitResult& fit)
+      : entry_(entry),
+        tables_(tables),
+        n_(tables.controlCount),
+        degree_(settings.model == kIsometric ? 1 : settings.degree),
+        high_(tables.capacity()),
+        fit_(fit) {}
+
+  // Row i of the transform table through the entry.  Safe to call from
+  // several threads at once.
+  TransformedPoint operator()(std::int32_t i) const;
+
+ private:
+  PointEntry entry_;
+  const PointTables& tables_;
+  std::int32_t n_, degree_, high_;
+  FitResult fit_;
+};
+
+}  // namespace tp
