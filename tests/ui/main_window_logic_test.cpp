@@ -1,0 +1,120 @@
+// The rules of the main window without a window: degree and decimals
+// boxes, status bar, panel colours, activation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_window_logic.h"
+
+namespace tp {
+namespace {
+
+struct BoxCase {
+  const char* text;
+  std::int32_t before;
+  std::int32_t after;
+};
+
+TEST(DegreeBox, TextMatchesWholeItemOnly) {
+  const std::vector<BoxCase> cases = {
+      {"stopie\xc5\x84  1", 5, 1},
+      {"stopie\xc5\x84  8", 1, 8},
+      {"stopie\xc5\x84  9  ", 1, 9},       // the last item, with its two blanks
+      {"stopie\xc5\x84  9", 3, 3},         // without them: no item
+      {"stopie\xc5\x84  9 ", 3, 3},
+      {"stopie\xc5\x84 1", 4, 4},          // one blank less
+      {"stopie\xc5\x84  1 ", 4, 4},        // one blank more
+      {"Stopie\xc5\x84  2", 4, 4},         // case matters
+      {"stopien  2", 4, 4},                // "ń" matters
+      {"2", 4, 4},
+      {"", 7, 7},
+  };
+  for (const BoxCase& c : cases) EXPECT_EQ(degreeFromText(c.text, c.before), c.after) << '"' << c.text << '"';
+}
+
+TEST(DegreeBox, ItemsAreTheNineDegrees) {
+  for (std::int32_t k = 1; k <= 9; ++k) EXPECT_EQ(degreeFromText(degreeItems()[k - 1], 0), k);
+  EXPECT_EQ(degreeItems()[8], "stopie\xc5\x84  9  ");
+}
+
+TEST(DecimalsBox, TextMatchesWholeItemOnly) {
+  const std::vector<BoxCase> cases = {
+      {"0.01", 4, 2}, {"0.001", 4, 3}, {"0.0001", 2, 4}, {"0,01", 4, 4},
+      {"0.010", 3, 3}, {" 0.01", 3, 3}, {".01", 3, 3}, {"", 2, 2},
+  };
+  for (const BoxCase& c : cases) EXPECT_EQ(decimalsFromText(c.text, c.before), c.after) << '"' << c.text << '"';
+}
+
+TEST(StatusBar, FolderAfterLabel) {
+  EXPECT_EQ(statusBarText("c:\\"), " Folder roboczy = c:\\");
+  EXPECT_EQ(statusBarText(" /dane/obiekt 1 "), " Folder roboczy =  /dane/obiekt 1 ");
+}
+
+TEST(Panels, ShadeFollowsExistsFlags) {
+  WorkFileSet f;
+  f.exists = {1, 0, 1, 0, 1, 0, 1};
+  const std::array<PanelShade, 6> want = {PanelShade::InfoTip,          PanelShade::ButtonFace,
+                                          PanelShade::WindowBackground, PanelShade::ButtonFace,
+                                          PanelShade::WindowBackground, PanelShade::ButtonFace};
+  EXPECT_EQ(panelShades(f), want);
+  f.exists = {0, 1, 0, 1, 0, 1, 0};
+  const std::array<PanelShade, 6> want2 = {PanelShade::ButtonFace,       PanelShade::InfoTip,
+                                           PanelShade::ButtonFace,       PanelShade::WindowBackground,
+                                           PanelShade::ButtonFace,       PanelShade::WindowBackground};
+  EXPECT_EQ(panelShades(f), want2);
+}
+
+// A sequence of focus events and clicks and the activations it gives.
+TEST(Activation, Sequences) {
+  const int mainW = 0, doc = 0, help = 0, box = 0;
+  const void* M = &mainW;
+  const void* D = &doc;
+  const void* H = &help;
+  const void* B = &box;
+  struct Step {
+    char what;  // 'f' focus taken, 'c' click into the main window
+    WindowRole role;
+    const void* id;
+    bool activation;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"first focus after start", {{'f', WindowRole::Main, M, true}}},
+      {"back from a document window",
+       {{'f', WindowRole::Main, M, true}, {'f', WindowRole::Modeless, D, false}, {'f', WindowRole::Main, M, true}}},
+      {"back from a help window through a moment without focus",
+       {{'f', WindowRole::Main, M, true}, {'f', WindowRole::Modeless, H, false}, {'f', WindowRole::Main, M, true}}},
+      {"modal box of the main window closes",
+       {{'f', WindowRole::Main, M, true}, {'f', WindowRole::Modal, B, false}, {'f', WindowRole::Main, M, false}}},
+      {"another program and back (no window of ours between)",
+       {{'f', WindowRole::Main, M, true}, {'f', WindowRole::Main, M, false}}},
+      {"modal box of a document window, then back to the main window",
+       {{'f', WindowRole::Main, M, true},
+        {'f', WindowRole::Modeless, D, false},
+        {'f', WindowRole::Modal, B, false},
+        {'f', WindowRole::Main, M, true}}},
+      {"click into the main window while a document window has the focus",
+       {{'f', WindowRole::Main, M, true},
+        {'f', WindowRole::Modeless, D, false},
+        {'c', WindowRole::Main, M, true},
+        {'f', WindowRole::Main, M, false}}},
+      {"click into the active main window",
+       {{'f', WindowRole::Main, M, true}, {'c', WindowRole::Main, M, false}}},
+      {"click before the main window ever had the focus", {{'c', WindowRole::Main, M, false}}},
+  };
+  for (const Case& c : cases) {
+    ActivationRule rule;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      const bool got = s.what == 'c' ? rule.mainWindowClicked(s.id) : rule.focusTaken(s.role, s.id);
+      EXPECT_EQ(got, s.activation) << c.name << ", step " << i + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tp

@@ -1,0 +1,383 @@
+// The main window on the offscreen platform: settings file and working
+// folder, the initialisation and its order, the degree and decimals
+// boxes, the model buttons, panels and colours, a run from "WYKONAJ",
+// panel clicks and the close prompt for unsaved documents.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <cstdlib>
+
+#include "app/main_window.h"
+#include "tests/ui/modal_answerer.h"
+#include "ui/document_window.h"
+
+using namespace tp;
+using tp::test::ModalAnswerer;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+// Four control points related by a similarity transformation (scale 1,
+// rotation 0, shift 1000, 2000) and one point to transform.
+const QByteArray kList1 =
+    "1 100.00 100.00\r\n2 300.00 100.00\r\n3 300.00 400.00\r\n4 100.00 400.00\r\n5 200.00 250.00\r\n";
+const QByteArray kList2 = "1 1100.00 2100.00\r\n2 1300.00 2100.00\r\n3 1300.00 2400.00\r\n4 1100.00 2400.00\r\n";
+
+QColor role(QPalette::ColorRole r) { return QApplication::palette().color(r); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir config_;
+  QTemporaryDir systemConfig_;
+
+  template <class T>
+  static T* control(TForm2& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    if (!c) qFatal("no control %s", name);
+    return c;
+  }
+  static QString monitorLine(TForm2& w, int i) {
+    return control<QPlainTextEdit>(w, "Memo1")->document()->findBlockByNumber(i).text();
+  }
+  static QColor panelColour(TForm2& w, int n) {
+    return control<QLabel>(w, qPrintable(QString("Panel%1").arg(n)))->palette().color(QPalette::Window);
+  }
+  void writeSettings(const QByteArray& text) { writeFile(config_.path() + "/promerix.ini", text); }
+  void removeSettings() { QFile::remove(config_.path() + "/promerix.ini"); }
+
+ private slots:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", systemConfig_.path().toUtf8());
+  }
+
+  void cleanup() {
+    destroyAllDocumentWindows();
+    removeSettings();
+  }
+
+  // Without promerix.ini the folder is "c:\" and every path starts with
+  // it; with the file the value of General/path is taken whole.
+  void settingsFileGivesTheWorkingFolder() {
+    {
+      TForm2 w;
+      QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), QString(" Folder roboczy = c:\\"));
+      QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), QString("c:\\\\xy1"));
+      QCOMPARE(QString::fromStdString(w.workFiles().path[kErrTra]), QString("c:\\\\err.tra"));
+      for (int f = 0; f < kWorkFileCount; ++f) QCOMPARE(w.workFiles().exists[f], 0);
+    }
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1);
+    // Key and section in other letter cases; a trailing backslash gives
+    // two backslashes in a row, which still name the file.
+    writeSettings("[general]\r\nPATH=" + work.path().toUtf8() + "\\\r\n");
+    TForm2 w;
+    QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), " Folder roboczy = " + work.path() + "\\");
+    QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), work.path() + "\\\\xy1");
+    QCOMPARE(w.workFiles().exists[tp::kXy1], 1);
+    QCOMPARE(w.workFiles().exists[tp::kXy2], 0);
+    // --folder replaces the settings file.
+    TForm2 over(std::string("/nowhere"));
+    QCOMPARE(control<QLabel>(over, "StatusPanel")->text(), QString(" Folder roboczy = /nowhere"));
+  }
+
+  // The initialisation puts the settings back, re-reads the folder and
+  // recolours every panel from the files as they are now; Panel7 keeps
+  // its visibility.
+  void initialisationResetsAndRecolours() {
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/Protokol.tra", "x\r\n");
+    writeFile(work.path() + "/xy_sk1.tra", "x\r\n");
+    TForm2 w(work.path().toStdString());
+    QCOMPARE(panelColour(w, 1), role(QPalette::ToolTipBase));
+    QCOMPARE(panelColour(w, 2), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 3), role(QPalette::Base));
+    QCOMPARE(panelColour(w, 4), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 5), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 6), role(QPalette::Base));
+    QCOMPARE(panelColour(w, 7), QColor(Qt::yellow));
+    QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
+
+    // The user's choices.
+    control<QRadioButton>(w, "RadioButton3")->click();
+    control<QComboBox>(w, "ComboBox1")->setEditText(QString::fromUtf8("stopień  5"));
+    control<QComboBox>(w, "ComboBox2")->setEditText("0.01");
+    w.setErrorPanelVisible(true);
+    QCOMPARE(w.runSettings().model, kIsometric);
+    QCOMPARE(w.runSettings().degree, 5);
+    QCOMPARE(w.runSettings().decimals, 2);
+    QVERIFY(!control<QComboBox>(w, "ComboBox1")->isEnabled());
+
+    // Files change outside the program.
+    QFile::remove(work.path() + "/xy1");
+    QFile::remove(work.path() + "/xy_sk1.tra");
+    writeFile(work.path() + "/xy2", kList2);
+    writeFile(work.path() + "/xy.tra", "x\r\n");
+    // Colours change only at the next initialisation.
+    QCOMPARE(panelColour(w, 1), role(QPalette::ToolTipBase));
+
+    QSignalSpy spy(&w, &TForm2::initialised);
+    w.FormCreate();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(w.workFiles().exists[tp::kXy1], 0);
+    QCOMPARE(w.workFiles().exists[tp::kXy2], 1);
+    QCOMPARE(panelColour(w, 1), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 2), role(QPalette::ToolTipBase));
+    QCOMPARE(panelColour(w, 3), role(QPalette::Base));
+    QCOMPARE(panelColour(w, 4), role(QPalette::Base));
+    QCOMPARE(panelColour(w, 6), role(QPalette::Button));
+    QCOMPARE(w.runSettings().model, kConformal);
+    QCOMPARE(w.runSettings().degree, 1);
+    QCOMPARE(w.runSettings().decimals, 4);
+    QVERIFY(control<QRadioButton>(w, "RadioButton2")->isChecked());
+    QVERIFY(!control<QRadioButton>(w, "RadioButton3")->isChecked());
+    // The click handler of RadioButton2 ran: the degree box is enabled.
+    QVERIFY(control<QComboBox>(w, "ComboBox1")->isEnabled());
+    QCOMPARE(control<QComboBox>(w, "ComboBox1")->currentText(), QString::fromUtf8("stopień  1"));
+    QCOMPARE(control<QComboBox>(w, "ComboBox2")->currentText(), QString("0.0001"));
+    QVERIFY(!control<QLabel>(w, "Panel7")->isHidden());
+  }
+
+  void degreeBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("degree");
+    QTest::newRow("item 1") << QString::fromUtf8("stopień  1") << 1;
+    QTest::newRow("item 9 with its blanks") << QString::fromUtf8("stopień  9  ") << 9;
+    QTest::newRow("9 without the blanks") << QString::fromUtf8("stopień  9") << 4;
+    QTest::newRow("one blank less") << QString::fromUtf8("stopień 2") << 4;
+    QTest::newRow("other case") << QString::fromUtf8("STOPIEŃ  2") << 4;
+    QTest::newRow("a digit") << QString("7") << 4;
+  }
+
+  // Typing into the box: a whole item sets the degree, anything else
+  // leaves it, although the box shows the typed text.
+  void degreeBox() {
+    QFETCH(QString, text);
+    QFETCH(int, degree);
+    TForm2 w(std::string("/nowhere"));
+    auto* box = control<QComboBox>(w, "ComboBox1");
+    box->setCurrentIndex(3);  // picking "stopień  4" from the list
+    QCOMPARE(w.runSettings().degree, 4);
+    box->lineEdit()->clear();
+    for (QChar c : text) box->lineEdit()->insert(QString(c));  // typed one character at a time
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(w.runSettings().degree, degree);
+  }
+
+  void pickingEveryItem() {
+    TForm2 w(std::string("/nowhere"));
+    auto* degree = control<QComboBox>(w, "ComboBox1");
+    QCOMPARE(degree->count(), 9);
+    QCOMPARE(degree->maxVisibleItems(), 9);
+    for (int k = 9; k >= 1; --k) {
+      degree->setCurrentIndex(k - 1);
+      QCOMPARE(w.runSettings().degree, k);
+    }
+    auto* decimals = control<QComboBox>(w, "ComboBox2");
+    const int want[3] = {2, 3, 4};
+    for (int i : {0, 2, 1}) {
+      decimals->setCurrentIndex(i);
+      QCOMPARE(w.runSettings().decimals, want[i]);
+    }
+    decimals->setEditText("0.0010");
+    QCOMPARE(w.runSettings().decimals, 3);
+  }
+
+  void modelButtons() {
+    TForm2 w(std::string("/nowhere"));
+    auto* degree = control<QComboBox>(w, "ComboBox1");
+    degree->setCurrentIndex(6);
+    control<QRadioButton>(w, "RadioButton3")->click();
+    QCOMPARE(w.runSettings().model, kIsometric);
+    QCOMPARE(w.runSettings().degree, 7);  // stays as it was
+    QVERIFY(!degree->isEnabled());
+    QCOMPARE(w.selectedModel(), kIsometric);
+    control<QRadioButton>(w, "RadioButton1")->click();
+    QCOMPARE(w.runSettings().model, kGeneralPolynomial);
+    QVERIFY(degree->isEnabled());
+    QVERIFY(!control<QRadioButton>(w, "RadioButton3")->isChecked());
+    QCOMPARE(w.selectedModel(), kGeneralPolynomial);
+    control<QRadioButton>(w, "RadioButton2")->click();
+    QCOMPARE(w.runSettings().model, kConformal);
+    QCOMPARE(w.selectedModel(), kConformal);
+  }
+
+  // A complete run from the button: monitor lines, the end box, the
+  // result panels, Panel7 hidden, the settings of the run still selected.
+  void runFromWykonaj() {
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/xy2", kList2);
+    TForm2 w(work.path().toStdString());
+    w.setErrorPanelVisible(true);  // as an earlier run left it
+    control<QComboBox>(w, "ComboBox2")->setCurrentIndex(1);
+    ModalAnswerer answers;
+    control<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(answers.seen()[0].caption, QString("Transformacja plaska"));
+    QCOMPARE(answers.seen()[0].text, QString("Koniec"));
+    QCOMPARE(answers.seen()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+    QCOMPARE(monitorLine(w, 0), QString(" Transformacja KONFOREMNA "));
+    QCOMPARE(monitorLine(w, 1), QString::fromUtf8(" Stopień =1"));
+    QCOMPARE(monitorLine(w, 2), QString(" "));
+    QCOMPARE(monitorLine(w, 3), QString::fromUtf8("5 = zweryfikowana liczba punktów zbioru xy1"));
+    QCOMPARE(monitorLine(w, 4), QString(" "));
+    QCOMPARE(monitorLine(w, 5), QString::fromUtf8("4 = zweryfikowana liczba punktów zbioru xy2"));
+    QCOMPARE(monitorLine(w, 6), QString::fromUtf8("4 = Liczba punktów łącznych"));
+    QCOMPARE(control<QPlainTextEdit>(w, "Memo1")->document()->blockCount(), 14);
+    QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
+    for (int p = 3; p <= 6; ++p) QCOMPARE(panelColour(w, p), role(QPalette::Base));
+    QVERIFY(QFile::exists(work.path() + "/Protokol.tra"));
+    QCOMPARE(w.runSettings().decimals, 3);
+    QCOMPARE(control<QComboBox>(w, "ComboBox2")->currentText(), QString("0.001"));
+  }
+
+  // The isometric model: the protocol's model line carries no degree and
+  // the model stays selected after the run.
+  void runIsometric() {
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/xy2", kList2);
+    TForm2 w(work.path().toStdString());
+    control<QComboBox>(w, "ComboBox1")->setCurrentIndex(2);
+    control<QRadioButton>(w, "RadioButton3")->click();
+    ModalAnswerer answers;
+    control<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(monitorLine(w, 0), QString(" Transformacja IZOMETRYCZNA"));
+    QCOMPARE(monitorLine(w, 1), QString::fromUtf8(" Stopień =3"));
+    QVERIFY(readFile(work.path() + "/Protokol.tra").contains("\r\n MODEL: TRANSFORMACJA IZOMETRYCZNA \r\n"));
+    QVERIFY(control<QRadioButton>(w, "RadioButton3")->isChecked());
+    QCOMPARE(w.runSettings().model, kIsometric);
+  }
+
+  void runWithInvalidCoordinateShowsPanel7() {
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1 + "6 12a.5 300.00\r\n");
+    writeFile(work.path() + "/xy2", kList2);
+    TForm2 w(work.path().toStdString());
+    ModalAnswerer answers;
+    control<QPushButton>(w, "BitBtn1")->click();
+    QVERIFY(!control<QLabel>(w, "Panel7")->isHidden());
+    QVERIFY(readFile(work.path() + "/err.tra").contains("6"));
+  }
+
+  void runRefusedWithoutLists_data() {
+    QTest::addColumn<bool>("haveXy1");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both missing") << false << QString(" *** BRAK PLIKU XY1 ");
+    QTest::newRow("xy2 missing") << true << QString(" *** BRAK PLIKU XY2 ");
+  }
+
+  void runRefusedWithoutLists() {
+    QFETCH(bool, haveXy1);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    if (haveXy1) writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/Protokol.tra", "old\r\n");
+    TForm2 w(work.path().toStdString());
+    w.setMonitorLine(5, "from before");
+    w.setErrorPanelVisible(true);
+    ModalAnswerer answers;
+    control<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(answers.seen()[0].caption, QString("Information"));
+    QCOMPARE(answers.seen()[0].text, message);
+    QCOMPARE(answers.seen()[0].icon, QMessageBox::Information);
+    for (int i = 0; i <= 13; ++i) QCOMPARE(monitorLine(w, i), QString(" "));
+    QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
+    QCOMPARE(readFile(work.path() + "/Protokol.tra"), QByteArray("old\r\n"));
+    QCOMPARE(panelColour(w, 3), role(QPalette::Base));
+    QCOMPARE(panelColour(w, 4), role(QPalette::Button));
+  }
+
+  // Each click opens one more window with the whole path, also one longer
+  // than 255 characters and one whose file does not exist.
+  void panelClicksOpenDocumentWindows() {
+    QTemporaryDir work;
+    QString folder = work.path() + "/" + QString(120, 'a') + "/" + QString(120, 'b');
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + "/xy2", "7 1.0 2.0\r\n");
+    TForm2 w(folder.toStdString());
+    w.PanelClick(tp::kXy2);
+    w.PanelClick(tp::kXy2);
+    w.PanelClick(kErrTra);
+    const QList<TForm4*> docs = documentWindows();
+    QCOMPARE(docs.size(), 3);
+    QVERIFY((folder + "\\xy2").size() > 255);
+    QCOMPARE(docs[0]->caption(), folder + "\\xy2");
+    QCOMPARE(docs[1]->caption(), folder + "\\xy2");
+    QVERIFY(docs[0] != docs[1]);
+    QCOMPARE(docs[0]->editor()->toPlainText(), QString("7 1.0 2.0\n"));
+    QCOMPARE(docs[2]->caption(), folder + "\\err.tra");
+    QCOMPARE(docs[2]->editor()->toPlainText(), QString(" "));
+    for (TForm4* d : docs) QVERIFY(d->isVisible());
+  }
+
+  void closeWithUnsavedDocument_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("programEnds");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::newRow("Yes saves") << int(QMessageBox::Yes) << true << QByteArray("zmiana stare\r\n");
+    QTest::newRow("No loses") << int(QMessageBox::No) << true << QByteArray("stare\r\n");
+    QTest::newRow("Cancel keeps running") << int(QMessageBox::Cancel) << false << QByteArray("stare\r\n");
+  }
+
+  void closeWithUnsavedDocument() {
+    QFETCH(int, answer);
+    QFETCH(bool, programEnds);
+    QFETCH(QByteArray, fileAfter);
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", "stare\r\n");
+    TForm2 w(work.path().toStdString());
+    w.show();
+    w.PanelClick(tp::kXy1);
+    w.PanelClick(tp::kXy2);  // unchanged: closes without a question
+    TForm4* edited = documentWindows()[0];
+    TForm4* clean = documentWindows()[1];
+    edited->editor()->moveCursor(QTextCursor::Start);
+    edited->editor()->insertPlainText("zmiana ");
+    QSignalSpy closed(&w, &TForm2::closed);
+    ModalAnswerer answers;
+    answers.answer({QMessageBox::StandardButton(answer)});
+    w.close();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(answers.seen()[0].caption, QString("Kolven"));
+    QCOMPARE(answers.seen()[0].text, QString::fromUtf8("Czy zapisać zmiany ?"));
+    QCOMPARE(closed.count(), programEnds ? 1 : 0);
+    QCOMPARE(w.isVisible(), !programEnds);
+    QCOMPARE(edited->isVisible(), !programEnds);
+    QCOMPARE(clean->isVisible(), !programEnds);
+    QCOMPARE(readFile(work.path() + "/xy1"), fileAfter);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_qtest.moc"

@@ -1,0 +1,68 @@
+// Answers the modal boxes a window opens during a test: each box that
+// becomes the active modal widget is recorded (caption, text, icon) and
+// closed with the next answer of the queue (OK when the queue is empty).
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace tp::test {
+
+struct SeenBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class ModalAnswerer : public QObject {
+ public:
+  ModalAnswerer() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    timer_.start();
+  }
+  // The answers for the next boxes, in order.
+  void answer(QList<QMessageBox::StandardButton> answers) { answers_ = std::move(answers); }
+  // Called with every modal dialog that is not a message box (file and
+  // print dialogs); it must close the dialog.
+  void onDialog(std::function<void(QDialog*)> f) { dialog_ = std::move(f); }
+  const QList<SeenBox>& seen() const { return seen_; }
+  void clear() { seen_.clear(); }
+
+ private:
+  void poll() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == last_) return;
+    last_ = w;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      QMessageBox::StandardButton def = QMessageBox::NoButton;
+      if (box->defaultButton()) def = box->standardButton(box->defaultButton());
+      seen_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), def});
+      QMessageBox::StandardButton a = answers_.isEmpty() ? QMessageBox::Ok : answers_.takeFirst();
+      QMetaObject::invokeMethod(box, [box, a] { box->button(a) ? box->button(a)->click() : box->reject(); },
+                                Qt::QueuedConnection);
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      if (dialog_) dialog_(d);
+      else QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  QList<QMessageBox::StandardButton> answers_;
+  QList<SeenBox> seen_;
+  std::function<void(QDialog*)> dialog_;
+};
+
+}  // namespace tp::test
