@@ -1,0 +1,144 @@
+#include "fault_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <linux/fs.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tp::faults {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Folder::Folder() {
+  static std::atomic<int> serial{0};
+  dir_ = fs::temp_directory_path() /
+         ("tp-faults-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+}
+
+Folder::~Folder() {
+  std::error_code ec;
+  clearImmutable(dir_);
+  for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (!it->is_symlink()) clearImmutable(it->path());
+  fs::remove_all(dir_, ec);
+}
+
+std::vector<std::string> Folder::names() const {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+namespace {
+
+int openForFlags(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW); }
+
+}  // namespace
+
+std::string makeImmutable(const fs::path& p) {
+  const int fd = openForFlags(p);
+  if (fd < 0) return std::string("open: ") + std::strerror(errno);
+  int flags = 0;
+  std::string why;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    why = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+  } else {
+    flags |= FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+  }
+  ::close(fd);
+  return why;
+}
+
+void clearImmutable(const fs::path& p) noexcept {
+  const int fd = openForFlags(p);
+  if (fd < 0) return;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  ::close(fd);
+}
+
+BinaryRun runBinary(const std::vector<std::string>& args) {
+  static const fs::path settings = [] {
+    fs::path p = fs::temp_directory_path() / ("tp-faults-settings-" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  const Folder capture;
+  const fs::path outPath = capture / "stdout", errPath = capture / "stderr";
+
+  std::vector<std::string> argStore{TP_BINARY};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("LC_", 0) == 0 || v.rfind("LANG", 0) == 0 || v.rfind("XDG_CONFIG_", 0) == 0) continue;
+    envStore.emplace_back(v);
+  }
+  envStore.push_back("LC_ALL=C");
+  envStore.push_back("XDG_CONFIG_HOME=" + settings.string());
+  envStore.push_back("XDG_CONFIG_DIRS=" + settings.string());
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, TP_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  BinaryRun run;
+  if (rc != 0) {
+    run.err = std::string("posix_spawn: ") + std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readFile(outPath);
+  run.err = readFile(errPath);
+  return run;
+}
+
+std::string blankMonitor() {
+  std::string s;
+  for (int i = 0; i < 14; ++i) s += " \n";
+  return s;
+}
+
+}  // namespace tp::faults

@@ -1,0 +1,54 @@
+// Working folders in /tmp, the real binary run on them, and the
+// immutable flag that even root cannot write past.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tp::faults {
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+// A fresh folder under the temporary directory, removed with everything in
+// it (immutable flags cleared first) when the object goes.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path operator/(const char* name) const { return dir_ / name; }
+  std::string file(const char* name) const { return readFile(dir_ / name); }
+  void put(const char* name, const std::string& bytes) const { writeFile(dir_ / name, bytes); }
+  // The names in the folder, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Sets the immutable attribute (no new entries in a folder, no write to a
+// file, for root too).  Returns an empty text on success, otherwise why
+// the file system refused.
+std::string makeImmutable(const std::filesystem::path& p);
+void clearImmutable(const std::filesystem::path& p) noexcept;
+
+struct BinaryRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;  // stdout: the monitor lines
+  std::string err;  // stderr: the message texts
+};
+
+// Runs the built transformacja with the arguments, in the C locale (so the
+// system's reasons are the English texts of strerror) and with an empty
+// settings folder.
+BinaryRun runBinary(const std::vector<std::string>& args);
+
+// The 14 monitor lines of a run that opened no file (or stopped before the
+// protocol head), as --run prints them.
+std::string blankMonitor();
+
+}  // namespace tp::faults

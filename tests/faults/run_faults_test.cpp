@@ -1,0 +1,296 @@
+// Faults of the file system around a run of the real binary
+// (transformacja --run --folder DIR): what it says, its exit status, and
+// that the lists -- and every file the run had not reached -- keep their
+// bytes.  The messages are the C locale's (runBinary sets LC_ALL=C).
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+
+namespace tp::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};  // opening order
+
+// Four control points (the second list is the first moved by 5 000 000,
+// 6 000 000) and one invalid coordinate: a complete run ends with status 1.
+const std::string kXy1 = "1 100.00 200.00\n2 300.00 200.00\n3 300.00 400.00\n4 100.00 400.00\n5 250.5 abc\n";
+const std::string kXy2 =
+    "1 5000100.00 6000200.00\n2 5000300.00 6000200.00\n3 5000300.00 6000400.00\n4 5000100.00 6000400.00\n";
+
+// Lists whose every output passes the 64 KiB write buffer during the run:
+// 3 000 points, and 2 000 invalid coordinates for err.tra.
+std::string bigXy1() {
+  std::string s = kXy1;
+  for (int i = 1; i <= 3000; ++i) s += "P" + std::to_string(i) + " " + std::to_string(i) + ".25 " + std::to_string(2 * i) + ".5\n";
+  for (int i = 1; i <= 2000; ++i) s += "Q" + std::to_string(i) + " 1.0 bad\n";
+  return s;
+}
+
+std::string shown(const Folder& f, const char* name) { return f.path().string() + "\\" + name; }
+
+void putOldOutputs(const Folder& f) {
+  for (const char* o : kOutputs) f.put(o, std::string("old ") + o + "\r\n");
+}
+
+BinaryRun run(const fs::path& folder) { return runBinary({"--run", "--folder", folder.string()}); }
+
+TEST(RefusedRun, WorkingFolderThatIsNoFolder) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"missing", [](const fs::path&) {}},
+      {"a regular file", [](const fs::path& p) { writeFile(p, "A 1 2\n"); }},
+      {"a dangling symbolic link", [](const fs::path& p) { fs::create_symlink(p.string() + "-nowhere", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder parent;
+    const fs::path folder = parent / "obiekt";
+    c.make(folder);
+    const auto before = parent.names();
+    const std::string bytes = fs::is_regular_file(folder) ? readFile(folder) : "";
+    const BinaryRun r = run(folder);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, " *** BRAK PLIKU XY1 \n");
+    EXPECT_EQ(r.out, blankMonitor());
+    EXPECT_EQ(parent.names(), before);  // nothing created beside it
+    if (fs::is_regular_file(folder)) {
+      EXPECT_EQ(readFile(folder), bytes);
+    }
+  }
+}
+
+TEST(RefusedRun, ListThatIsNoFile) {
+  struct Case {
+    const char* list;
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* message;
+  } cases[] = {
+      {"xy1", "a directory", [](const fs::path& p) { fs::create_directory(p); }, " *** BRAK PLIKU XY1 \n"},
+      {"xy2", "a directory", [](const fs::path& p) { fs::create_directory(p); }, " *** BRAK PLIKU XY2 \n"},
+      {"xy1", "a link to a directory", [](const fs::path& p) { fs::create_directory_symlink("/tmp", p); },
+       " *** BRAK PLIKU XY1 \n"},
+      {"xy1", "a dangling link", [](const fs::path& p) { fs::create_symlink(p.string() + ".none", p); },
+       " *** BRAK PLIKU XY1 \n"},
+      {"xy2", "a dangling link", [](const fs::path& p) { fs::create_symlink(p.string() + ".none", p); },
+       " *** BRAK PLIKU XY2 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " " + c.what);
+    Folder f;
+    const bool first = std::string(c.list) == "xy1";
+    f.put(first ? "xy2" : "xy1", first ? kXy2 : kXy1);
+    c.make(f / c.list);
+    putOldOutputs(f);
+    const BinaryRun r = run(f.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, blankMonitor());
+    EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
+    for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;
+  }
+}
+
+// A regular file that no process may open for reading, root included: a
+// write-only attribute of sysfs (opened here for reading only).
+std::string unreadableFile() {
+  for (const char* bus : {"pci", "platform", "cpu", "nd", "serial-base"}) {
+    for (const char* name : {"drivers_probe", "uevent"}) {
+      const std::string p = std::string("/sys/bus/") + bus + "/" + name;
+      struct stat st;
+      if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0444) != 0) continue;
+      const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        continue;
+      }
+      if (errno == EACCES) return p;
+    }
+  }
+  return {};
+}
+
+TEST(FileError, ListThatCannotBeOpened) {
+  const std::string target = unreadableFile();
+  if (target.empty()) GTEST_SKIP() << "no write-only sysfs attribute here to stand for an unreadable list";
+  for (const char* list : {"xy1", "xy2"}) {
+    SCOPED_TRACE(list);
+    Folder f;
+    const bool first = std::string(list) == "xy1";
+    f.put(first ? "xy2" : "xy1", first ? kXy2 : kXy1);
+    fs::create_symlink(target, f / list);
+    putOldOutputs(f);
+    const BinaryRun r = run(f.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, list) + "\nPermission denied\n");
+    EXPECT_EQ(r.out, blankMonitor());
+    EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
+    // The lists are opened before the outputs: none of these was touched.
+    for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;
+  }
+}
+
+TEST(FileError, ListThatFailsWhileRead) {
+  // Reading /proc/self/mem from offset 0 fails with EIO in every process.
+  {
+    const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    char c;
+    const bool fails = fd >= 0 && ::read(fd, &c, 1) < 0 && errno == EIO;
+    if (fd >= 0) ::close(fd);
+    if (!fails) GTEST_SKIP() << "/proc/self/mem does not fail a read here";
+  }
+  for (const char* list : {"xy1", "xy2"}) {
+    SCOPED_TRACE(list);
+    Folder f;
+    const bool first = std::string(list) == "xy1";
+    f.put(first ? "xy2" : "xy1", first ? kXy2 : kXy1);
+    fs::create_symlink("/proc/self/mem", f / list);
+    const BinaryRun r = run(f.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nInput/output error\n");
+    EXPECT_EQ(r.err.find("Koniec"), std::string::npos);
+    EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
+    EXPECT_EQ(fs::read_symlink(f / list), "/proc/self/mem");
+  }
+}
+
+TEST(FileError, OutputNameOccupiedByADirectory) {
+  for (int blocked = 0; blocked < 5; ++blocked) {
+    const char* name = kOutputs[blocked];
+    SCOPED_TRACE(name);
+    Folder f;
+    f.put("xy1", kXy1);
+    f.put("xy2", kXy2);
+    putOldOutputs(f);
+    fs::remove(f / name);
+    fs::create_directory(f / name);
+    const BinaryRun r = run(f.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nIs a directory\n");
+    EXPECT_EQ(r.out, blankMonitor());  // stopped before the protocol head
+    EXPECT_EQ(f.file("xy1"), kXy1);
+    EXPECT_EQ(f.file("xy2"), kXy2);
+    EXPECT_TRUE(fs::is_directory(f / name));
+    EXPECT_TRUE(fs::is_empty(f / name));
+    // Opened (and so emptied) before the failing one, nothing written to
+    // them; the later ones were never opened.
+    for (int o = 0; o < 5; ++o) {
+      if (o == blocked) continue;
+      EXPECT_EQ(f.file(kOutputs[o]), o < blocked ? "" : std::string("old ") + kOutputs[o] + "\r\n") << kOutputs[o];
+    }
+  }
+}
+
+bool isPrefix(const std::string& part, const std::string& whole) { return whole.compare(0, part.size(), part) == 0; }
+
+// An output with the folder's own path (the protocol head names it)
+// written as "<folder>", so outputs of two folders compare.
+std::string inFolder(const Folder& f, const char* name) {
+  std::string text = f.file(name);
+  const std::string path = f.path().string();
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+    text.replace(at, path.size(), "<folder>");
+  return text;
+}
+
+TEST(FileError, FullDiskAtEveryOutput) {
+  struct Lists {
+    const char* what;
+    std::string xy1;
+    bool failsMidRun;  // the output passes its buffer before the closing
+  } sizes[] = {{"small lists (the write fails when the file is closed)", kXy1, false},
+               {"large lists (the write fails during the run)", bigXy1(), true}};
+  for (const Lists& lists : sizes) {
+    // The same run on a disk with room: what a complete run writes.
+    Folder good;
+    good.put("xy1", lists.xy1);
+    good.put("xy2", kXy2);
+    const BinaryRun complete = run(good.path());
+    ASSERT_EQ(complete.status, 1) << complete.err;  // the invalid coordinate shows the panel
+    ASSERT_EQ(complete.err, "Koniec\n");
+    for (const char* o : kOutputs) ASSERT_FALSE(good.file(o).empty()) << o;
+    if (lists.failsMidRun) {
+      for (const char* o : kOutputs) ASSERT_GT(good.file(o).size(), 65536u) << o;
+    }
+
+    for (const char* full : kOutputs) {
+      SCOPED_TRACE(std::string(lists.what) + ", " + full + " -> /dev/full");
+      Folder f;
+      f.put("xy1", lists.xy1);
+      f.put("xy2", kXy2);
+      fs::create_symlink("/dev/full", f / full);
+      const BinaryRun r = run(f.path());
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, "Błąd zapisu pliku " + shown(f, full) + "\nNo space left on device\n");
+      EXPECT_EQ(f.file("xy1"), lists.xy1);
+      EXPECT_EQ(f.file("xy2"), kXy2);
+      EXPECT_TRUE(fs::is_symlink(f / full));
+      EXPECT_TRUE(fs::is_character_file(f / full));
+      // Nothing is written after the failure: every other output holds at
+      // most the beginning of what a complete run writes there.
+      for (const char* o : kOutputs) {
+        if (o == full) continue;
+        EXPECT_TRUE(isPrefix(inFolder(f, o), inFolder(good, o))) << o;
+      }
+      if (lists.failsMidRun && std::string(full) != "Protokol.tra") {
+        EXPECT_LT(f.file("Protokol.tra").size(), good.file("Protokol.tra").size());
+      }
+    }
+  }
+}
+
+TEST(FileError, ReadOnlyFolder) {
+  // Root writes past permission bits, but not past the immutable attribute
+  // (ext2/3/4, XFS, Btrfs ...).  Without root, plain permission bits do.
+  const bool root = ::geteuid() == 0;
+  for (const bool oldOutputs : {false, true}) {
+    SCOPED_TRACE(oldOutputs ? "with the outputs of an earlier run" : "with the lists only");
+    Folder f;
+    f.put("xy1", kXy1);
+    f.put("xy2", kXy2);
+    if (oldOutputs) putOldOutputs(f);
+    std::vector<fs::path> locked{f.path()};
+    if (oldOutputs)
+      for (const char* o : kOutputs) locked.push_back(f / o);
+    for (const fs::path& p : locked) {
+      if (root) {
+        const std::string why = makeImmutable(p);
+        if (!why.empty()) GTEST_SKIP() << "the file system of " << p << " refuses the immutable attribute (" << why << ")";
+      } else {
+        fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+      }
+    }
+    const auto before = f.names();
+    const BinaryRun r = run(f.path());
+    for (const fs::path& p : locked) {
+      if (root) clearImmutable(p);
+      else fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    }
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, "Protokol.tra") + "\n" +
+                         (root ? "Operation not permitted" : "Permission denied") + "\n");
+    EXPECT_EQ(r.out, blankMonitor());
+    EXPECT_EQ(f.names(), before);
+    EXPECT_EQ(f.file("xy1"), kXy1);
+    EXPECT_EQ(f.file("xy2"), kXy2);
+    if (oldOutputs) {
+      for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tp::faults
