@@ -36,11 +36,34 @@ std::vector<std::string> splitLines(const std::string& s, const std::string& end
   return lines;
 }
 
-// The constant terms a[0], b[0] of the similarity transformation are zero
-// in exact arithmetic (centred coordinates); the program's value is a
-// rounding residue, so only its size is checked there.
-bool isConstantTermLine(const std::string& line) {
-  return line.rfind("  a[0]:= ", 0) == 0 || line.rfind("  b[0]:= ", 0) == 0;
+// The coefficient lines carry 15 significant digits.  The residuals of a
+// control point near x = 5 750 000 m are known to about 1e-13 m in 80-bit
+// arithmetic (the input coordinates themselves are not exact binary
+// values), so a mean error of 0.01 m is good to about 1e-11 relative: the
+// numbers of these lines are compared within 1e-9 relative, everything
+// around them exactly.  The constant terms a[0], b[0] of the similarity
+// transformation are zero in exact arithmetic (centred coordinates): there
+// the program's value must be below 1e-9.
+bool isCoefficientLine(const std::string& line) {
+  return line.rfind("  a[", 0) == 0 || line.rfind("  b[", 0) == 0;
+}
+
+// Splits a line into its texts and its 23-character scientific numbers.
+void splitScientific(const std::string& line, std::string& text, std::vector<long double>& numbers) {
+  text.clear();
+  numbers.clear();
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t e = line.find('E', i);
+    if (e == std::string::npos || e < 16 || e + 5 >= line.size() + 0 || line[e - 15] != '.') {
+      text.append(line, i, std::string::npos);
+      break;
+    }
+    std::size_t begin = e - 17;  // sign or blank, digit, point, 14 digits
+    text.append(line, i, begin - i);
+    text.append("<number>");
+    numbers.push_back(std::stold(line.substr(begin, 23)));
+    i = begin + 23;
+  }
 }
 
 void expectSameLines(const std::string& actual, const std::string& expected, const char* what) {
@@ -48,17 +71,20 @@ void expectSameLines(const std::string& actual, const std::string& expected, con
   auto e = splitLines(expected, "\r\n");
   ASSERT_EQ(a.size(), e.size()) << what;
   for (std::size_t i = 0; i < e.size(); ++i) {
-    if (isConstantTermLine(e[i])) {
-      ASSERT_GE(a[i].size(), 32u) << what << " line " << i + 1;
-      EXPECT_EQ(a[i].substr(0, 9), e[i].substr(0, 9));
-      long double v = 1;
-      std::string value = a[i].substr(9, 23);
-      std::istringstream(value) >> v;
-      EXPECT_LT(std::fabs(v), 1e-9L) << a[i];
-      EXPECT_EQ(a[i].substr(32), e[i].substr(32)) << what << " line " << i + 1;
+    if (!isCoefficientLine(e[i])) {
+      EXPECT_EQ(a[i], e[i]) << what << " line " << i + 1;
       continue;
     }
-    EXPECT_EQ(a[i], e[i]) << what << " line " << i + 1;
+    std::string at, et;
+    std::vector<long double> an, en;
+    splitScientific(a[i], at, an);
+    splitScientific(e[i], et, en);
+    EXPECT_EQ(at, et) << what << " line " << i + 1;
+    ASSERT_EQ(an.size(), en.size()) << what << " line " << i + 1;
+    for (std::size_t k = 0; k < en.size(); ++k) {
+      long double tolerance = en[k] == 0 ? 1e-9L : 1e-9L * std::fabs(en[k]);
+      EXPECT_NEAR(an[k], en[k], tolerance) << what << " line " << i + 1 << ": " << a[i];
+    }
   }
 }
 
