@@ -39,9 +39,9 @@ std::vector<std::string> splitLines(const std::string& s, const std::string& end
 // The coefficient lines carry 15 significant digits.  The residuals of a
 // control point near x = 5 750 000 m are known to about 1e-13 m in 80-bit
 // arithmetic (the input coordinates themselves are not exact binary
-// values), so a mean error of 0.01 m is good to about 1e-11 relative: the
-// numbers of these lines are compared within 1e-9 relative, everything
-// around them exactly.  The constant terms a[0], b[0] of the similarity
+// values), so a mean error of 0.01 m is good to about 1e-11 relative and a
+// coefficient to about 1e-14: the coefficients are compared within 1e-12
+// relative, the mean errors within 1e-9, the texts around them exactly.  The constant terms a[0], b[0] of the similarity
 // transformation are zero in exact arithmetic (centred coordinates): there
 // the program's value must be below 1e-9.
 bool isCoefficientLine(const std::string& line) {
@@ -82,7 +82,8 @@ void expectSameLines(const std::string& actual, const std::string& expected, con
     EXPECT_EQ(at, et) << what << " line " << i + 1;
     ASSERT_EQ(an.size(), en.size()) << what << " line " << i + 1;
     for (std::size_t k = 0; k < en.size(); ++k) {
-      long double tolerance = en[k] == 0 ? 1e-9L : 1e-9L * std::fabs(en[k]);
+      const long double relative = k == 0 ? 1e-12L : 1e-9L;  // the value, then its mean error
+      long double tolerance = en[k] == 0 ? 1e-9L : relative * std::fabs(en[k]);
       EXPECT_NEAR(an[k], en[k], tolerance) << what << " line " << i + 1 << ": " << a[i];
     }
   }
