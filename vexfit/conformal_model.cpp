@@ -5,7 +5,7 @@
 #include "fit_output.h"
 #include "layout.h"
 #include "rhs_scaling.h"
-#include "streaming_qr.h"
+#include "parallel_qr.h"
 
 namespace vexfit {
 
@@ -29,27 +29,27 @@ bool fit_conformal(int32_t d, const ControlPoints& cp, const Centring& c,
   const int32_t u = conformal_unknowns(d);
   const long double rs = rhs_scaling(cp, c);
   if (rs == 0) return false;
-  StreamingQR qr(u, 1);
-  std::vector<long double> xrow(u + 1), yrow(u + 1);
-  for (int32_t i = 1; i <= cp.n; ++i) {
-    const long double xi = (cp.x1[i] - c.xo) * c.scale;
-    const long double eta = (cp.y1[i] - c.yo) * c.scale;
-    long double pr = 1, pi = 0;  // z^m
-    for (int32_t m = 0; m <= d; ++m) {
-      xrow[2 * m] = pr;
-      xrow[2 * m + 1] = -pi;
-      yrow[2 * m] = pi;
-      yrow[2 * m + 1] = pr;
-      const long double t = pr * xi - pi * eta;
-      pi = pr * eta + pi * xi;
-      pr = t;
+  const StreamingQR qr = factor_rows(u, 1, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
+    std::vector<long double> xrow(u + 1), yrow(u + 1);
+    for (int32_t i = first; i <= last; ++i) {
+      const long double xi = (cp.x1[i] - c.xo) * c.scale;
+      const long double eta = (cp.y1[i] - c.yo) * c.scale;
+      long double pr = 1, pi = 0;  // z^m
+      for (int32_t m = 0; m <= d; ++m) {
+        xrow[2 * m] = pr;
+        xrow[2 * m + 1] = -pi;
+        yrow[2 * m] = pi;
+        yrow[2 * m + 1] = pr;
+        const long double t = pr * xi - pi * eta;
+        pi = pr * eta + pi * xi;
+        pr = t;
+      }
+      xrow[u] = (cp.x2[i] - c.Xo) * rs;
+      yrow[u] = (cp.y2[i] - c.Yo) * rs;
+      q.add_row(xrow.data());
+      q.add_row(yrow.data());
     }
-    xrow[u] = (cp.x2[i] - c.Xo) * rs;
-    yrow[u] = (cp.y2[i] - c.Yo) * rs;
-    qr.add_row(xrow.data());
-    qr.add_row(yrow.data());
-  }
-  qr.finish();
+  });
   if (!qr.full_rank()) return false;
   std::vector<long double> coef(u), cof(u);
   qr.solve(0, coef.data());

@@ -5,7 +5,7 @@
 #include "fit_output.h"
 #include "layout.h"
 #include "rhs_scaling.h"
-#include "streaming_qr.h"
+#include "parallel_qr.h"
 
 namespace vexfit {
 
@@ -46,24 +46,24 @@ bool fit_polynomial(int32_t d, const ControlPoints& cp, const Centring& c,
   const int32_t u = polynomial_unknowns(d);
   const long double rs = rhs_scaling(cp, c);
   if (rs == 0) return false;
-  StreamingQR qr(h, 2);
-  std::vector<long double> row(h + 2), xp(d + 1), ep(d + 1);
-  for (int32_t i = 1; i <= cp.n; ++i) {
-    const long double xi = (cp.x1[i] - c.xo) * c.scale;
-    const long double eta = (cp.y1[i] - c.yo) * c.scale;
-    xp[0] = ep[0] = 1;
-    for (int32_t k = 1; k <= d; ++k) {
-      xp[k] = xp[k - 1] * xi;
-      ep[k] = ep[k - 1] * eta;
+  const StreamingQR qr = factor_rows(h, 2, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
+    std::vector<long double> row(h + 2), xp(d + 1), ep(d + 1);
+    for (int32_t i = first; i <= last; ++i) {
+      const long double xi = (cp.x1[i] - c.xo) * c.scale;
+      const long double eta = (cp.y1[i] - c.yo) * c.scale;
+      xp[0] = ep[0] = 1;
+      for (int32_t k = 1; k <= d; ++k) {
+        xp[k] = xp[k - 1] * xi;
+        ep[k] = ep[k - 1] * eta;
+      }
+      int32_t col = 0;
+      for (int32_t a = 0; a <= d; ++a)
+        for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];
+      row[h] = (cp.x2[i] - c.Xo) * rs;
+      row[h + 1] = (cp.y2[i] - c.Yo) * rs;
+      q.add_row(row.data());
     }
-    int32_t col = 0;
-    for (int32_t a = 0; a <= d; ++a)
-      for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];
-    row[h] = (cp.x2[i] - c.Xo) * rs;
-    row[h + 1] = (cp.y2[i] - c.Yo) * rs;
-    qr.add_row(row.data());
-  }
-  qr.finish();
+  });
   if (!qr.full_rank()) return false;
   // X and Y share the design matrix, hence also (A^T A)^-1: the cofactor of
   // b[i,j] equals that of a[i,j].

@@ -12,11 +12,24 @@ StreamingQR::StreamingQR(int columns, int rhs, int block_rows)
       block_(static_cast<std::size_t>(block_rows) * (columns + rhs), 0.0L),
       norm2_(columns, 0.0L) {}
 
-void StreamingQR::add_row(const long double* values) {
+void StreamingQR::push_row(const long double* values) {
   for (int k = 0; k < w_; ++k)
     block_[static_cast<std::size_t>(k) * block_rows_ + rows_] = values[k];
-  for (int k = 0; k < c_; ++k) norm2_[k] += values[k] * values[k];
   if (++rows_ == block_rows_) reduce_block();
+}
+
+void StreamingQR::add_row(const long double* values) {
+  for (int k = 0; k < c_; ++k) norm2_[k] += values[k] * values[k];
+  push_row(values);
+}
+
+void StreamingQR::merge(const StreamingQR& other) {
+  std::vector<long double> row(w_);
+  for (int i = 0; i < c_; ++i) {
+    for (int k = 0; k < w_; ++k) row[k] = k < i ? 0 : other.r(i, k);
+    push_row(row.data());
+  }
+  for (int k = 0; k < c_; ++k) norm2_[k] += other.norm2_[k];
 }
 
 void StreamingQR::finish() {
@@ -40,18 +53,32 @@ void StreamingQR::reduce_block() {
     const long double f = 1 / (alpha - beta);
     for (int i = 0; i < m; ++i) v[i] *= f;
     r(j, j) = beta;
-    for (int k = j + 1; k < w_; ++k) {
+    // Two columns at a time share the loads of v.
+    int k = j + 1;
+    for (; k + 1 < w_; k += 2) {
       long double* a = &block_[static_cast<std::size_t>(k) * block_rows_];
-      long double s0 = r(j, k), s1 = 0;
-      int i = 0;
-      for (; i + 1 < m; i += 2) {
-        s0 += v[i] * a[i];
-        s1 += v[i + 1] * a[i + 1];
+      long double* b = a + block_rows_;
+      long double sa = r(j, k), sb = r(j, k + 1);
+      for (int i = 0; i < m; ++i) {
+        sa += v[i] * a[i];
+        sb += v[i] * b[i];
       }
-      if (i < m) s0 += v[i] * a[i];
-      const long double s = tau * (s0 + s1);
-      r(j, k) -= s;
-      for (i = 0; i < m; ++i) a[i] -= s * v[i];
+      sa *= tau;
+      sb *= tau;
+      r(j, k) -= sa;
+      r(j, k + 1) -= sb;
+      for (int i = 0; i < m; ++i) {
+        a[i] -= sa * v[i];
+        b[i] -= sb * v[i];
+      }
+    }
+    if (k < w_) {
+      long double* a = &block_[static_cast<std::size_t>(k) * block_rows_];
+      long double sa = r(j, k);
+      for (int i = 0; i < m; ++i) sa += v[i] * a[i];
+      sa *= tau;
+      r(j, k) -= sa;
+      for (int i = 0; i < m; ++i) a[i] -= sa * v[i];
     }
   }
   rows_ = 0;

@@ -41,6 +41,12 @@ class StreamingQR {
   // Reduces the last partial block; call once after the last add_row.
   void finish();
 
+  // Stacks the finished factorisation of other rows (the same columns and
+  // right-hand sides) under this one: afterwards this is the factorisation
+  // of both row sets together (the QR of [R_this; R_other] is that of
+  // [A_this; A_other]).  Call finish() after the last merge.
+  void merge(const StreamingQR& other);
+
   // True when every column passed the rank test (and all is finite).
   bool full_rank() const;
 
@@ -57,6 +63,7 @@ class StreamingQR {
 
  private:
   void reduce_block();
+  void push_row(const long double* values);
   long double& r(int i, int k) { return r_[static_cast<std::size_t>(i) * w_ + k]; }
   long double r(int i, int k) const {
     return r_[static_cast<std::size_t>(i) * w_ + k];

@@ -54,6 +54,11 @@ std::vector<DefectCase> defect_cases() {
          for (int i = 0; i < 8; ++i)
            t.add(kX0 + 125 * i, kY0 + 250 * i, 1000 + 125.01L * i, 2000 + 249.98L * i + (i % 2) * 0.01L);
        }},
+      {"CollinearAffineManyPoints", Model::polynomial, 1,
+       [](Tables& t) {
+         for (int i = 0; i < 60000; ++i)
+           t.add(kX0 + 0.125L * i, kY0 + 0.375L * i, 1000 + 0.125L * i, 2000 + 0.25L * i + (i % 3) * 0.01L);
+       }},
       // Points on a circle: x^2 + y^2 is constant, so the quadratic
       // monomials are dependent.
       {"CircleQuadratic", Model::polynomial, 2,

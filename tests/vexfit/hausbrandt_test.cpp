@@ -4,6 +4,7 @@
 // fit in the same tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -147,10 +148,12 @@ TEST(Hausbrandt, FarAwayTendsToPlainMean) {
     t.vy[t.n] = e[3];
   }
   const long double mx = (0.05L + 0.01L - 0.02L + 0.03L) / 4, my = (-0.02L + 0.03L + 0.04L + 0.01L) / 4;
-  for (long double dist : {1e6L, 1e9L}) {
+  // 1e1300 m: products of squared distances overflow; 1e2500 m: every
+  // weight underflows.  Both must still give the limit.
+  for (long double dist : {1e6L, 1e9L, 1e1300L, 1e2500L}) {
     const PointResult r = t.point(kX0 + dist * 0.6L, kY0 - dist * 0.8L);
     // The spread of the layout over the distance bounds the deviation.
-    const double bound = static_cast<double>(0.1L * 400 / dist);
+    const double bound = std::max(static_cast<double>(0.1L * 400 / dist), 1e-18);
     EXPECT_NEAR(static_cast<double>(r.dx), static_cast<double>(mx), bound) << dist;
     EXPECT_NEAR(static_cast<double>(r.dy), static_cast<double>(my), bound) << dist;
     EXPECT_NE(r.dx, p[0][2]);
@@ -158,6 +161,35 @@ TEST(Hausbrandt, FarAwayTendsToPlainMean) {
   // Nearer, the closest control point dominates.
   const PointResult near = t.point(kX0 + 120.001L, kY0 + 40);
   EXPECT_NEAR(static_cast<double>(near.dx), 0.05, 1e-6);
+}
+
+// The weights depend only on ratios of distances: the same layout scaled by
+// 2^1400 (positions near 1e428 m, beyond the two-double copy that the
+// weighted sum otherwise reads) gives the same corrections.
+TEST(Hausbrandt, ScaledLayoutGivesSameCorrection) {
+  const long double k = std::ldexp(1.0L, 1400);
+  Tables small = identity_state(), big = identity_state();
+  big.xo = big.Xo = kX0 * k;
+  big.yo = big.Yo = kY0 * k;
+  big.scale = small.scale / k;
+  big.fit[4] = small.fit[4] * k;
+  const long double p[][4] = {{120, 40, 0.05L, -0.02L}, {-300, 80, 0.01L, 0.03L},
+                              {60, -250, -0.02L, 0.04L}, {-90, -110, 0.03L, 0.01L}, {10, 300, -0.01L, 0.0L}};
+  for (auto& e : p) {
+    small.add(0, 0, kX0 + e[0] + e[2], kY0 + e[1] + e[3]);
+    small.vx[small.n] = e[2];
+    small.vy[small.n] = e[3];
+    big.add(0, 0, (kX0 + e[0] + e[2]) * k, (kY0 + e[1] + e[3]) * k);
+    big.vx[big.n] = e[2] * k;
+    big.vy[big.n] = e[3] * k;
+  }
+  for (auto [qx, qy] : {std::pair<long double, long double>{37, 11}, {-500, 260}, {60, -250}}) {
+    const PointResult a = small.point(kX0 + qx, kY0 + qy);
+    const PointResult b = big.point((kX0 + qx) * k, (kY0 + qy) * k);
+    EXPECT_NEAR(static_cast<double>(b.dx / k - a.dx), 0, 1e-17) << qx;
+    EXPECT_NEAR(static_cast<double>(b.dy / k - a.dy), 0, 1e-17) << qx;
+    EXPECT_TRUE(std::isfinite(b.dx) && std::fabs(b.dx) > 0);
+  }
 }
 
 // A real fit of 4-fold symmetric data: the conformal model commutes with

@@ -72,14 +72,16 @@ TEST_P(Recovery, ReproducesEveryCoordinateTo1e8Metres) {
     return {w.real(), w.imag()};
   };
   Tables t;
-  const int n = std::max(30, 3 * unknowns(c.model, c.degree));
+  // Degrees 2 and 5 also with more points than one chunk of the
+  // factorisation (25 000).
+  const int n = c.degree == 2 || c.degree == 5 ? 60000 : std::max(30, 3 * unknowns(c.model, c.degree));
   for (auto [x, y] : spread_points(n, 17 + c.degree)) {
     const auto [X, Y] = truth(x, y);
     t.add(x, y, X, Y);
   }
   ASSERT_EQ(t.run(c.model, c.degree), 0);
   EXPECT_LT(t.sum_of_squares(), 2e-16L * n);
-  for (int i = 1; i <= t.n; ++i) {
+  for (int i = 1; i <= t.n; i += t.n > 1000 ? 97 : 1) {
     EXPECT_LT(std::fabs(t.vx[i]), 1e-8L) << i;
     EXPECT_LT(std::fabs(t.vy[i]), 1e-8L) << i;
     const PointResult p = t.point(t.x1[i], t.y1[i]);

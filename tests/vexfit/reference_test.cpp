@@ -186,5 +186,28 @@ TEST_P(ConformalNormalEquations, SameSolutionAndResiduals) {
 
 INSTANTIATE_TEST_SUITE_P(Degrees, ConformalNormalEquations, testing::Range(1, 10));
 
+// More control points than one chunk of the factorisation (25 000): the
+// chunks' triangles are merged, and the result must still be the least-
+// squares solution.
+TEST(ConformalNormalEquationsMany, MergedChunksGiveSameSolution) {
+  const int d = 3;
+  Tables t;
+  std::mt19937_64 rng(4242);
+  std::normal_distribution<double> noise(0, 0.05);
+  for (auto [x, y] : spread_points(70001, 4243)) {
+    const std::complex<long double> z((x - kX0) / 4000 - 1, (y - kY0) / 3000 - 1);
+    const std::complex<long double> w = std::polar(4000.6L, -0.7L) * z + std::complex<long double>(0.3L, 0.2L) * z * z * z;
+    t.add(x, y, 6500000 + w.real() + noise(rng), 5600000 + w.imag() + noise(rng));
+  }
+  ASSERT_EQ(t.run(Model::conformal, d), 0);
+  const std::vector<long double> b = normal_equation_solution(t, d);
+  long double biggest = 0;
+  for (long double v : b) biggest = std::fmax(biggest, std::fabs(v));
+  for (int k = 1; k <= 2 * d + 2; ++k)
+    EXPECT_NEAR(static_cast<double>(t.coefficient(k)), static_cast<double>(b[k - 1]),
+                static_cast<double>(1e-11L * biggest))
+        << "coefficient " << k;
+}
+
 }  // namespace
 }  // namespace vexfit_test
