@@ -336,7 +336,7 @@ std::string monitorFigure(long double v, int decimals, std::string_view sep, std
       fracPart = digits.substr(static_cast<std::size_t>(exponent) + 1);
     } else {
       // Only reached when decimals > 9 - exponent, i.e. many decimals.
-      intPart = "0";
+      intPart.assign(1, '0');
       fracPart = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
     if (static_cast<int>(fracPart.size()) < decimals)
