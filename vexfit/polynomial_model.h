@@ -24,6 +24,10 @@ void polynomial_value(int32_t d, const long double* coef, const Centring& c,
 // monomials xi^i eta^j, factored once for both right-hand sides.  Writes
 // coefficients, residuals, sum of squares and cofactors into `out`.
 // Returns false for a rank-deficient system or a value that is not finite.
+// Accuracy (tested): noise-free data at grid magnitudes (7.5e6 m) are
+// reproduced within 1e-8 m for every degree 1..9; on noisy data the model
+// values agree with GDAL's GCP polynomial transformer (degrees 1..3) within
+// 1e-6 m.
 bool fit_polynomial(int32_t d, const ControlPoints& cp, const Centring& c,
                     const FitOutput& out);
 

@@ -95,13 +95,6 @@ bool StreamingQR::full_rank() const {
   return true;
 }
 
-long double StreamingQR::smallest_pivot_ratio() const {
-  long double m = 1;
-  for (int j = 0; j < c_; ++j)
-    m = std::fmin(m, std::fabs(r(j, j)) / std::sqrt(norm2_[j]));
-  return m;
-}
-
 void StreamingQR::solve(int t, long double* b) const {
   for (int j = c_ - 1; j >= 0; --j) {
     long double s = r(j, c_ + t);

@@ -50,9 +50,6 @@ class StreamingQR {
   // True when every column passed the rank test (and all is finite).
   bool full_rank() const;
 
-  // min_j |R_jj| / ||a_j||, the quantity of the rank test.
-  long double smallest_pivot_ratio() const;
-
   // Least-squares solution for right-hand side t (c values).
   void solve(int t, long double* solution) const;
 

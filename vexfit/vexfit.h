@@ -14,8 +14,29 @@
  * Calling convention: every argument is passed by pointer.  Integers are
  * int32_t, reals long double (x87 80-bit, stored in 16-byte slots on
  * x86-64).  Each table is passed as a pointer to its first element
- * (index 0, never used) followed by a pointer to its highest index; the
- * rows used are 1..n.  Inputs are never modified.
+ * (index 0) followed by a pointer to its highest index; the rows used are
+ * 1..n.  Inputs are never modified; output tables must not overlap inputs.
+ * An n below 1 or above the highest index of any table passed (or a fit
+ * vector too short for the model) is refused without reading past the
+ * table: status 1 from a fit, all six outputs 0 from a per-point entry.
+ *
+ * Numerics: residuals are observed minus computed; xo, yo, Xo, Yo are the
+ * means of the control points' coordinates and scale = 1 / max|centred
+ * primary coordinate|, so the normalised arguments of the control points lie
+ * in [-1, 1].  The conformal and general polynomial fits use Householder QR
+ * in long double of the normalised design matrix (never normal equations);
+ * status 1 when a column of it lies within a relative 1e-13 of the span of
+ * the preceding ones (numerical rank deficiency) or any computed value is
+ * not finite.  Cofactors are the diagonal of (A^T A)^-1 of the real design
+ * matrix A; for the isometric model those of the linearised model in
+ * (tx, ty, alpha).
+ *
+ * Element 0 of the fit vector: a successful fit stores there an identifier
+ * of the fit (1, 2, 3, ...), which the per-point entries use to recognise
+ * the fit whose control index they may reuse; a fit that fails after its
+ * argument checks leaves 0 there.
+ * The per-point entries are safe to call from several threads at once with
+ * the same tables, provided no fit writes into those tables meanwhile.
  */
 #ifndef VEXFIT_H
 #define VEXFIT_H
@@ -36,7 +57,10 @@ extern "C" {
  * Out: vx[i] = x2[i] - X(x1[i], y1[i]), vy[i] likewise (observed minus
  * computed); fit[] laid out as vexfit_position() says; scale, xo, yo,
  * Xo, Yo; *status = 1 for a defect of the equation system, else left as
- * the caller set it (0).
+ * the caller set it (0).  After a defect the outputs other than status are
+ * unspecified (some may have been written).  More than 25 000 control
+ * points are factorised in chunks on up to 8 threads; the result does not
+ * depend on the number of threads.
  */
 void vexconf(const int32_t *degree, const int32_t *n,
              const long double *x1, const int32_t *x1_high,
@@ -68,6 +92,16 @@ void vexpoly(const int32_t *degree, const int32_t *n,
  * (Xk, Yk) = (X + dx, Y + dy).  n, degree, scale, centroids, x2, y2, vx,
  * vy and fit as the fit left them.  Safe to call from several threads at
  * once with the same tables.
+ * Hausbrandt correction: dx = sum w_i vx_i / sum w_i (dy likewise),
+ * w_i = 1 / d_i^2, d_i the distance from (X, Y) to the model position
+ * (x2_i - vx_i, y2_i - vy_i) of control point i.  When (X, Y) lies within
+ * 8 long double epsilons (relative to the largest coordinate) of control
+ * positions, the correction is the mean of their residuals: exactly
+ * (vx_i, vy_i) for one, so a control point ends at (x2_i, y2_i).  That case
+ * costs O(1) through an index over the control positions that the first
+ * call after a fit builds (once, under a lock) and later calls share; for
+ * tables that no fit of this process wrote the entries scan all n control
+ * points instead, with the same results.
  */
 void vexconfpt(const long double *x, const long double *y,
                long double *X, long double *Y,
