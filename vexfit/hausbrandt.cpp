@@ -129,6 +129,10 @@ bool coincident_scan(const ControlResiduals& cr, long double t, long double X,
 void hausbrandt(const ControlResiduals& cr, const ControlIndex* index,
                 long double X, long double Y, long double& dx,
                 long double& dy) {
+  if (std::isnan(X) || std::isnan(Y)) {  // no distances to weigh by
+    dx = dy = X + Y;
+    return;
+  }
   if (index != nullptr) {
     if (index->coincident(X, Y, dx, dy)) return;
     if (const SplitPosition* p = index->positions())

@@ -14,10 +14,12 @@ namespace vexfit {
 // exactly (vx_i, vy_i) for a single one, so a control point ends at its
 // secondary coordinates.  When every weight underflows (a point at an
 // astronomic distance) the correction is the plain mean of the residuals,
-// the limit of the formula.  With `index` (built from the same cr) the
-// coincident case costs O(1) and the weighted sum has no test in its loop;
-// without it the O(n) loop finds coincidences itself.  Rounding error of the
-// weighted mean: a few units of long double epsilon relative to max |v_i|.
+// the limit of the formula; a NaN coordinate gives NaN corrections.  With
+// `index` (built from the same cr) the coincident case costs O(1) and the
+// weighted sum has no test in its loop; without it an O(n) pass finds
+// coincidences first.  Both give bit-identical results.  Rounding error of
+// the weighted mean: a few units of long double epsilon relative to
+// max |v_i|.
 void hausbrandt(const ControlResiduals& cr, const ControlIndex* index,
                 long double X, long double Y, long double& dx,
                 long double& dy);

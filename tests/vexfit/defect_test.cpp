@@ -227,10 +227,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Redundancy0,
 TEST(Defect, WellPosedLeavesStatusZero) {
   Tables t;
   four_good_points(t);
+  const Tables before = t;
   for (Model m : {Model::conformal, Model::isometric, Model::polynomial}) {
     EXPECT_EQ(t.run(m, 1), 0);
     EXPECT_EQ(t.xo, kX0 + 252.5L);
+    EXPECT_TRUE(t.x1 == before.x1 && t.y1 == before.y1 && t.x2 == before.x2 && t.y2 == before.y2);
   }
+  // A point with a NaN coordinate gets NaN, not a made-up correction.
+  const PointResult p = t.point(nan, kY0);
+  EXPECT_TRUE(std::isnan(p.dx) && std::isnan(p.dy) && std::isnan(p.Xk));
 }
 
 }  // namespace
