@@ -263,9 +263,10 @@ TEST(Hausbrandt, NewFitInSameTablesIsNotStale) {
   for (int i = 1; i <= t.n; ++i) ASSERT_EQ(t.point(t.x1[i], t.y1[i]).dx, t.vx[i]);  // index built
   const long double first_id = t.fit[0];
   const long double old_x = t.x1[7], old_y = t.y1[7];
-  // Other primary points, other residuals, fewer rows.
+  // Other primary points and residuals, the same number of rows (so only
+  // the fit identifier tells the fits apart).
   Tables other;
-  noisy_fit_data(other, 300, 31, 0.5L);
+  noisy_fit_data(other, 400, 31, 0.5L);
   t.n = 0;
   for (int i = 1; i <= other.n; ++i) t.add(other.x1[i] + 13, other.y1[i] - 7, other.x2[i], other.y2[i]);
   ASSERT_EQ(t.run(Model::conformal, 1), 0);
