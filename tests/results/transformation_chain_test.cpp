@@ -54,6 +54,14 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
+// The first line where two files differ, for the failure message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> la = splitCrlf(a), lb = splitCrlf(b);
+  for (std::size_t i = 0; i < la.size() && i < lb.size(); ++i)
+    if (la[i] != lb[i]) return "line " + std::to_string(i + 1) + ":\n" + la[i] + "\n" + lb[i];
+  return "lengths " + std::to_string(la.size()) + " and " + std::to_string(lb.size());
+}
+
 long double number(const std::string& s) { return std::strtold(s.c_str(), nullptr); }
 
 // n control points and extra points of a grid-sized local system, mapped by
@@ -198,7 +206,9 @@ TEST(TransformationChain, ParallelEqualsSerialOnTheLibrary) {
       for (const char* f : {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra"}) files[slot].push_back(r.bytes(f));
       ++slot;
     }
-    for (std::size_t f = 0; f < 4; ++f) EXPECT_TRUE(files[0][f] == files[1][f]) << "model " << model << " file " << f;
+    for (std::size_t f = 0; f < 4; ++f)
+      EXPECT_TRUE(files[0][f] == files[1][f])
+          << "model " << model << " file " << f << ", " << firstDifference(files[0][f], files[1][f]);
     EXPECT_EQ(splitCrlf(files[0][3]).size(), 29000u);
   }
 }
