@@ -38,14 +38,20 @@ void clearImmutable(const std::filesystem::path& p) noexcept;
 
 struct BinaryRun {
   int status = -1;  // exit status, or 128 + signal
+  bool timedOut = false;  // killed after the time limit
   std::string out;  // stdout: the monitor lines
   std::string err;  // stderr: the message texts
+};
+
+struct Limits {
+  int seconds = 120;                 // killed (SIGKILL) after this
+  unsigned long long addressSpace = 0;  // RLIMIT_AS in bytes, 0 = none
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the
 // system's reasons are the English texts of strerror) and with an empty
 // settings folder.
-BinaryRun runBinary(const std::vector<std::string>& args);
+BinaryRun runBinary(const std::vector<std::string>& args, Limits limits = {});
 
 // The 14 monitor lines of a run that opened no file (or stopped before the
 // protocol head), as --run prints them.

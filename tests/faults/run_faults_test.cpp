@@ -292,5 +292,113 @@ TEST(FileError, ReadOnlyFolder) {
   }
 }
 
+TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
+  // A FIFO with nobody at its other end: opening it waits for a partner
+  // unless the open does not block.  The run must end, with status 3.
+  const char* const names[] = {"xy1", "xy2", "Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Folder f;
+    f.put("xy1", kXy1);
+    f.put("xy2", kXy2);
+    fs::remove(f / name);
+    ASSERT_EQ(::mkfifo((f / name).c_str(), 0644), 0);
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, Limits{3, 0});
+    EXPECT_FALSE(r.timedOut) << "the run waited for a partner of the FIFO " << name;
+    EXPECT_EQ(r.status, 3);
+    const bool list = std::string(name) == "xy1" || std::string(name) == "xy2";
+    const std::string refused = std::string(" *** BRAK PLIKU ") + (std::string(name) == "xy1" ? "XY1" : "XY2") + " \n";
+    const std::string cannotOpen = "Nie można otworzyć pliku " + shown(f, name) + "\n";
+    EXPECT_TRUE((list && r.err == refused) || r.err.rfind(cannotOpen, 0) == 0) << r.err;
+    EXPECT_EQ(r.err.find("Koniec"), std::string::npos);
+    if (std::string(name) != "xy1") {
+      EXPECT_EQ(f.file("xy1"), kXy1);
+    }
+    if (std::string(name) != "xy2") {
+      EXPECT_EQ(f.file("xy2"), kXy2);
+    }
+  }
+}
+
+TEST(FileError, OutputThatIsTheFileOfAList) {
+  // An output name that is another name of xy1 or xy2 (a hard link or a
+  // symbolic link): emptying it would destroy the list being read.  The
+  // run must refuse that output as a file error and leave both lists.
+  struct Link {
+    const char* what;
+    const char* list;
+    bool hard;
+  } links[] = {{"a hard link to xy1", "xy1", true},
+               {"a hard link to xy2", "xy2", true},
+               {"a symbolic link to xy1", "xy1", false}};
+  for (const Link& link : links) {
+    for (const char* name : kOutputs) {
+      SCOPED_TRACE(std::string(name) + " is " + link.what);
+      Folder f;
+      f.put("xy1", kXy1);
+      f.put("xy2", kXy2);
+      if (link.hard) {
+        fs::create_hard_link(f / link.list, f / name);
+      } else {
+        fs::create_symlink(link.list, f / name);
+      }
+      const BinaryRun r = run(f.path());
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err.rfind("Nie można otworzyć pliku " + shown(f, name) + "\n", 0), 0u) << r.err;
+      EXPECT_TRUE(f.file("xy1") == kXy1) << "xy1 overwritten (" << f.file("xy1").size() << " bytes now)";
+      EXPECT_TRUE(f.file("xy2") == kXy2) << "xy2 overwritten (" << f.file("xy2").size() << " bytes now)";
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
+  // 1.5 GB of NUL bytes (a sparse file: no disk space used) is one line
+  // holding only separators: no field, no point.  A reader that keeps the
+  // whole line in memory runs out of a 1 GB address space and aborts.
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  const Limits limits{120, 1ull << 30};
+
+  Folder control;  // the same limit leaves an ordinary run alone
+  control.put("xy1", kXy1);
+  control.put("xy2", kXy2);
+  const BinaryRun ordinary = runBinary({"--run", "--folder", control.path().string()}, limits);
+  ASSERT_EQ(ordinary.status, 1) << ordinary.err;
+  ASSERT_EQ(ordinary.err, "Koniec\n");
+
+  Folder f;
+  f.put("xy2", kXy2);
+  {
+    const int fd = ::open((f / "xy1").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1536ll << 20), 0);
+    ::close(fd);
+  }
+  const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
+  EXPECT_FALSE(r.timedOut);
+  // Read to its end: no point, so no common point, the first defect and
+  // status 1.  (A refusal with a message naming the list, status 3, would
+  // at least not be a crash.)
+  EXPECT_TRUE(r.status == 1 || (r.status == 3 && r.err.find(shown(f, "xy1")) != std::string::npos))
+      << "status " << r.status << ": " << r.err;
+  if (r.status == 1) {
+    EXPECT_EQ(r.err, "Koniec\n");
+    EXPECT_NE(f.file("Protokol.tra").find("(xy1) = 0\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(fs::file_size(f / "xy1"), 1536ull << 20);
+  EXPECT_EQ(f.file("xy2"), kXy2);
+}
+
 }  // namespace
 }  // namespace tp::faults
