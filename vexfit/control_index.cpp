@@ -85,25 +85,23 @@ ControlIndex::ControlIndex(const ControlResiduals& cr) {
   while (size < 2 * cells) size *= 2;
   slots_.assign(size, Cell{});
   mask_ = size - 1;
-  entries_.reserve(keys.size());
+  rows_in_cells_.reserve(keys.size());
   for (size_t k = 0; k < keys.size();) {
-    const auto [cx, cy, row] = keys[k];
-    (void)row;
-    Cell c{cx, cy, static_cast<uint32_t>(entries_.size()), 0};
+    const int64_t cx = std::get<0>(keys[k]), cy = std::get<1>(keys[k]);
+    Cell c{cx, cy, static_cast<uint32_t>(rows_in_cells_.size()), 0};
     for (; k < keys.size() && std::get<0>(keys[k]) == cx &&
            std::get<1>(keys[k]) == cy;
-         ++k) {
-      const int32_t i = std::get<2>(keys[k]);
-      entries_.push_back({cr.x2[i] - cr.vx[i], cr.y2[i] - cr.vy[i], cr.vx[i], cr.vy[i]});
-    }
-    c.end = static_cast<uint32_t>(entries_.size());
+         ++k)
+      rows_in_cells_.push_back(std::get<2>(keys[k]));
+    c.end = static_cast<uint32_t>(rows_in_cells_.size());
     uint64_t s = hash(cx, cy) & mask_;
     while (slots_[s].end != 0) s = (s + 1) & mask_;
     slots_[s] = c;
   }
 }
 
-bool ControlIndex::coincident(long double X, long double Y, long double& dx,
+bool ControlIndex::coincident(const ControlResiduals& cr, long double X,
+                              long double Y, long double& dx,
                               long double& dy) const {
   if (!in_range(X) || !in_range(Y)) return false;  // also rejects NaN
   const int64_t cx = cell(X), cy = cell(Y);
@@ -115,11 +113,12 @@ bool ControlIndex::coincident(long double X, long double Y, long double& dx,
     long double sx = 0, sy = 0;
     int32_t count = 0;
     for (uint32_t e = c.begin; e < c.end; ++e) {
-      const ControlPosition& p = entries_[e];
-      const long double ex = X - p.px, ey = Y - p.py;
+      const int32_t i = rows_in_cells_[e];
+      const long double ex = X - (cr.x2[i] - cr.vx[i]);
+      const long double ey = Y - (cr.y2[i] - cr.vy[i]);
       if (ex * ex + ey * ey <= t2) {
-        sx += p.vx;
-        sy += p.vy;
+        sx += cr.vx[i];
+        sy += cr.vy[i];
         ++count;
       }
     }

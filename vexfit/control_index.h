@@ -48,7 +48,10 @@ long double largest_position(const ControlResiduals& cr);
 
 // Grid hash: cells of 64 tolerances; each control position is entered in
 // every cell its tolerance square touches (one, two or four), so a query
-// looks at one cell.  Immutable once built; safe to read from many threads.
+// looks at one cell.  Holds the control rows by cell, the hash table and a
+// two-double copy of positions and residuals in row order: about 150 bytes
+// per control point (30 MB for 200 000).  Immutable once built; safe to
+// read from many threads.
 class ControlIndex {
  public:
   explicit ControlIndex(const ControlResiduals& cr);
@@ -63,14 +66,15 @@ class ControlIndex {
 
   // Mean residual of the control points whose model position lies within
   // the tolerance of (X, Y) (exactly that point's residual when there is
-  // one); false when there is none.
-  bool coincident(long double X, long double Y, long double& dx,
-                  long double& dy) const;
+  // one); false when there is none.  cr: the tables the index was built
+  // from, unchanged since.
+  bool coincident(const ControlResiduals& cr, long double X, long double Y,
+                  long double& dx, long double& dy) const;
 
  private:
   struct Cell {
     int64_t cx = 0, cy = 0;
-    uint32_t begin = 0, end = 0;  // entries_[begin, end); end == 0: empty slot
+    uint32_t begin = 0, end = 0;  // rows_in_cells_[begin, end); end == 0: empty slot
   };
   bool in_range(long double v) const { return v >= -limit_ && v <= limit_; }
   int64_t cell(long double v) const;
@@ -79,7 +83,7 @@ class ControlIndex {
   long double tolerance_ = 0, per_cell_ = 0, limit_ = 0;
   int32_t n_ = 0;
   std::vector<SplitPosition> rows_;       // in row order
-  std::vector<ControlPosition> entries_;  // by cell
+  std::vector<int32_t> rows_in_cells_;    // control rows, grouped by cell
   std::vector<Cell> slots_;  // open addressing, power-of-two size
   uint64_t mask_ = 0;
 };

@@ -81,15 +81,13 @@ const ControlIndex* control_index(const FitTables& tables) {
   if (recent && recent->id == id && recent->tables == tables &&
       !recent->forgotten.load(std::memory_order_acquire))
     return recent->index.get();
+  recent.reset();  // let an index that is no longer used go first
   std::lock_guard<std::mutex> lock(registry_mutex);
   auto it = std::find_if(registry.begin(), registry.end(),
                          [&](const std::shared_ptr<Registered>& r) {
                            return r->id == id && r->tables == tables;
                          });
-  if (it == registry.end()) {
-    recent.reset();
-    return nullptr;
-  }
+  if (it == registry.end()) return nullptr;
   if (!(*it)->index) {
     ControlResiduals cr{tables.n, tables.x2, tables.y2, tables.vx, tables.vy};
     (*it)->index = std::make_shared<const ControlIndex>(cr);

@@ -134,7 +134,7 @@ void hausbrandt(const ControlResiduals& cr, const ControlIndex* index,
     return;
   }
   if (index != nullptr) {
-    if (index->coincident(X, Y, dx, dy)) return;
+    if (index->coincident(cr, X, Y, dx, dy)) return;
     if (const SplitPosition* p = index->positions())
       weighted(FromIndex{p}, cr.n, X, Y, dx, dy);
     else
