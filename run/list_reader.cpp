@@ -15,33 +15,69 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 constexpr char kCtrlZ = 26;
 
-// Appends [p, end) to line without its CR characters.
-void appendWithoutCr(std::string& line, const char* p, const char* end) {
-  while (p < end) {
-    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
-    const char* stop = cr ? static_cast<const char*>(cr) : end;
-    line.append(p, stop);
-    p = cr ? stop + 1 : end;
+// One line being read: the number of its fields and the texts of the
+// first three, the only ones the list needs.  Fields beyond the third are
+// counted and dropped as they pass, so a line of any length that holds
+// only separators or long further columns needs no memory beyond these
+// three texts.  A CR is dropped wherever it stands (it neither ends nor
+// splits a field), as a CR before the LF is.
+class LineFields {
+ public:
+  // Feeds [p, end), a piece of a line without its LF.
+  void feed(const char* p, const char* end) {
+    while (p < end) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '\r') {
+        ++p;
+        continue;
+      }
+      if (!IsFieldChar(c)) {
+        inField_ = false;
+        ++p;
+        continue;
+      }
+      if (!inField_) {
+        inField_ = true;
+        if (count_ < 4) ++count_;
+      }
+      // The rest of this field, up to the next separator or CR.
+      const char* q = p;
+      while (q < end && IsFieldChar(static_cast<unsigned char>(*q)) && *q != '\r') ++q;
+      if (count_ <= 3) text_[count_ - 1].append(p, q);
+      p = q;
+    }
   }
-}
+  // At least three fields?
+  bool isPointCandidate() const { return count_ >= 3; }
+  std::string_view field(int k) const { return text_[k - 1]; }
+  void clear() {
+    count_ = 0;
+    inField_ = false;
+    for (std::string& t : text_) t.clear();
+  }
+
+ private:
+  int count_ = 0;  // fields so far, counted up to 4
+  bool inField_ = false;
+  std::string text_[3];
+};
 
 class ListReader {
  public:
   ListReader(PointTable& table, ListKind list, ReportChannels& channels)
       : table_(table), list_(list), channels_(channels) {}
 
-  // Takes one line (without its end).  Returns false when the line is a
-  // point line beyond the table's capacity: nothing of it is stored.
-  bool takeLine(std::string_view line) {
-    SplitFields(line, fields_);
-    if (fields_.count < 3) return true;
-    const std::string_view number = fields_.field(1);
+  // Takes one complete line.  Returns false when the line is a point line
+  // beyond the table's capacity: nothing of it is stored.
+  bool takeLine(const LineFields& line) {
+    if (!line.isPointCandidate()) return true;
+    const std::string_view number = line.field(1);
     if (number == "0") return true;
     if (n_ >= table_.capacity) return false;
     ++n_;
     table_.name[n_] = PointName::fromToken(number);
-    table_.x[n_] = coordinate(fields_.field(2), number);
-    table_.y[n_] = coordinate(fields_.field(3), number);
+    table_.x[n_] = coordinate(line.field(2), number);
+    table_.y[n_] = coordinate(line.field(3), number);
     return true;
   }
 
@@ -79,7 +115,6 @@ class ListReader {
   PointTable& table_;
   ListKind list_;
   ReportChannels& channels_;
-  FieldStore fields_;
   std::string message_;
   std::int32_t n_ = 0;
 };
@@ -89,7 +124,7 @@ class ListReader {
 ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, ReportChannels& channels) {
   ListReader reader(table, list, channels);
   std::unique_ptr<char[]> chunk(new char[kChunk]);
-  std::string line;
+  LineFields line;
   bool overflow = false;
   bool dataEnded = false;
   while (!dataEnded && !overflow) {
@@ -105,10 +140,10 @@ ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Repo
     while (p < end) {
       const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       if (!lf) {
-        appendWithoutCr(line, p, end);
+        line.feed(p, end);
         break;
       }
-      appendWithoutCr(line, p, static_cast<const char*>(lf));
+      line.feed(p, static_cast<const char*>(lf));
       p = static_cast<const char*>(lf) + 1;
       if (!reader.takeLine(line)) {
         overflow = true;
@@ -116,8 +151,9 @@ ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Repo
       }
       line.clear();
     }
-    // The last line, ended by the end of the data instead of a LF.
-    if (dataEnded && !overflow && !line.empty() && !reader.takeLine(line)) overflow = true;
+    // The last line, ended by the end of the data instead of a LF (a line
+    // without fields stores nothing).
+    if (dataEnded && !overflow && !reader.takeLine(line)) overflow = true;
   }
   file.close();
   if (overflow) {

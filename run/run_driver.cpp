@@ -114,11 +114,14 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
     // Step 6.
     xy1.open(files.path[kXy1]);
     xy2.open(files.path[kXy2]);
-    protocol.open(files.path[kProtokol]);
-    xyTra.open(files.path[kXyTra]);
-    xySk.open(files.path[kXySkTra]);
-    xySk1.open(files.path[kXySk1Tra]);
-    errTra.open(files.path[kErrTra]);
+    // An output that is another name of a list is refused before it is
+    // emptied: the run never changes xy1 or xy2.
+    const OutputFile::Protected lists[] = {{xy1.identity(), "xy1"}, {xy2.identity(), "xy2"}};
+    protocol.open(files.path[kProtokol], {lists[0], lists[1]});
+    xyTra.open(files.path[kXyTra], {lists[0], lists[1]});
+    xySk.open(files.path[kXySkTra], {lists[0], lists[1]});
+    xySk1.open(files.path[kXySk1Tra], {lists[0], lists[1]});
+    errTra.open(files.path[kErrTra], {lists[0], lists[1]});
 
     ReportChannels ch(fe, protocol, errTra);
     // Steps 7 to 9.

@@ -48,6 +48,9 @@ std::string systemReason(int error) {
 FileError::FileError(Operation op, std::string shownPath, int error)
     : std::runtime_error("file error"), op_(op), path_(std::move(shownPath)), error_(error) {}
 
+FileError::FileError(Operation op, std::string shownPath, std::string reason)
+    : std::runtime_error("file error"), op_(op), path_(std::move(shownPath)), error_(0), reason_(std::move(reason)) {}
+
 std::string FileError::message() const {
   const char* what = "";
   switch (op_) {
@@ -56,23 +59,48 @@ std::string FileError::message() const {
     case Operation::Write: what = "Błąd zapisu pliku "; break;
     case Operation::Close: what = "Błąd zamknięcia pliku "; break;
   }
-  return std::string(what) + path_ + "\n" + systemReason(error_);
+  return std::string(what) + path_ + "\n" + (reason_.empty() ? systemReason(error_) : reason_);
 }
 
 InputFile::~InputFile() { close(); }
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// Back to blocking I/O once the open itself could not wait.
+void clearNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
 
 void InputFile::open(const std::string& shownPath) {
   close();
   path_ = shownPath;
   auto p = fileSystemPath(shownPath);
   if (!p) throw FileError(FileError::Operation::Open, shownPath, ENOENT);
-  int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw FileError(FileError::Operation::Open, shownPath, errno);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    throw FileError(FileError::Operation::Open, shownPath, e);
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw FileError(FileError::Operation::Open, shownPath, EISDIR);
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError(FileError::Operation::Open, shownPath, std::string("to nie jest zwykły plik"));
+  }
+  clearNonBlocking(fd);
+  identity_ = identityOf(st);
   fd_ = fd;
 }
 
@@ -97,13 +125,35 @@ constexpr std::size_t kOutputBuffer = 1 << 16;
 
 OutputFile::~OutputFile() { abandon(); }
 
-void OutputFile::open(const std::string& shownPath) {
+void OutputFile::open(const std::string& shownPath, std::initializer_list<Protected> keep) {
   abandon();
   path_ = shownPath;
   auto p = fileSystemPath(shownPath);
   if (!p) throw FileError(FileError::Operation::Open, shownPath, ENOENT);
-  int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Opened without emptying it first: it is emptied only once it is known
+  // not to be one of the lists.  O_NONBLOCK makes a FIFO without a reader
+  // fail at once instead of waiting.
+  int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) throw FileError(FileError::Operation::Open, shownPath, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    throw FileError(FileError::Operation::Open, shownPath, e);
+  }
+  for (const Protected& k : keep) {
+    if (identityOf(st) == k.file) {
+      ::close(fd);
+      throw FileError(FileError::Operation::Open, shownPath,
+                      std::string("to ten sam plik co wykaz ") + k.name + " (wykaz nie zostanie nadpisany)");
+    }
+  }
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    throw FileError(FileError::Operation::Open, shownPath, e);
+  }
+  clearNonBlocking(fd);
   fd_ = fd;
   buffer_.clear();
   buffer_.reserve(kOutputBuffer + 256);

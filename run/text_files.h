@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@ class FileError : public std::runtime_error {
  public:
   enum class Operation { Open, Read, Write, Close };
   FileError(Operation op, std::string shownPath, int error);
+  // A failure the program itself detects; reason is shown instead of the
+  // system's text.
+  FileError(Operation op, std::string shownPath, std::string reason);
 
   Operation operation() const { return op_; }
   const std::string& shownPath() const { return path_; }
@@ -40,6 +44,14 @@ class FileError : public std::runtime_error {
   Operation op_;
   std::string path_;
   int error_;
+  std::string reason_;
+};
+
+// Which file an open descriptor refers to, whatever name it was opened by.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 // A list opened for reading, delivered in raw byte chunks.
@@ -50,8 +62,11 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Opens the shown path; throws FileError.
+  // Opens the shown path; throws FileError.  Only a regular file is a
+  // list: a FIFO (which would wait for a writer), a device such as
+  // /dev/zero (which never ends) or a socket is refused.
   void open(const std::string& shownPath);
+  FileIdentity identity() const { return identity_; }
   // Reads up to cap bytes; returns 0 at the end of the file.  Throws
   // FileError on a read error.
   std::size_t read(char* buffer, std::size_t cap);
@@ -62,6 +77,7 @@ class InputFile {
  private:
   int fd_ = -1;
   std::string path_;
+  FileIdentity identity_;
 };
 
 // An output text file, created or emptied when opened, written through a
@@ -74,7 +90,14 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void open(const std::string& shownPath);
+  // Creates or empties the file.  An output that is the same file as one
+  // of the lists (a hard or symbolic link to it) is refused before it is
+  // emptied, with the name of that list; so is a FIFO nobody reads.
+  struct Protected {
+    FileIdentity file;
+    const char* name;  // "xy1" or "xy2"
+  };
+  void open(const std::string& shownPath, std::initializer_list<Protected> keep = {});
   // Appends the bytes and CR LF.
   void line(std::string_view bytes);
   // Appends bytes as they stand (for blocks that already hold CR LF).
