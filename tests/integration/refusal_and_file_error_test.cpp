@@ -96,3 +96,18 @@ TEST(RunFileError, FullDiskIsNoSuccess) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(RunFileError, DeviceInPlaceOfAListIsRefusedNotReadForever) {
+  WorkFolder w;
+  fs::create_symlink("/dev/zero", w.path() / "xy1");
+  w.put("xy2", "A 1 2\n");
+  auto o = w.run();
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.messages.rfind("Nie można otworzyć pliku " + w.path().string() + "\\xy1\n", 0), 0u) << o.messages;
+}
+
+}  // namespace
+}  // namespace tp
