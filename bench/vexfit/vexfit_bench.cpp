@@ -2,7 +2,8 @@
 // table size.  Targets: general polynomial degree 9 <= 3 s, conformal
 // degree 9 <= 2 s, Helmert <= 0.1 s; 200 000 points with 1 000 control
 // points <= 1.5 s on one core; 200 000 control points, every point a
-// control point, <= 0.5 s.
+// control point, <= 0.5 s.  The fits factorise chunks of 25 000 control
+// points on up to 8 threads: run under `taskset -c 0` for one core.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,8 +82,9 @@ void BM_Points200kWith1000Control(benchmark::State& st) {
   }
 }
 
-// 200 000 control points, every point transformed is a control point; the
-// first iteration includes building the control index.
+// 200 000 control points, every point transformed is a control point.  Each
+// iteration starts from a new fit (not timed), so the time includes
+// building the control index once.
 void BM_Points200kAllControl(benchmark::State& st) {
   State s(200000);
   for (auto _ : st) {
