@@ -27,62 +27,59 @@ void arrowHead(QPainter& p, QPointF tip, qreal angle, qreal len) {
   p.drawPolygon(QPolygonF({tip, a, b}));
 }
 
-// The two coordinate systems in a square of side s.
+// The two coordinate systems in a square of side s; the drawing keeps
+// within the upper 89 % of the square, the part the main window shows.
 void drawCoordinateSystems(QPainter& p, qreal s, bool labels) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal u = s / 100.0;
-  const QPointF o(12 * u, 76 * u);  // origin of x, y (x points up, y to the right: geodetic axes)
   const QColor axis1(0, 0, 160), axis2(190, 0, 0), point(0, 110, 0);
 
-  // Primary system: x up, y right.
+  // Primary system: geodetic axes, x up and y to the right.
+  const QPointF o(14 * u, 72 * u);
   p.setPen(QPen(axis1, qMax<qreal>(1.0, 1.4 * u)));
   p.setBrush(axis1);
-  p.drawLine(o, QPointF(o.x(), 6 * u));
-  p.drawLine(o, QPointF(94 * u, o.y()));
+  p.drawLine(o, QPointF(o.x(), 8 * u));
+  p.drawLine(o, QPointF(92 * u, o.y()));
   arrowHead(p, QPointF(o.x(), 4 * u), -M_PI / 2, 6 * u);
   arrowHead(p, QPointF(96 * u, o.y()), 0, 6 * u);
 
-  // Secondary system: rotated by 25 degrees, origin shifted.
-  const qreal rot = qDegreesToRadians(25.0);
-  const QPointF o2(30 * u, 64 * u);
-  const QPointF ex(qSin(rot), -qCos(rot));  // X axis direction (rotated "up")
-  const QPointF ey(qCos(rot), qSin(rot));   // Y axis direction (rotated "right")
+  // Secondary system: shifted and turned by 20 degrees anticlockwise.
+  const qreal rot = qDegreesToRadians(20.0);
+  const QPointF o2(40 * u, 66 * u);
+  const QPointF ex(-qSin(rot), -qCos(rot));  // X: the turned "up"
+  const QPointF ey(qCos(rot), -qSin(rot));   // Y: the turned "right"
+  const qreal lx = 46 * u, ly = 50 * u;
   p.setPen(QPen(axis2, qMax<qreal>(1.0, 1.2 * u)));
   p.setBrush(axis2);
-  const qreal lx = 56 * u, ly = 60 * u;
   p.drawLine(o2, o2 + ex * lx);
   p.drawLine(o2, o2 + ey * ly);
-  arrowHead(p, o2 + ex * (lx + 2 * u), qAtan2(ex.y(), ex.x()), 6 * u);
-  arrowHead(p, o2 + ey * (ly + 2 * u), qAtan2(ey.y(), ey.x()), 6 * u);
+  arrowHead(p, o2 + ex * (lx + 3 * u), qAtan2(ex.y(), ex.x()), 6 * u);
+  arrowHead(p, o2 + ey * (ly + 3 * u), qAtan2(ey.y(), ey.x()), 6 * u);
 
   // The point and its projections on the axes of both systems.
-  const QPointF P(60 * u, 28 * u);
-  QPen dash(point, qMax<qreal>(1.0, 0.9 * u), Qt::DashLine);
-  p.setPen(dash);
+  const QPointF P(70 * u, 26 * u);
+  p.setPen(QPen(point, qMax<qreal>(1.0, 0.9 * u), Qt::DashLine));
   p.setBrush(Qt::NoBrush);
   p.drawLine(P, QPointF(o.x(), P.y()));
   p.drawLine(P, QPointF(P.x(), o.y()));
   const QPointF d = P - o2;
-  const qreal cx = d.x() * ex.x() + d.y() * ex.y();
-  const qreal cy = d.x() * ey.x() + d.y() * ey.y();
-  p.drawLine(P, o2 + ex * cx);
-  p.drawLine(P, o2 + ey * cy);
+  p.drawLine(P, o2 + ex * (d.x() * ex.x() + d.y() * ex.y()));
+  p.drawLine(P, o2 + ey * (d.x() * ey.x() + d.y() * ey.y()));
   p.setPen(QPen(point, 1));
   p.setBrush(point);
   p.drawEllipse(P, 2.6 * u, 2.6 * u);
 
   if (labels) {
-    QFont f = arialFont(qRound(11 * u), true);
-    p.setFont(f);
+    p.setFont(arialFont(qRound(11 * u), true));
+    const QPointF X = o2 + ex * (lx + 3 * u), Y = o2 + ey * (ly + 3 * u);
     p.setPen(axis1);
-    p.drawText(QRectF(o.x() - 10 * u, 0, 10 * u, 13 * u), Qt::AlignRight | Qt::AlignTop, "x");
+    p.drawText(QRectF(0, 0, o.x() - 2 * u, 13 * u), Qt::AlignRight | Qt::AlignTop, "x");
     p.drawText(QRectF(86 * u, o.y() + 1 * u, 12 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "y");
     p.setPen(axis2);
-    const QPointF X = o2 + ex * lx, Y = o2 + ey * ly;
-    p.drawText(QRectF(X.x() + 3 * u, X.y() - 2 * u, 12 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "X");
-    p.drawText(QRectF(Y.x() - 4 * u, Y.y() + 2 * u, 12 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "Y");
+    p.drawText(QRectF(X.x() + 3 * u, X.y() - 4 * u, 12 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "X");
+    p.drawText(QRectF(Y.x() - 12 * u, Y.y() + 3 * u, 12 * u, 13 * u), Qt::AlignRight | Qt::AlignTop, "Y");
     p.setPen(point);
-    p.drawText(QRectF(P.x() + 3 * u, P.y() - 13 * u, 14 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "P");
+    p.drawText(QRectF(P.x() + 3 * u, P.y() - 14 * u, 14 * u, 13 * u), Qt::AlignLeft | Qt::AlignTop, "P");
   }
 }
 
@@ -279,13 +276,15 @@ QPixmap infoButtonPicture() {
   g.setColorAt(1, QColor(0, 190, 200));
   p.setPen(QPen(QColor(0, 90, 100), 1.5));
   p.setBrush(g);
-  p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 8, 8);
+  // The main window shows 94 x 41 of it: the button keeps within that.
+  const qreal bw = 93, bh = 40;
+  p.drawRoundedRect(QRectF(1, 1, bw - 1.5, bh - 1.5), 8, 8);
   p.setPen(QColor(0, 40, 110));
   p.setFont(arialFont(20, true));
-  p.drawText(QRectF(6, 0, 58, h), Qt::AlignVCenter | Qt::AlignLeft, "INFO");
+  p.drawText(QRectF(7, 0, 58, bh), Qt::AlignVCenter | Qt::AlignLeft, "INFO");
   p.setPen(QColor(200, 0, 0));
   p.setFont(arialFont(30, true));
-  p.drawText(QRectF(64, 0, 28, h), Qt::AlignCenter, "?");
+  p.drawText(QRectF(62, 0, 28, bh), Qt::AlignCenter, "?");
   return pm;
 }
 
