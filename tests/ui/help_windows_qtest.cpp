@@ -47,6 +47,11 @@ class HelpWindowsTest : public QObject {
     QCOMPARE(w->memo()->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(w->memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(w->memo()->toPlainText(), joined(general ? generalHelpLines() : optionsHelpLines()));
+    // Every line fits the memo's width: nothing has to wrap.
+    const QFontMetrics fm(w->memo()->font());
+    const int room = w->memo()->viewport()->width() - 2 * int(w->memo()->document()->documentMargin());
+    for (const std::string& line : general ? generalHelpLines() : optionsHelpLines())
+      QVERIFY2(fm.horizontalAdvance(QString::fromStdString(line)) <= room, line.c_str());
     w->close();
     QTest::qWait(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 // folder, the initialisation and its order, the degree and decimals
 // boxes, the model buttons, panels and colours, a run from "WYKONAJ",
 // panel clicks and the close prompt for unsaved documents.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "app/main_window.h"
 #include "tests/ui/modal_answerer.h"
 #include "ui/document_window.h"
+#include "ui/fonts.h"
 
 using namespace tp;
 using tp::test::ModalAnswerer;
@@ -161,6 +163,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(control<QComboBox>(w, "ComboBox1")->currentText(), QString::fromUtf8("stopień  1"));
     QCOMPARE(control<QComboBox>(w, "ComboBox2")->currentText(), QString("0.0001"));
     QVERIFY(!control<QLabel>(w, "Panel7")->isHidden());
+  }
+
+  // Every text of the window fits its control (the fonts here differ a
+  // little from those the layout was made with), monospaced text stays
+  // monospaced, and the controls stand where the layout puts them.
+  void textsFitTheirControls() {
+    TForm2 w(std::string("/nowhere"));
+    w.show();
+    QCOMPARE(w.size(), QSize(769, 561));
+    QCOMPARE(control<QPushButton>(w, "BitBtn1")->geometry(), QRect(384, 464, 169, 41));
+    QCOMPARE(control<QPlainTextEdit>(w, "Memo1")->geometry(), QRect(384, 240, 369, 193));
+    QCOMPARE(control<QLabel>(w, "Panel7")->geometry(), QRect(24, 464, 113, 41));
+    QCOMPARE(control<QComboBox>(w, "ComboBox1")->geometry(), QRect(240, 360, 97, 21));
+    int checked = 0;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+      auto* label = qobject_cast<QLabel*>(c);
+      auto* button = qobject_cast<QAbstractButton*>(c);
+      if ((!label || label->text().isEmpty()) && !button) continue;
+      const QString text = label ? label->text() : button->text();
+      QVERIFY2(c->width() >= c->sizeHint().width() && c->height() >= c->sizeHint().height(),
+               qPrintable(c->objectName() + ": " + text));
+      QVERIFY2(w.rect().contains(c->geometry()), qPrintable(c->objectName()));
+      ++checked;
+    }
+    QVERIFY(checked >= 25);
+    // The monitor holds its 14 lines without scrolling.
+    auto* memo = control<QPlainTextEdit>(w, "Memo1");
+    QVERIFY(14 * QFontMetrics(memo->font()).lineSpacing() <= memo->viewport()->height());
+    QVERIFY(QFontInfo(courierFont(11)).fixedPitch());
   }
 
   void degreeBox_data() {
