@@ -28,6 +28,7 @@ const Entry kHarnesses[] = {
     {"point_list", pointList},
     {"settings_file", settingsFile},
     {"code_page", codePage},
+    {"whole_run", wholeRun},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

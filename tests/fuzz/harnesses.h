@@ -25,6 +25,13 @@ int settingsFile(const std::uint8_t* data, std::size_t size);
 // given as UTF-8 are converted without fault.
 int codePage(const std::uint8_t* data, std::size_t size);
 
+// A whole run (reading, screening, matching, fit, analysis, results) on
+// two lists split at the first byte 0x1D, with model, degree and decimals
+// from the first three bytes, into tables of 48 rows: it completes with
+// "Koniec", ends its protocol in one of the orderly ways, shows the error
+// panel exactly when err.tra says so, and never prints "nan" or "inf".
+int wholeRun(const std::uint8_t* data, std::size_t size);
+
 #ifdef TP_HAVE_DOCUMENT_CODEC
 // The document window's decode and encode: bytes -> text -> bytes.
 int documentCodec(const std::uint8_t* data, std::size_t size);
