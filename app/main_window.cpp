@@ -232,7 +232,10 @@ void TForm2::createControls() {
     if (s.hint) p->setToolTip(QString::fromUtf8(s.hint));
     p->setCursor(i == 5 ? Qt::ArrowCursor : i == 6 ? Qt::WhatsThisCursor : Qt::PointingHandCursor);
     p->setGeometry(s.left, s.top, s.width, s.height);
-    connect(p, &ClickableLabel::clicked, this, [this, i] { PanelClick(i); });
+    static void (TForm2::*const kClick[7])() = {&TForm2::Panel1Click, &TForm2::Panel2Click, &TForm2::Panel3Click,
+                                                  &TForm2::Panel4Click, &TForm2::Panel5Click, &TForm2::Panel6Click,
+                                                  &TForm2::Panel7Click};
+    connect(p, &ClickableLabel::clicked, this, kClick[i]);
     Panel[i] = p;
   }
   setBackground(Panel[6], kYellow);

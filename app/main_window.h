@@ -62,7 +62,15 @@ class TForm2 : public QWidget {
   void RadioButton3Click();
   void StaticText2Click();
   void Image2Click();
-  void PanelClick(int entry);  // Panel1Click .. Panel7Click: entry 0..6
+  void Panel1Click() { PanelClick(kXy1); }
+  void Panel2Click() { PanelClick(kXy2); }
+  void Panel3Click() { PanelClick(kProtokol); }
+  void Panel4Click() { PanelClick(kXyTra); }
+  void Panel5Click() { PanelClick(kXySkTra); }
+  void Panel6Click() { PanelClick(kXySk1Tra); }
+  void Panel7Click() { PanelClick(kErrTra); }
+  // Opens working folder + the entry's suffix in a new document window.
+  void PanelClick(int entry);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,8 @@
 // panel clicks and the close prompt for unsaved documents.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,7 +270,14 @@ class MainWindowTest : public QObject {
     w.setErrorPanelVisible(true);  // as an earlier run left it
     control<QComboBox>(w, "ComboBox2")->setCurrentIndex(1);
     ModalAnswerer answers;
+    // The cursor while the run writes the monitor.
+    QList<int> cursors;
+    connect(control<QPlainTextEdit>(w, "Memo1")->document(), &QTextDocument::contentsChanged, this, [&] {
+      cursors << (QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1);
+    });
     control<QPushButton>(w, "BitBtn1")->click();
+    QVERIFY(!cursors.isEmpty());
+    for (int c : cursors) QCOMPARE(c, int(Qt::WaitCursor));
     QCOMPARE(answers.seen().size(), 1);
     QCOMPARE(answers.seen()[0].caption, QString("Transformacja plaska"));
     QCOMPARE(answers.seen()[0].text, QString("Koniec"));
@@ -282,6 +291,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(monitorLine(w, 4), QString(" "));
     QCOMPARE(monitorLine(w, 5), QString::fromUtf8("4 = zweryfikowana liczba punktów zbioru xy2"));
     QCOMPARE(monitorLine(w, 6), QString::fromUtf8("4 = Liczba punktów łącznych"));
+    // 8 equations from 4 points, 4 unknowns of the similarity transformation.
+    QCOMPARE(monitorLine(w, 7), QString::fromUtf8("4 = Ilość elementów nadwymiarowych"));
+    QCOMPARE(monitorLine(w, 8), QString::fromUtf8(" Odchyłki: "));
+    QCOMPARE(monitorLine(w, 13), QString(" Koniec"));
     QCOMPARE(control<QPlainTextEdit>(w, "Memo1")->document()->blockCount(), 14);
     QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
     for (int p = 3; p <= 6; ++p) QCOMPARE(panelColour(w, p), role(QPalette::Base));
