@@ -29,6 +29,7 @@ const Entry kHarnesses[] = {
     {"settings_file", settingsFile},
     {"code_page", codePage},
     {"whole_run", wholeRun},
+    {"fixed_format", fixedFormat},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

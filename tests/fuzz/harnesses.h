@@ -25,6 +25,10 @@ int settingsFile(const std::uint8_t* data, std::size_t size);
 // given as UTF-8 are converted without fault.
 int codePage(const std::uint8_t* data, std::size_t size);
 
+// The fixed-point field of every number in the outputs against
+// std::to_chars, for values from the whole 80-bit range.
+int fixedFormat(const std::uint8_t* data, std::size_t size);
+
 // A whole run (reading, screening, matching, fit, analysis, results) on
 // two lists split at the first byte 0x1D, with model, degree and decimals
 // from the first three bytes, into tables of 48 rows: it completes with
