@@ -23,9 +23,6 @@ namespace tp {
 class ClickableLabel;
 class MainWindowFrontend;
 
-// The caption of the program's own message boxes and its title.
-inline constexpr const char* kApplicationTitle = "Transformacja plaska";
-
 class TForm2 : public QWidget {
   Q_OBJECT
  public:

@@ -10,8 +10,9 @@ namespace tp {
 
 int startWindows(int argc, char** argv, const std::optional<std::string>& folder) {
   QApplication app(argc, argv);
-  // The title of the program; the desktop entry carries it to the task bar
-  // (a display name would be appended to every window caption).
+  // The program's name for the desktop: the window class and the desktop
+  // entry, whose name "Transformacja plaska" is the title a task bar shows.
+  // No display name is set, as Qt would append it to every caption.
   QApplication::setApplicationName("transformacja");
   QApplication::setDesktopFileName("transformacja");
   QApplication::setWindowIcon(applicationIcon());
@@ -24,6 +25,9 @@ int startWindows(int argc, char** argv, const std::optional<std::string>& folder
     main.show();
     main.activateWindow();
     status = QApplication::exec();
+    // The help windows closed with the main window are deleted here; the
+    // document windows, hidden, are destroyed now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     destroyAllDocumentWindows();
   }
   return status;
