@@ -53,7 +53,8 @@ ControlIndex::ControlIndex(const ControlResiduals& cr) {
   // Coordinates beyond twice the largest one (or 2 m) cannot lie within the
   // tolerance of a control position; the limit keeps the cell numbers far
   // inside int64_t (|v| * per_cell_ < 2^56).
-  limit_ = 2 * std::fmax(r, 1.0L);
+  // Near the top of the range the limit stays the largest finite value.
+  limit_ = std::fmax(r, 1.0L) <= LDBL_MAX / 2 ? 2 * std::fmax(r, 1.0L) : LDBL_MAX;
   n_ = cr.n;
   rows_.reserve(cr.n);
   for (int32_t i = 1; i <= cr.n; ++i) {
@@ -69,7 +70,11 @@ ControlIndex::ControlIndex(const ControlResiduals& cr) {
   keys.reserve(static_cast<size_t>(cr.n) + cr.n / 4);
   for (int32_t i = 1; i <= cr.n; ++i) {
     const long double px = cr.x2[i] - cr.vx[i], py = cr.y2[i] - cr.vy[i];
-    if (!std::isfinite(px) || !std::isfinite(py)) continue;
+    // A position whose tolerance square is not finite (near the top of the
+    // range) can be met by no finite point: it is left out of the grid.
+    if (!std::isfinite(px - tolerance_) || !std::isfinite(px + tolerance_) || !std::isfinite(py - tolerance_) ||
+        !std::isfinite(py + tolerance_))
+      continue;
     const int64_t x0 = cell(px - tolerance_), x1 = cell(px + tolerance_);
     const int64_t y0 = cell(py - tolerance_), y1 = cell(py + tolerance_);
     for (int64_t cx = x0; cx <= x1; ++cx)

@@ -2,6 +2,7 @@
 // control points that coincide with a transformed point in O(1).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,7 +77,7 @@ class ControlIndex {
     int64_t cx = 0, cy = 0;
     uint32_t begin = 0, end = 0;  // rows_in_cells_[begin, end); end == 0: empty slot
   };
-  bool in_range(long double v) const { return v >= -limit_ && v <= limit_; }
+  bool in_range(long double v) const { return std::isfinite(v) && v >= -limit_ && v <= limit_; }
   int64_t cell(long double v) const;
   static uint64_t hash(int64_t cx, int64_t cy);
 
