@@ -10,6 +10,7 @@
 #include <iterator>
 #include <linux/fs.h>
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -125,6 +126,11 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (limits.user >= 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(limits.user)) != 0 ||
+          ::setuid(static_cast<uid_t>(limits.user)) != 0)
+        ::_exit(126);
+    }
     if (limits.addressSpace != 0) {
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.addressSpace);

@@ -46,6 +46,7 @@ struct BinaryRun {
 struct Limits {
   int seconds = 120;                 // killed (SIGKILL) after this
   unsigned long long addressSpace = 0;  // RLIMIT_AS in bytes, 0 = none
+  int user = -1;                     // run as this user and group id (from root), -1 = as we are
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the

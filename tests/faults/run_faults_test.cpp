@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include "fault_support.h"
 
@@ -253,40 +254,65 @@ TEST(FileError, FullDiskAtEveryOutput) {
 
 TEST(FileError, ReadOnlyFolder) {
   // Root writes past permission bits, but not past the immutable attribute
-  // (ext2/3/4, XFS, Btrfs ...).  Without root, plain permission bits do.
+  // (ext2/3/4, XFS, Btrfs ...).  Permission bits stop an ordinary user: as
+  // root the binary is run as "nobody" (65534) for that case.
   const bool root = ::geteuid() == 0;
-  for (const bool oldOutputs : {false, true}) {
-    SCOPED_TRACE(oldOutputs ? "with the outputs of an earlier run" : "with the lists only");
+  struct Case {
+    const char* what;
+    bool immutable;  // else permission bits
+    bool oldOutputs;
+  } cases[] = {{"immutable folder", true, false},
+               {"immutable folder and outputs of an earlier run", true, true},
+               {"folder without write permission, an ordinary user", false, false},
+               {"folder and old outputs without write permission, an ordinary user", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Folder f;
     f.put("xy1", kXy1);
     f.put("xy2", kXy2);
-    if (oldOutputs) putOldOutputs(f);
+    if (c.oldOutputs) putOldOutputs(f);
     std::vector<fs::path> locked{f.path()};
-    if (oldOutputs)
+    if (c.oldOutputs)
       for (const char* o : kOutputs) locked.push_back(f / o);
+    Limits limits;
+    bool skipped = false;
     for (const fs::path& p : locked) {
-      if (root) {
+      if (c.immutable) {
         const std::string why = makeImmutable(p);
-        if (!why.empty()) GTEST_SKIP() << "the file system of " << p << " refuses the immutable attribute (" << why << ")";
+        if (!why.empty()) {
+          std::cout << "[ skipped  ] " << c.what << ": the immutable attribute is refused for " << p << " (" << why
+                    << ")\n";
+          skipped = true;
+          break;
+        }
       } else {
         fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
+        if (root) limits.user = 65534;
       }
     }
+    if (skipped) continue;
     const auto before = f.names();
-    const BinaryRun r = run(f.path());
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
     for (const fs::path& p : locked) {
-      if (root) clearImmutable(p);
-      else fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+      if (c.immutable) {
+        clearImmutable(p);
+      } else {
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+      }
+    }
+    if (limits.user >= 0 && (r.status == 126 || r.status == 127)) {
+      std::cout << "[ skipped  ] " << c.what << ": user 65534 cannot run " << TP_BINARY << "\n";
+      continue;
     }
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, "Protokol.tra") + "\n" +
-                         (root ? "Operation not permitted" : "Permission denied") + "\n");
+                         (c.immutable ? "Operation not permitted" : "Permission denied") + "\n");
     EXPECT_EQ(r.out, blankMonitor());
     EXPECT_EQ(f.names(), before);
     EXPECT_EQ(f.file("xy1"), kXy1);
     EXPECT_EQ(f.file("xy2"), kXy2);
-    if (oldOutputs) {
+    if (c.oldOutputs) {
       for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;
     }
   }
