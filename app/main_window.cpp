@@ -250,6 +250,7 @@ void TForm2::createControls() {
   RadioButton2->setObjectName("RadioButton2");
   RadioButton3 = new QRadioButton(QString::fromUtf8("  izometryczna  (3 - parametrowa)"), this);
   RadioButton3->setObjectName("RadioButton3");
+  // The three share this window, so selecting one deselects the others.
   for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
     r->setFont(bold);
     r->setCursor(Qt::ArrowCursor);
@@ -292,8 +293,8 @@ void TForm2::createControls() {
   Memo1->setPlainText(QStringLiteral("INFORMACJE Z WYKONANIA PROGRAMU") + QString(13, QChar('\n')));
   Memo1->setGeometry(384, 240, 369, 193);
 
-  // Radio buttons and their group: the three share this window, so
-  // selecting one deselects the others.
+  // The boxes stay above the captions that a wider font may stretch
+  // towards them.
   ComboBox1->raise();
   ComboBox2->raise();
 }
