@@ -317,37 +317,45 @@ bool TForm4::fileSaveAs() {
   return true;
 }
 
+namespace {
+
+// Every line of every paragraph of the document begins the given number
+// of layout pixels from the left edge.
+void setParagraphIndent(QTextDocument& doc, qreal pixels) {
+  QTextCursor all(&doc);
+  all.select(QTextCursor::Document);
+  QTextBlockFormat indent;
+  indent.setLeftMargin(pixels);
+  all.mergeBlockFormat(indent);
+}
+
+const qreal kPrintIndentPoints = 35.0;
+
+}  // namespace
+
 void TForm4::preparePrintCopy() {
   r1_.setPlainText(text());
   r1_.setDefaultFont(textFont_);
-  QTextCursor all(&r1_);
-  all.select(QTextCursor::Document);
-  QTextBlockFormat indent;
-  // 35 points from the left edge for every line of every paragraph; the
-  // value is set in printer pixels when the copy is laid out for a page.
-  indent.setLeftMargin(35.0);
-  all.mergeBlockFormat(indent);
+  // 35 points in the pixels of the screen the copy is laid out for.
+  const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
+  setParagraphIndent(r1_, kPrintIndentPoints * dpi / 72.0);
 }
 
 void TForm4::printPrintCopy(QPrinter& printer) {
   printer.setDocName(captionFilePart(caption_));
   printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-  // Lay the copy out for the printable area of the page, in printer pixels.
-  const qreal pixelsPerPoint = printer.resolution() / 72.0;
-  QTextCursor all(&r1_);
-  all.select(QTextCursor::Document);
-  QTextBlockFormat indent;
-  indent.setLeftMargin(35.0 * pixelsPerPoint);
-  all.mergeBlockFormat(indent);
+  // Lay the copy out for the printable area of the page, in printer
+  // pixels: the indent, the fonts (in points) and the page width follow.
+  setParagraphIndent(r1_, kPrintIndentPoints * printer.resolution() / 72.0);
   r1_.documentLayout()->setPaintDevice(&printer);
   r1_.setDocumentMargin(0);
   r1_.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
   r1_.print(&printer);
-  // Back to points for the next print.
-  indent.setLeftMargin(35.0);
-  all.mergeBlockFormat(indent);
+  // Back to the screen.
   r1_.documentLayout()->setPaintDevice(nullptr);
   r1_.setPageSize(QSizeF());
+  const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
+  setParagraphIndent(r1_, kPrintIndentPoints * dpi / 72.0);
 }
 
 void TForm4::filePrint() {
