@@ -112,6 +112,7 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
   envStore.push_back("LC_ALL=C");
   envStore.push_back("XDG_CONFIG_HOME=" + settings.string());
   envStore.push_back("XDG_CONFIG_DIRS=" + settings.string());
+  envStore.insert(envStore.end(), limits.environment.begin(), limits.environment.end());
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -47,6 +47,7 @@ struct Limits {
   int seconds = 120;                 // killed (SIGKILL) after this
   unsigned long long addressSpace = 0;  // RLIMIT_AS in bytes, 0 = none
   int user = -1;                     // run as this user and group id (from root), -1 = as we are
+  std::vector<std::string> environment;  // further NAME=value entries
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the

@@ -329,7 +329,11 @@ TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
     f.put("xy2", kXy2);
     fs::remove(f / name);
     ASSERT_EQ(::mkfifo((f / name).c_str(), 0644), 0);
-    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, Limits{3, 0});
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, [] {
+      Limits l;
+      l.seconds = 3;
+      return l;
+    }());
     EXPECT_FALSE(r.timedOut) << "the run waited for a partner of the FIFO " << name;
     EXPECT_EQ(r.status, 3);
     const bool list = std::string(name) == "xy1" || std::string(name) == "xy2";
@@ -394,7 +398,8 @@ TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   // holding only separators: no field, no point.  A reader that keeps the
   // whole line in memory runs out of a 1 GB address space and aborts.
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-  const Limits limits{120, 1ull << 30};
+  Limits limits;
+  limits.addressSpace = 1ull << 30;
 
   Folder control;  // the same limit leaves an ordinary run alone
   control.put("xy1", kXy1);
