@@ -93,6 +93,9 @@ std::string readWorkingFolder() {
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A UTF-8 byte-order mark, as some editors write it, is no part of the
+    // first line.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     auto value = iniValue(text, "General", "path");
     return value ? decodeSettingsValue(*value) : std::string(kDefaultWorkingFolder);
   }

@@ -90,6 +90,8 @@ TEST_F(SettingsLookup, FirstFileFoundInSearchOrderIsRead) {
   EXPECT_EQ(readWorkingFolder(), "/from/dir1");
   write(root_ / "home" / "promerix.ini", "[General]\nother=1\n");
   EXPECT_EQ(readWorkingFolder(), "c:\\");  // the first file found is read, even without the key
+  write(root_ / "home" / "promerix.ini", "\xEF\xBB\xBF[General]\r\npath=/z BOM\r\n");
+  EXPECT_EQ(readWorkingFolder(), "/z BOM");
 }
 
 TEST_F(SettingsLookup, DefaultsWhenVariablesAreUnset) {
