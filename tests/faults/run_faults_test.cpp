@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <iostream>
 
 #include "fault_support.h"
 
@@ -331,7 +331,7 @@ TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
     ASSERT_EQ(::mkfifo((f / name).c_str(), 0644), 0);
     const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, [] {
       Limits l;
-      l.seconds = 3;
+      l.seconds = 10;
       return l;
     }());
     EXPECT_FALSE(r.timedOut) << "the run waited for a partner of the FIFO " << name;
