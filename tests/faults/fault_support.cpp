@@ -103,7 +103,9 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> envStore;
+  // The caller's entries first: the first entry of a name is the one a
+  // program sees.
+  std::vector<std::string> envStore = limits.environment;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.rfind("LC_", 0) == 0 || v.rfind("LANG", 0) == 0 || v.rfind("XDG_CONFIG_", 0) == 0) continue;
@@ -112,7 +114,6 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
   envStore.push_back("LC_ALL=C");
   envStore.push_back("XDG_CONFIG_HOME=" + settings.string());
   envStore.push_back("XDG_CONFIG_DIRS=" + settings.string());
-  envStore.insert(envStore.end(), limits.environment.begin(), limits.environment.end());
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);

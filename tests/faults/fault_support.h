@@ -47,12 +47,12 @@ struct Limits {
   int seconds = 120;                 // killed (SIGKILL) after this
   unsigned long long addressSpace = 0;  // RLIMIT_AS in bytes, 0 = none
   int user = -1;                     // run as this user and group id (from root), -1 = as we are
-  std::vector<std::string> environment;  // further NAME=value entries
+  std::vector<std::string> environment;  // NAME=value entries, before the defaults
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the
 // system's reasons are the English texts of strerror) and with an empty
-// settings folder.
+// settings folder, unless the limits' environment says otherwise.
 BinaryRun runBinary(const std::vector<std::string>& args, Limits limits = {});
 
 // The 14 monitor lines of a run that opened no file (or stopped before the
