@@ -194,6 +194,36 @@ TEST(FileError, OutputNameOccupiedByADirectory) {
   }
 }
 
+TEST(FileError, OutputNameThatNamesNoCreatableFile) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& output);
+    const char* reason;
+  } cases[] = {
+      {"a link to itself", [](const fs::path& o) { fs::create_symlink(o.filename(), o); },
+       "Too many levels of symbolic links"},
+      {"a link into a missing folder", [](const fs::path& o) { fs::create_symlink("missing/folder/file", o); },
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    for (int blocked = 0; blocked < 5; ++blocked) {
+      const char* name = kOutputs[blocked];
+      SCOPED_TRACE(std::string(name) + " is " + c.what);
+      Folder f;
+      f.put("xy1", kXy1);
+      f.put("xy2", kXy2);
+      c.make(f / name);
+      const BinaryRun r = run(f.path());
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\n" + c.reason + "\n");
+      EXPECT_EQ(f.file("xy1"), kXy1);
+      EXPECT_EQ(f.file("xy2"), kXy2);
+      EXPECT_TRUE(fs::is_symlink(f / name));
+      EXPECT_FALSE(fs::exists(f / "missing"));
+    }
+  }
+}
+
 bool isPrefix(const std::string& part, const std::string& whole) { return whole.compare(0, part.size(), part) == 0; }
 
 // An output with the folder's own path (the protocol head names it)
