@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 #include "run/cp1250.h"
@@ -55,36 +54,98 @@ std::vector<std::string> settingsSearchFolders() {
   return folders;
 }
 
-std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key) {
-  bool inSection = false;
-  bool sectionSeen = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+namespace {
 
+// The matching of one INI text, fed line by line (lines without their LF).
+class IniScanner {
+ public:
+  IniScanner(std::string_view section, std::string_view key) : section_(section), key_(key) {}
+
+  // False once the answer is known (found, or the first matching section
+  // has ended without the key).
+  bool feed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view lead = trimBlanks(line);
     if (!lead.empty() && lead.front() == '[') {
-      if (inSection) return std::nullopt;  // only the first such section counts
+      if (inSection_) return false;  // only the first such section counts
       std::size_t close = lead.find(']');
-      std::string_view name = trimBlanks(lead.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-      bool match = equalsIgnoringCase(name, section);
-      inSection = match && !sectionSeen;
-      sectionSeen = sectionSeen || match;
-      continue;
+      std::string_view name =
+          trimBlanks(lead.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      bool match = equalsIgnoringCase(name, section_);
+      inSection_ = match && !sectionSeen_;
+      sectionSeen_ = sectionSeen_ || match;
+      return true;
     }
-    if (!inSection) continue;
+    if (!inSection_) return true;
     std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (equalsIgnoringCase(trimBlanks(line.substr(0, eq)), key)) return std::string(line.substr(eq + 1));
+    if (eq == std::string_view::npos) return true;
+    if (!equalsIgnoringCase(trimBlanks(line.substr(0, eq)), key_)) return true;
+    value_ = std::string(line.substr(eq + 1));
+    return false;
   }
-  return std::nullopt;
+  const std::optional<std::string>& value() const { return value_; }
+
+ private:
+  std::string_view section_, key_;
+  bool inSection_ = false;
+  bool sectionSeen_ = false;
+  std::optional<std::string> value_;
+};
+
+}  // namespace
+
+std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key) {
+  IniScanner scan(section, key);
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (!scan.feed(text.substr(0, end))) break;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return scan.value();
 }
 
 std::string decodeSettingsValue(std::string_view bytes) {
   return isValidUtf8(bytes) ? std::string(bytes) : cp1250ToUtf8(bytes);
 }
+
+namespace {
+
+// No line of a settings file worth reading is longer than this (a path
+// here has at most 4096 bytes); the rest of a longer line is dropped as it
+// is read, so a file of any size is read in bounded memory.
+constexpr std::size_t kMaxLine = 1 << 20;
+
+std::optional<std::string> valueFromFile(std::ifstream& in) {
+  IniScanner scan("General", "path");
+  std::string line;
+  bool first = true;
+  char chunk[1 << 16];
+  for (;;) {
+    in.read(chunk, sizeof chunk);
+    std::string_view got(chunk, static_cast<std::size_t>(in.gcount()));
+    if (got.empty()) break;
+    while (!got.empty()) {
+      std::size_t lf = got.find('\n');
+      std::string_view piece = got.substr(0, lf);
+      if (line.size() < kMaxLine) line.append(piece.substr(0, kMaxLine - line.size()));
+      if (lf == std::string_view::npos) break;
+      got.remove_prefix(lf + 1);
+      // A UTF-8 byte-order mark, as some editors write it, is no part of
+      // the first line.
+      std::string_view text = line;
+      if (first && text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+      first = false;
+      if (!scan.feed(text)) return scan.value();
+      line.clear();
+    }
+  }
+  std::string_view text = line;
+  if (first && text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+  if (!text.empty()) scan.feed(text);
+  return scan.value();
+}
+
+}  // namespace
 
 std::string readWorkingFolder() {
   for (const std::string& folder : settingsSearchFolders()) {
@@ -92,11 +153,7 @@ std::string readWorkingFolder() {
     if (!isRegularFile(path)) continue;
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A UTF-8 byte-order mark, as some editors write it, is no part of the
-    // first line.
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    auto value = iniValue(text, "General", "path");
+    auto value = valueFromFile(in);
     return value ? decodeSettingsValue(*value) : std::string(kDefaultWorkingFolder);
   }
   return kDefaultWorkingFolder;

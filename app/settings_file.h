@@ -28,7 +28,9 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view sect
 std::string decodeSettingsValue(std::string_view bytes);
 
 // Reads the working folder: the value from the first promerix.ini found,
-// or "c:\" when there is no file, section or key.
+// or "c:\" when there is no file, section or key.  The file is read line by
+// line in bounded memory: of a line longer than 1 MiB only the first MiB
+// counts (no folder name is that long).
 std::string readWorkingFolder();
 
 }  // namespace tp
