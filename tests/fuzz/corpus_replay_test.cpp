@@ -30,6 +30,7 @@ const Entry kHarnesses[] = {
     {"code_page", codePage},
     {"whole_run", wholeRun},
     {"fixed_format", fixedFormat},
+    {"screen_and_match", screenAndMatch},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

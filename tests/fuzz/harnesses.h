@@ -25,6 +25,12 @@ int settingsFile(const std::uint8_t* data, std::size_t size);
 // given as UTF-8 are converted without fault.
 int codePage(const std::uint8_t* data, std::size_t size);
 
+// Duplicate screening of both lists and the common-point matching on up
+// to 64 names per list (lines of the input, the lists split at 0x1D),
+// against the nested scans done literally: the same protocol and err.tra
+// lines, monitor lines 2 to 6 and tables, the quirks of "*" included.
+int screenAndMatch(const std::uint8_t* data, std::size_t size);
+
 // The fixed-point field of every number in the outputs against
 // std::to_chars, for values from the whole 80-bit range.
 int fixedFormat(const std::uint8_t* data, std::size_t size);
