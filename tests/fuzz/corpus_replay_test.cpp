@@ -27,6 +27,7 @@ const Entry kHarnesses[] = {
     {"coordinate_line", coordinateLine},
     {"point_list", pointList},
     {"settings_file", settingsFile},
+    {"settings_read", settingsRead},
     {"code_page", codePage},
     {"whole_run", wholeRun},
     {"fixed_format", fixedFormat},

@@ -21,6 +21,11 @@ int pointList(const std::uint8_t* data, std::size_t size);
 // set built from the value.
 int settingsFile(const std::uint8_t* data, std::size_t size);
 
+// promerix.ini read from a file by readWorkingFolder against iniValue on
+// the whole text, with the first byte choosing whether a padding line puts
+// the file's first 64 KiB boundary inside the text.
+int settingsRead(const std::uint8_t* data, std::size_t size);
+
 // Windows-1250: bytes -> UTF-8 -> bytes gives the same bytes; any bytes
 // given as UTF-8 are converted without fault.
 int codePage(const std::uint8_t* data, std::size_t size);
