@@ -89,11 +89,9 @@ void clearImmutable(const fs::path& p) noexcept {
 }
 
 BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
-  static const fs::path settings = [] {
-    fs::path p = fs::temp_directory_path() / ("tp-faults-settings-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
+  // An empty settings folder, removed when the tests end.
+  static const Folder settingsFolder;
+  const fs::path& settings = settingsFolder.path();
   const Folder capture;
   const fs::path outPath = capture / "stdout", errPath = capture / "stderr";
 
