@@ -115,22 +115,9 @@ bool ControlIndex::coincident(const ControlResiduals& cr, long double X,
     const Cell& c = slots_[s];
     if (c.cx != cx || c.cy != cy) continue;
     const long double t2 = tolerance_ * tolerance_;
-    long double sx = 0, sy = 0;
-    int32_t count = 0;
-    for (uint32_t e = c.begin; e < c.end; ++e) {
-      const int32_t i = rows_in_cells_[e];
-      const long double ex = X - (cr.x2[i] - cr.vx[i]);
-      const long double ey = Y - (cr.y2[i] - cr.vy[i]);
-      if (ex * ex + ey * ey <= t2) {
-        sx += cr.vx[i];
-        sy += cr.vy[i];
-        ++count;
-      }
-    }
-    if (count == 0) return false;
-    dx = count == 1 ? sx : sx / count;
-    dy = count == 1 ? sy : sy / count;
-    return true;
+    CoincidentMean mean(X, Y, t2);
+    for (uint32_t e = c.begin; e < c.end; ++e) mean.offer(cr, rows_in_cells_[e]);
+    return mean.result(dx, dy);
   }
   return false;
 }

@@ -47,6 +47,35 @@ long double coincidence_tolerance(long double largest_coordinate);
 // Largest absolute model coordinate of the control points.
 long double largest_position(const ControlResiduals& cr);
 
+// The mean residual of the control positions that coincide with (X, Y):
+// control rows are offered one by one, those within the tolerance (t2 its
+// square) are summed.  Used by the index and by the plain scan alike.
+class CoincidentMean {
+ public:
+  CoincidentMean(long double X, long double Y, long double t2) : X_(X), Y_(Y), t2_(t2) {}
+  void offer(const ControlResiduals& cr, int32_t i) {
+    const long double ex = X_ - (cr.x2[i] - cr.vx[i]);
+    const long double ey = Y_ - (cr.y2[i] - cr.vy[i]);
+    if (ex * ex + ey * ey <= t2_) {
+      sx_ += cr.vx[i];
+      sy_ += cr.vy[i];
+      ++count_;
+    }
+  }
+  // False when no position coincided; exactly the residual for one.
+  bool result(long double& dx, long double& dy) const {
+    if (count_ == 0) return false;
+    dx = count_ == 1 ? sx_ : sx_ / count_;
+    dy = count_ == 1 ? sy_ : sy_ / count_;
+    return true;
+  }
+
+ private:
+  long double X_, Y_, t2_;
+  long double sx_ = 0, sy_ = 0;
+  int32_t count_ = 0;
+};
+
 // Grid hash: cells of 64 tolerances; each control position is entered in
 // every cell its tolerance square touches (one, two or four), so a query
 // looks at one cell.  Holds the control rows by cell, the hash table and a

@@ -106,22 +106,9 @@ void weighted(const Source& at, int32_t n, long double X, long double Y,
 // Mean residual of the control positions within t of (X, Y); false if none.
 bool coincident_scan(const ControlResiduals& cr, long double t, long double X,
                      long double Y, long double& dx, long double& dy) {
-  const long double t2 = t * t;
-  long double sx = 0, sy = 0;
-  int32_t count = 0;
-  for (int32_t i = 1; i <= cr.n; ++i) {
-    const long double ex = X - (cr.x2[i] - cr.vx[i]);
-    const long double ey = Y - (cr.y2[i] - cr.vy[i]);
-    if (ex * ex + ey * ey <= t2) {
-      sx += cr.vx[i];
-      sy += cr.vy[i];
-      ++count;
-    }
-  }
-  if (count == 0) return false;
-  dx = count == 1 ? sx : sx / count;
-  dy = count == 1 ? sy : sy / count;
-  return true;
+  CoincidentMean mean(X, Y, t * t);
+  for (int32_t i = 1; i <= cr.n; ++i) mean.offer(cr, i);
+  return mean.result(dx, dy);
 }
 
 }  // namespace
