@@ -9,13 +9,13 @@
 #include "fit/accuracy_analysis.h"
 #include "fit/residual_figures.h"
 #include "run/point_tables.h"
-#include "tests/fit/report_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using reporttest::Channels;
-using reporttest::expectLines;
+using stagetest::StageChannels;
+using stagetest::expectLines;
 
 struct Residual {
   const char* name;
@@ -48,7 +48,7 @@ TEST(AccuracyAnalysis, WorkedExample) {
   fill(t, {{"P1", 0.03L, -0.04L}, {"P2", 0.0L, 0.01L}, {"P3", -0.03L, 0.03L}});
   RunSettings s;
   s.decimals = 4;
-  Channels c;
+  StageChannels c;
   AnalyseResiduals(t, s, Unknowns{4, 2}, c.channels());
   expectLines(c.protocolLines(), {kRule,
                                   " ODCHYŁKI NA PUNKTACH DOSTOSOWANIA",
@@ -118,7 +118,7 @@ TEST(AccuracyAnalysis, RedundancyZeroAndAllResidualsZero) {
   fill(t, {{"A", 0.0L, 0.0L}, {"B", 0.0L, -0.0L}, {"C", 0.0L, 0.0L}});
   RunSettings s;
   s.decimals = 3;
-  Channels c;
+  StageChannels c;
   AnalyseResiduals(t, s, Unknowns{6, 0}, c.channels());
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 16u);
@@ -140,10 +140,10 @@ TEST(AccuracyAnalysis, NamesWidthsAndLargeFigures) {
   fill(t, {{"ABCDEFGHIJKLMNOP", -0.0123L, 1234.5L}, {"\xb3\xb9k\x9c", 2000.0L, -0.004L}});
   RunSettings s;
   s.decimals = 2;
-  Channels c;
+  StageChannels c;
   AnalyseResiduals(t, s, Unknowns{4, 0}, c.channels());
   const std::string bytes = c.protocolBytes();
-  const std::vector<std::string> raw = reporttest::splitCrlf(bytes);
+  const std::vector<std::string> raw = stagetest::splitCrlf(bytes);
   ASSERT_EQ(raw.size(), 15u);
   EXPECT_EQ(raw[3], "ABCDEFGHIJKLMNOP      -0.01    1234.50");
   EXPECT_EQ(raw[4], "            \xb3\xb9k\x9c    2000.00       0.00");

@@ -12,13 +12,13 @@
 #include "fit/parameter_figures.h"
 #include "fit/parameter_report.h"
 #include "run/point_tables.h"
-#include "tests/fit/report_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using reporttest::Channels;
-using reporttest::expectLines;
+using stagetest::StageChannels;
+using stagetest::expectLines;
 
 // The layout of the fit vector, written out independently of the library:
 // coefficient k at k + 1, its cofactor at (k-1)(u+2) - (k-1)(k-2)/2 + 1
@@ -72,7 +72,7 @@ TEST(ControlPointListing, NamesRightAlignedAndFieldsThatGrow) {
   t.transform.name[3] = PointName::fromToken("stale");
   RunSettings s;
   s.decimals = 2;
-  Channels c;
+  StageChannels c;
   WriteControlPointListing(t, s, c.channels());
   expectLines(c.protocolLines(),
               {std::string(84, '-'), " WYKAZ WSPÓŁRZĘDNYCH PUNKTÓW DOSTOSOWANIA",
@@ -98,7 +98,7 @@ TEST(ParameterReport, ConformalDegreeOneWithRotationAndFlags) {
   RunSettings s;
   s.model = kConformal;
   s.degree = 1;
-  Channels c;
+  StageChannels c;
   EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{4, 2}, c.channels()));
   expectLines(c.protocolLines(),
               concat({" PARAMETRY OGÓLNE:",
@@ -125,7 +125,7 @@ TEST(ParameterReport, WrittenInWindows1250) {
   SyntheticFit f(4);
   f.sumOfSquares(0);
   RunSettings s;
-  Channels c;
+  StageChannels c;
   WriteParameterReport(f.tables.fitVector, FitResult{}, s, Unknowns{4, 0}, c.channels());
   const std::string bytes = c.protocolBytes();
   EXPECT_NE(bytes.find("\r\n  Srodki ci\xea\xbfko\x9c" "ci zbior\xf3w punkt\xf3w dostosowania:\r\n"), std::string::npos);
@@ -146,7 +146,7 @@ TEST(ParameterReport, IsometricAndImageScaleZero) {
   RunSettings s;
   s.model = kIsometric;
   s.degree = 1;
-  Channels c;
+  StageChannels c;
   EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{3, 3}, c.channels()));
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 5u + 1u + 4u + 5u + 9u);
@@ -176,7 +176,7 @@ TEST(ParameterReport, RedundancyZeroFlagsNothing) {
   RunSettings s;
   s.model = kConformal;
   s.degree = 2;
-  Channels c;
+  StageChannels c;
   FitResult fit;
   fit.scale = 2.5e-5L;
   WriteParameterReport(f.tables.fitVector, fit, s, Unknowns{6, 0}, c.channels());
@@ -207,7 +207,7 @@ TEST(ParameterReport, GeneralPolynomialDegreeOne) {
   RunSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 1;
-  Channels c;
+  StageChannels c;
   FitResult fit;
   fit.scale = 1.0L;
   EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{6, 4}, c.channels()));
@@ -239,7 +239,7 @@ TEST(ParameterReport, GeneralPolynomialPairOrder) {
   RunSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 2;
-  Channels c;
+  StageChannels c;
   WriteParameterReport(f.tables.fitVector, FitResult{}, s, Unknowns{12, 0}, c.channels());
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 5u + 1u + 12u + 8u);
@@ -261,7 +261,7 @@ TEST(ParameterReport, SecondDefect) {
   FitResult fit;
   fit.status = 1;
   RunSettings s;
-  Channels c;
+  StageChannels c;
   EXPECT_FALSE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{4, 2}, c.channels()));
   expectLines(c.protocolLines(), {"*** Defekt układu dla okreslonego modelu i stopnia transformacji"});
   expectLines(c.errLogLines(), {" *** Defekt układu dla określonego modelu i stopnia transformacji"});

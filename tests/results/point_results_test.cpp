@@ -16,14 +16,14 @@
 #include "results/result_lines.h"
 #include "run/point_tables.h"
 #include "run/text_files.h"
-#include "tests/fit/report_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using reporttest::Channels;
-using reporttest::expectLines;
-using reporttest::splitCrlf;
+using stagetest::StageChannels;
+using stagetest::expectLines;
+using stagetest::splitCrlf;
 
 std::atomic<long> gCalls{0};
 std::atomic<int> gBadArguments{0};
@@ -86,7 +86,7 @@ struct ResultRun {
     for (const std::string& l : splitCrlf(bytes(name))) out.push_back(cp1250ToUtf8(l));
     return out;
   }
-  Channels c;
+  StageChannels c;
   OutputFile xy, xySk, xySk1;
 };
 
@@ -262,7 +262,7 @@ TEST(ResultsStage, FileErrorReachesTheCaller) {
   fillMany(t, 40000, 100);
   RunSettings s;
   for (int threads : {1, 4}) {
-    Channels c;
+    StageChannels c;
     OutputFile xy, full, xySk1;
     xy.open(c.folder.file("xy.tra"));
     full.open("/dev/full");

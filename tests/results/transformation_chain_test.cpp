@@ -14,13 +14,13 @@
 #include "results/point_transformation.h"
 #include "run/point_tables.h"
 #include "run/text_files.h"
-#include "tests/fit/report_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using reporttest::Channels;
-using reporttest::splitCrlf;
+using stagetest::StageChannels;
+using stagetest::splitCrlf;
 
 struct StageRun {
   StageRun() {
@@ -37,7 +37,7 @@ struct StageRun {
     close();
     return c.folder.read(name);
   }
-  Channels c;
+  StageChannels c;
   OutputFile xy, xySk, xySk1;
 };
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "run/duplicate_screening.h"
-#include "run_stage_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using testing::crlfLines;
-using testing::StageChannels;
+using stagetest::crlfLines;
+using stagetest::StageChannels;
 
 const std::string kCommon = "  Liczba punkt\xF3w wsp\xF3lnych (xy1) i (xy2)         = ";
 const std::string kDefect = "*** Defekt uk\xB3" "adu dla okre\x9Clonego modelu i stopnia transformacji";

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "run/number_format.h"
-#include "run_stage_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
-using testing::crlfLines;
-using testing::StageChannels;
+using stagetest::crlfLines;
+using stagetest::StageChannels;
 
 const std::string kRepeat = " * Powt\xF3rzenie punktu: ";
 const std::string kRepeats1 = "  Liczba powt\xF3rze\xF1 w zbiorze (xy1): ";

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "run/coordinate_text.h"
-#include "run_stage_harness.h"
+#include "tests/support/stage_channels.h"
 
 namespace tp {
 namespace {
 
 using namespace std::string_literals;
-using testing::crlfLines;
-using testing::StageChannels;
+using stagetest::crlfLines;
+using stagetest::StageChannels;
 
 // Windows-1250 bytes of the reader's fixed texts, written out by hand.
 const std::string kCount1 = "  Liczba danych punkt\xF3w zbioru pierwotnego (xy1) = ";
@@ -42,11 +42,11 @@ struct Outcome {
 
 Outcome readList(const std::string& bytes, ListKind list = kListXy1, std::int32_t capacity = 1000) {
   StageChannels io;
-  io.folder().write("xy", bytes);
+  io.folder.write("xy", bytes);
   PointTables tables(capacity);
   PointTable& table = list == kListXy1 ? tables.primary : tables.secondary;
   InputFile file;
-  file.open(io.folder().file("xy"));
+  file.open(io.folder.file("xy"));
   Outcome o;
   o.result = ReadPointList(file, table, list, io.channels());
   o.fileClosed = !file.isOpen();

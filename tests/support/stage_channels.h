@@ -1,6 +1,7 @@
-// What the report stages need around them in a test: a temporary folder
+// What a stage of the run needs around it in a test: a temporary folder
 // with the protocol and err.tra as real files, a front end that records
-// the monitor lines and the error panel, and the files read back as lines.
+// the monitor lines, the error panel and the messages, and the files read
+// back as bytes or lines.
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@
 #include "run/report_channels.h"
 #include "run/text_files.h"
 
-namespace tp::reporttest {
+namespace tp::stagetest {
 
 class RecordingFrontend : public Frontend {
  public:
@@ -28,20 +29,23 @@ class RecordingFrontend : public Frontend {
   void setMonitorLine(int line, const std::string& text) override { monitor.at(static_cast<std::size_t>(line)) = text; }
   void setErrorPanelVisible(bool visible) override { panelVisible = visible; }
   void showMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-  std::int32_t selectedModel() override { return 1; }
+  std::int32_t selectedModel() override { return model; }
   void markResultPanelsWritten() override {}
 
   std::array<std::string, 14> monitor;
   bool panelVisible = false;
   std::vector<std::string> messages;
+  std::int32_t model = 1;  // the model of the "selected" model button
 };
+
+// A fresh folder under the system's temporary folder, removed at the end.
 
 class TempFolder {
  public:
   TempFolder() {
     static int serial = 0;
     path_ = std::filesystem::temp_directory_path() /
-            ("tp-report-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+            ("tp-stage-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -49,7 +53,12 @@ class TempFolder {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   std::string read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -80,9 +89,9 @@ inline std::vector<std::string> splitCrlf(const std::string& bytes) {
 }
 
 // The protocol and err.tra of a stage, with the channels over them.
-class Channels {
+class StageChannels {
  public:
-  Channels() {
+  StageChannels() {
     protocol_.open(folder.file("Protokol.tra"));
     errLog_.open(folder.file("err.tra"));
     channels_ = std::make_unique<ReportChannels>(frontend, protocol_, errLog_);
@@ -94,16 +103,18 @@ class Channels {
     if (protocol_.isOpen()) protocol_.close();
     if (errLog_.isOpen()) errLog_.close();
   }
+  // Closes both files (once) and returns their bytes.
   std::string protocolBytes() {
     close();
     return folder.read("Protokol.tra");
   }
+  std::string errLogBytes() {
+    close();
+    return folder.read("err.tra");
+  }
   // Protocol lines converted from Windows-1250 to UTF-8.
   std::vector<std::string> protocolLines() { return utf8Lines(protocolBytes()); }
-  std::vector<std::string> errLogLines() {
-    close();
-    return utf8Lines(folder.read("err.tra"));
-  }
+  std::vector<std::string> errLogLines() { return utf8Lines(errLogBytes()); }
 
   TempFolder folder;
   RecordingFrontend frontend;
@@ -125,4 +136,11 @@ inline void expectLines(const std::vector<std::string>& got, const std::vector<s
   EXPECT_EQ(got.size(), want.size());
 }
 
-}  // namespace tp::reporttest
+// Lines joined, each with CR LF.
+inline std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+}  // namespace tp::stagetest
