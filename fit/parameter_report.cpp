@@ -36,7 +36,17 @@ void writeGeneralParameters(const FitResult& fit, ReportChannels& ch) {
   ch.protocolLine(line);
 }
 
-const char* flagText(const CoefficientFigure& c) { return c.flagged ? " ~0 " : "    "; }
+// Completes a coefficient line after its indices: "]:= ", the value, the
+// " ~0 " flag or four blanks, the mean-error text and the mean error.
+void writeCoefficientLine(std::string& line, const CoefficientFigure& c, std::string_view meanErrorText,
+                          ReportChannels& ch) {
+  line.append("]:= ");
+  appendScientific(line, c.value);
+  line.append(c.flagged ? " ~0 " : "    ");
+  line.append(meanErrorText);
+  appendScientific(line, c.meanError);
+  ch.protocolLine(line);
+}
 
 void writeConformalTable(const ParameterFigures& f, bool isometric, ReportChannels& ch) {
   static const Cp1250Text kHeading(" WSPÓŁCZYNNIKI WIELOMIANU ZESPOLONEGO I BŁEDY ŚREDNIE");
@@ -59,12 +69,7 @@ void writeConformalTable(const ParameterFigures& f, bool isometric, ReportChanne
   for (const CoefficientFigure& c : f.coefficients) {
     line = c.isB ? "  b[" : "  a[";
     appendInt(line, c.i);
-    line.append("]:= ");
-    appendScientific(line, c.value);
-    line.append(flagText(c));
-    line.append(kMeanError);
-    appendScientific(line, c.meanError);
-    ch.protocolLine(line);
+    writeCoefficientLine(line, c, kMeanError, ch);
   }
   if (f.hasRotation) {
     ch.protocolLine(kRotation);
@@ -104,12 +109,7 @@ void writePolynomialTable(const ParameterFigures& f, ReportChannels& ch) {
     appendInt(line, c.i);
     line.push_back(',');
     appendInt(line, c.j);
-    line.append("]:= ");
-    appendScientific(line, c.value);
-    line.append(flagText(c));
-    line.append(c.isB ? kMeanErrorB : kMeanErrorA);
-    appendScientific(line, c.meanError);
-    ch.protocolLine(line);
+    writeCoefficientLine(line, c, c.isB ? kMeanErrorB : kMeanErrorA, ch);
   }
   for (const Cp1250Text& t : kFormula) ch.protocolLine(t);
 }
