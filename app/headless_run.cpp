@@ -21,10 +21,6 @@ int runHeadless(const std::string& folder, RunSettings settings, int threads, st
   // The initialisation of the main window: paths and exists flags.
   WorkFileSet files = buildWorkFileSet(folder);
   refreshExistsFlags(files);
-  if (settings.model == kIsometric) {
-    // As the main window does: the degree box keeps its value; the run
-    // itself sets degree 1 for this model.
-  }
   HeadlessFrontend frontend(settings.model, err);
   RunOptions options;
   options.threads = threads;

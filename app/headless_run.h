@@ -14,10 +14,10 @@ namespace tp {
 // message texts to a stream, the model "selected" as given.
 class HeadlessFrontend : public Frontend {
  public:
+  // The monitor starts as the window's memo does: its heading line and
+  // 13 empty lines.
   HeadlessFrontend(std::int32_t model, std::ostream& messages) : model_(model), messages_(messages) {
-    monitor_.fill(" ");
     monitor_[0] = "INFORMACJE Z WYKONANIA PROGRAMU";
-    for (int i = 1; i < 14; ++i) monitor_[i].clear();
   }
   void setMonitorLine(int line, const std::string& text) override;
   void setErrorPanelVisible(bool visible) override { errorPanel_ = visible; }

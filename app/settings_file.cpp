@@ -124,24 +124,21 @@ std::optional<std::string> valueFromFile(std::ifstream& in) {
     in.read(chunk, sizeof chunk);
     std::string_view got(chunk, static_cast<std::size_t>(in.gcount()));
     if (got.empty()) break;
+    // A UTF-8 byte-order mark, as some editors write it, is no part of the
+    // first line (a regular file delivers its first 3 bytes in one read).
+    if (first && got.rfind("\xEF\xBB\xBF", 0) == 0) got.remove_prefix(3);
+    first = false;
     while (!got.empty()) {
       std::size_t lf = got.find('\n');
       std::string_view piece = got.substr(0, lf);
       if (line.size() < kMaxLine) line.append(piece.substr(0, kMaxLine - line.size()));
       if (lf == std::string_view::npos) break;
       got.remove_prefix(lf + 1);
-      // A UTF-8 byte-order mark, as some editors write it, is no part of
-      // the first line.
-      std::string_view text = line;
-      if (first && text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-      first = false;
-      if (!scan.feed(text)) return scan.value();
+      if (!scan.feed(line)) return scan.value();
       line.clear();
     }
   }
-  std::string_view text = line;
-  if (first && text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
-  if (!text.empty()) scan.feed(text);
+  if (!line.empty()) scan.feed(line);
   return scan.value();
 }
 
