@@ -40,6 +40,10 @@ import os
 import random
 import sys
 
+# The point numbers are written as in the example folder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+from generuj_przyklad import detail_names  # noqa: E402
+
 POINTS = 200_000
 SEEDS = {"W1": 41, "W2": 41, "W3": 43}
 ALPHA_DEG = -2.48613
@@ -92,32 +96,6 @@ def network_positions(rng, count):
     rng.shuffle(cells)
     return [(LOCAL_MIN + (i + rng.uniform(0.15, 0.85)) * step,
              LOCAL_MIN + (j + rng.uniform(0.15, 0.85)) * step) for i, j in cells[:count]]
-
-
-def detail_names(rng, count):
-    """Numbers as a survey writes them: boundary points 1001..., parcel/point
-    (2011/3), building corners (B17), map sheet and number (12-0451)."""
-    names = []
-    n = 1001
-    while len(names) < count * 0.45:
-        names.append(str(n))
-        n += 1 if rng.random() < 0.9 else rng.randint(2, 6)
-    parcel = 2001
-    while len(names) < count * 0.75:
-        for k in range(1, rng.randint(3, 7)):
-            names.append("%d/%d" % (parcel, k))
-        parcel += rng.randint(1, 3)
-    b = 1
-    while len(names) < count * 0.88:
-        names.append("B%d" % b)
-        b += 1
-    sheet, k = 12, 401
-    while len(names) < count:
-        names.append("%d-%04d" % (sheet, k))
-        k += 1
-        if rng.random() < 0.02:
-            sheet, k = sheet + 1, 1
-    return names[:count]
 
 
 def write_lines(path, lines, line_end):
