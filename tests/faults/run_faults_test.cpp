@@ -411,18 +411,6 @@ TEST(FileError, OutputThatIsTheFileOfAList) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   // 1.5 GB of NUL bytes (a sparse file: no disk space used) is one line
   // holding only separators: no field, no point.  A reader that keeps the

@@ -18,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 BinaryRun runWithSettings(const Folder& settings, Limits limits = {}) {
   limits.environment.push_back("XDG_CONFIG_HOME=" + settings.path().string());
   limits.environment.push_back("XDG_CONFIG_DIRS=" + settings.path().string());
