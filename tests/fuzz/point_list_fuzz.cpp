@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
+#include "memory_file.h"
 #include "harnesses.h"
 #include "reference_reader.h"
 #include "run/list_reader.h"
@@ -25,38 +26,6 @@ class RecordingFrontend : public Frontend {
   std::int32_t selectedModel() override { return 1; }
   void markResultPanelsWritten() override {}
   bool errorPanel = false, monitorWritten = false, messageShown = false;
-};
-
-// An in-memory file reachable by a path, so the reader and the output
-// files open it as they open any file.
-struct MemoryFile {
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, 0)) {
-    if (fd < 0) fail("memfd_create", __FILE__, __LINE__);
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  void put(const std::uint8_t* data, std::size_t size) const {
-    if (::ftruncate(fd, 0) != 0) fail("ftruncate", __FILE__, __LINE__);
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-      if (n <= 0) fail("pwrite", __FILE__, __LINE__);
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  std::string get() const {
-    std::string s;
-    char buf[65536];
-    off_t at = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-      if (n <= 0) break;
-      s.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return s;
-  }
-  int fd;
-  std::string path;
 };
 
 bool sameValue(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
@@ -84,7 +53,7 @@ int pointList(const std::uint8_t* data, std::size_t size) {
     table.x[r] = table.y[r] = kSentinelValue;
   }
 
-  list.put(data, size);
+  list.put(std::string_view(reinterpret_cast<const char*>(data), size));
   InputFile in;
   OutputFile protocol, errLog;
   in.open(list.path);

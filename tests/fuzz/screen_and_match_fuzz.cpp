@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "memory_file.h"
 #include "harnesses.h"
 #include "run/common_points.h"
 #include "run/duplicate_screening.h"
@@ -33,27 +34,6 @@ class MonitorFrontend : public Frontend {
   void markResultPanelsWritten() override {}
   std::array<std::string, 14> monitor{};
   bool errorPanel = false;
-};
-
-struct MemoryFile {
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, 0)) {
-    if (fd < 0) fail("memfd_create", __FILE__, __LINE__);
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  std::string get() const {
-    std::string s;
-    char buf[65536];
-    off_t at = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-      if (n <= 0) break;
-      s.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return s;
-  }
-  int fd;
-  std::string path;
 };
 
 struct Row {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "memory_file.h"
 #include "harnesses.h"
 #include "run/run_driver.h"
 
@@ -35,36 +36,6 @@ class RunFrontend : public Frontend {
   std::vector<std::string> messages;
   std::int32_t model = 1;
   bool errorPanel = false, panelsMarked = false;
-};
-
-struct MemoryFile {
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, 0)) {
-    if (fd < 0) fail("memfd_create", __FILE__, __LINE__);
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  void put(std::string_view bytes) const {
-    if (::ftruncate(fd, 0) != 0) fail("ftruncate", __FILE__, __LINE__);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (n <= 0) fail("pwrite", __FILE__, __LINE__);
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  std::string get() const {
-    std::string s;
-    char buf[65536];
-    off_t at = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-      if (n <= 0) break;
-      s.append(buf, static_cast<std::size_t>(n));
-      at += n;
-    }
-    return s;
-  }
-  int fd;
-  std::string path;
 };
 
 std::vector<std::string> crlfLines(const std::string& text) {
