@@ -109,19 +109,17 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
   // Step 5: every conversion of this program uses "." already.
   InputFile xy1, xy2;
   OutputFile protocol, xyTra, xySk, xySk1, errTra;
+  // The outputs in the order they are opened and closed.
   std::array<OutputFile*, 5> outputs{&protocol, &xyTra, &xySk, &xySk1, &errTra};
+  static constexpr WorkFile kOutputNames[] = {kProtokol, kXyTra, kXySkTra, kXySk1Tra, kErrTra};
   try {
     // Step 6.
     xy1.open(files.path[kXy1]);
     xy2.open(files.path[kXy2]);
     // An output that is another name of a list is refused before it is
     // emptied: the run never changes xy1 or xy2.
-    const OutputFile::Protected lists[] = {{xy1.identity(), "xy1"}, {xy2.identity(), "xy2"}};
-    protocol.open(files.path[kProtokol], {lists[0], lists[1]});
-    xyTra.open(files.path[kXyTra], {lists[0], lists[1]});
-    xySk.open(files.path[kXySkTra], {lists[0], lists[1]});
-    xySk1.open(files.path[kXySk1Tra], {lists[0], lists[1]});
-    errTra.open(files.path[kErrTra], {lists[0], lists[1]});
+    const OutputFile::Protected list1{xy1.identity(), "xy1"}, list2{xy2.identity(), "xy2"};
+    for (std::size_t k = 0; k < outputs.size(); ++k) outputs[k]->open(files.path[kOutputNames[k]], {list1, list2});
 
     ReportChannels ch(fe, protocol, errTra);
     // Steps 7 to 9.
