@@ -67,8 +67,8 @@ def main():
         floor_s, _, _ = summary(w, "floor")
         lines, maxdiff, gcps = checks.get(w, ("-", "-", "-"))
 
-        def fmt(v, spec):
-            return spec % v if v is not None else "-"
+        def fmt(v, pattern):
+            return pattern % v if v is not None else "-"
 
         ratio_gdal = run_s / gdal_s if run_s is not None and gdal_s else None
         ratio_floor = run_s / floor_s if run_s is not None and floor_s else None
