@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/headless_run.h"
-#include "app/settings_file.h"
-#include "app/windows_start.h"
+#include "cli/command_line.h"
+#include "cli/headless_run.h"
+#include "run/settings_file.h"
+#ifdef TP_WITH_WINDOWS
+#include "ui/windows_start.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -29,5 +31,12 @@ int main(int argc, char** argv) {
     case tp::CommandLine::Action::Windows:
       break;
   }
+#ifdef TP_WITH_WINDOWS
   return tp::startWindows(argc, argv, cl.folder);
+#else
+  (void)argc;
+  (void)argv;
+  std::cerr << "transformacja: ten program zbudowano bez okien; użyj --run\n";
+  return 2;
+#endif
 }

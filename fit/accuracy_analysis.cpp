@@ -3,13 +3,15 @@
 #include <string>
 
 #include "fit/residual_figures.h"
-#include "run/cp1250.h"
-#include "run/number_format.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
+#include "text/monitor_figures.h"
+#include "points/name_field.h"
 
 namespace tp {
 
 void AnalyseResiduals(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
-                      ReportChannels& channels) {
+                      Report& channels) {
   static const Cp1250Text kRule(std::string(89, '-'));
   static const Cp1250Text kHeading(" ODCHYŁKI NA PUNKTACH DOSTOSOWANIA");
   static const Cp1250Text kColumns("           Nr            dx         dy ");

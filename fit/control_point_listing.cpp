@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "run/cp1250.h"
-#include "run/number_format.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
+#include "points/name_field.h"
 
 namespace tp {
 
-void WriteControlPointListing(const PointTables& tables, const RunSettings& settings, ReportChannels& channels) {
+void WriteControlPointListing(const PointTables& tables, const RunSettings& settings, Report& channels) {
   static const Cp1250Text kRule(std::string(84, '-'));
   static const Cp1250Text kHeading(" WYKAZ WSPÓŁRZĘDNYCH PUNKTÓW DOSTOSOWANIA");
   static const Cp1250Text kSystems("                        Układ pierwotny              Układ wtórny");

@@ -7,7 +7,7 @@
 namespace tp {
 
 bool FitAndReport(PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
-                  ReportChannels& channels, FitResult& result) {
+                  Report& channels, FitResult& result) {
   WriteControlPointListing(tables, settings, channels);
 
   // Every argument by pointer; each table with its highest index.

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "run/common_points.h"
-#include "run/point_tables.h"
-#include "run/report_channels.h"
-#include "run/run_settings.h"
+#include "fit/solvability.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+#include "fit/run_settings.h"
 
 namespace tp {
 
@@ -22,6 +22,6 @@ struct FitResult {
 // the parameter report and monitor line 7.  Returns false after writing
 // the second defect when the fit reports status 1.
 bool FitAndReport(PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
-                  ReportChannels& channels, FitResult& result);
+                  Report& channels, FitResult& result);
 
 }  // namespace tp

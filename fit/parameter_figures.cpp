@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/solvability.h"
 #include "vexfit.h"
 
 namespace tp {
@@ -14,7 +15,8 @@ ParameterFigures ComputeParameterFigures(const long double* fv, std::int32_t mod
 
   const bool polynomial = model == kGeneralPolynomial;
   const std::int32_t d = model == kIsometric ? 1 : degree;
-  const std::int32_t count = polynomial ? (d + 1) * (d + 2) : 2 * d + 2;
+  // The isometric model reports the four coefficients of conformal degree 1.
+  const std::int32_t count = unknownsFor(polynomial ? kGeneralPolynomial : kConformal, d);
   const std::int32_t half = count / 2;
   f.coefficients.resize(static_cast<std::size_t>(count));
 

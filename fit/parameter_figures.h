@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/run_settings.h"
+#include "fit/run_settings.h"
 
 namespace tp {
 

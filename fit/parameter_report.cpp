@@ -3,14 +3,14 @@
 #include <string>
 
 #include "fit/parameter_figures.h"
-#include "run/cp1250.h"
-#include "run/number_format.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
 
 namespace tp {
 
 namespace {
 
-void writeGeneralParameters(const FitResult& fit, ReportChannels& ch) {
+void writeGeneralParameters(const FitResult& fit, Report& ch) {
   static const Cp1250Text kHeading(" PARAMETRY OGÓLNE:");
   static const Cp1250Text kCentroids("  Srodki ciężkości zbiorów punktów dostosowania:");
   static const Cp1250Text kPrimary("  Układ pierwotny (1): ");
@@ -39,7 +39,7 @@ void writeGeneralParameters(const FitResult& fit, ReportChannels& ch) {
 // Completes a coefficient line after its indices: "]:= ", the value, the
 // " ~0 " flag or four blanks, the mean-error text and the mean error.
 void writeCoefficientLine(std::string& line, const CoefficientFigure& c, std::string_view meanErrorText,
-                          ReportChannels& ch) {
+                          Report& ch) {
   line.append("]:= ");
   appendScientific(line, c.value);
   line.append(c.flagged ? " ~0 " : "    ");
@@ -48,7 +48,7 @@ void writeCoefficientLine(std::string& line, const CoefficientFigure& c, std::st
   ch.protocolLine(line);
 }
 
-void writeConformalTable(const ParameterFigures& f, bool isometric, ReportChannels& ch) {
+void writeConformalTable(const ParameterFigures& f, bool isometric, Report& ch) {
   static const Cp1250Text kHeading(" WSPÓŁCZYNNIKI WIELOMIANU ZESPOLONEGO I BŁEDY ŚREDNIE");
   static const Cp1250Text kMeanError("  blad śr.=");
   static const Cp1250Text kRotation("  Składowe obrotu: ");
@@ -87,7 +87,7 @@ void writeConformalTable(const ParameterFigures& f, bool isometric, ReportChanne
   for (const Cp1250Text& t : kFormula) ch.protocolLine(t);
 }
 
-void writePolynomialTable(const ParameterFigures& f, ReportChannels& ch) {
+void writePolynomialTable(const ParameterFigures& f, Report& ch) {
   static const Cp1250Text kHeading(" WSPÓŁCZYNNIKI WIELOMIANÓW I BŁEDY ŚREDNIE");
   // The a lines and the b lines are spelled differently.
   static const Cp1250Text kMeanErrorA("  bląd śr. =");
@@ -116,7 +116,7 @@ void writePolynomialTable(const ParameterFigures& f, ReportChannels& ch) {
 
 }  // namespace
 
-void WriteSecondDefect(ReportChannels& channels) {
+void WriteSecondDefect(Report& channels) {
   static const Cp1250Text kProtocol("*** Defekt układu dla okreslonego modelu i stopnia transformacji");
   static const Cp1250Text kErrLog(" *** Defekt układu dla określonego modelu i stopnia transformacji");
   channels.protocolLine(kProtocol);
@@ -125,7 +125,7 @@ void WriteSecondDefect(ReportChannels& channels) {
 }
 
 void WriteParameterReport(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                          const Unknowns& unknowns, ReportChannels& channels) {
+                          const Unknowns& unknowns, Report& channels) {
   writeGeneralParameters(fit, channels);
   channels.monitorLine(7, integer(unknowns.r) + " = Ilość elementów nadwymiarowych");
   const ParameterFigures f =
@@ -137,7 +137,7 @@ void WriteParameterReport(const long double* fitVector, const FitResult& fit, co
 }
 
 bool ReportFitOutcome(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                      const Unknowns& unknowns, ReportChannels& channels) {
+                      const Unknowns& unknowns, Report& channels) {
   if (fit.status == 1) {
     WriteSecondDefect(channels);
     return false;

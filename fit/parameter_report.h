@@ -4,21 +4,21 @@
 #pragma once
 
 #include "fit/fit_report.h"
-#include "run/common_points.h"
-#include "run/report_channels.h"
-#include "run/run_settings.h"
+#include "fit/solvability.h"
+#include "text/report.h"
+#include "fit/run_settings.h"
 
 namespace tp {
 
 // The second defect: the protocol line, the error panel, the err.tra line.
-void WriteSecondDefect(ReportChannels& channels);
+void WriteSecondDefect(Report& channels);
 
 // The report of a successful fit from the fit vector and the fit's scalars.
 void WriteParameterReport(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                          const Unknowns& unknowns, ReportChannels& channels);
+                          const Unknowns& unknowns, Report& channels);
 
 // Status 1: the second defect, false.  Otherwise the report, true.
 bool ReportFitOutcome(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                      const Unknowns& unknowns, ReportChannels& channels);
+                      const Unknowns& unknowns, Report& channels);
 
 }  // namespace tp

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fit/fit_report.h"
-#include "run/point_tables.h"
-#include "run/run_settings.h"
+#include "points/point_tables.h"
+#include "fit/run_settings.h"
 
 namespace tp {
 

@@ -14,7 +14,7 @@ namespace tp {
 
 namespace {
 
-void writeSerial(const PointTransformer& transform, const PointTables& t, int d, ReportChannels& ch,
+void writeSerial(const PointTransformer& transform, const PointTables& t, int d, Report& ch,
                  ResultFiles files) {
   const std::int32_t n = t.controlCount;
   std::string line;
@@ -64,7 +64,7 @@ void formatBlock(const PointTransformer& transform, const PointTables& t, int d,
   }
 }
 
-void writeParallel(const PointTransformer& transform, const PointTables& t, int d, ReportChannels& ch,
+void writeParallel(const PointTransformer& transform, const PointTables& t, int d, Report& ch,
                    ResultFiles files, int workers) {
   const std::int64_t blocks = (static_cast<std::int64_t>(t.transformCount) + kPointBlock - 1) / kPointBlock;
   const std::size_t slotCount = static_cast<std::size_t>(2 * workers);
@@ -125,7 +125,6 @@ void writeParallel(const PointTransformer& transform, const PointTables& t, int 
   try {
     pool.reserve(static_cast<std::size_t>(workers));
     for (int w = 0; w < workers; ++w) pool.emplace_back(work);
-    OutputFile& protocol = ch.protocol();
     for (std::int64_t j = 0; j < blocks; ++j) {
       Block& b = slots[static_cast<std::size_t>(j) % slotCount];
       {
@@ -134,7 +133,7 @@ void writeParallel(const PointTransformer& transform, const PointTables& t, int 
         if (!(b.ready && b.index == j)) break;  // a worker failed
       }
       // No worker touches the slot until nextToWrite moves past j.
-      protocol.write(b.protocol);
+      ch.protocolBlock(b.protocol);
       files.xy.write(b.xy);
       files.xySk.write(b.xySk);
       files.xySk1.write(b.xySk1);
@@ -165,7 +164,7 @@ int resultThreads(int threads, std::int32_t rows) {
 }
 
 void WritePointResults(const PointTransformer& transform, const PointTables& tables, int decimals,
-                       ReportChannels& channels, ResultFiles files, int threads) {
+                       Report& channels, ResultFiles files, int threads) {
   const int workers = threads == 1 ? 1 : resultThreads(threads, tables.transformCount);
   if (threads == 1 || workers == 1)
     writeSerial(transform, tables, decimals, channels, files);

@@ -7,9 +7,9 @@
 
 #include "results/point_entry.h"
 #include "results/point_transformation.h"
-#include "run/point_tables.h"
-#include "run/report_channels.h"
-#include "run/run_settings.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+#include "fit/run_settings.h"
 
 namespace tp {
 
@@ -23,7 +23,7 @@ inline constexpr std::int32_t kPointBlock = 4096;
 // are held at a time.  A FileError (or any other exception) stops the
 // workers; they are joined and the exception propagates.
 void WritePointResults(const PointTransformer& transform, const PointTables& tables, int decimals,
-                       ReportChannels& channels, ResultFiles files, int threads);
+                       Report& channels, ResultFiles files, int threads);
 
 // The thread count the loop uses for threads and rows.
 int resultThreads(int threads, std::int32_t rows);

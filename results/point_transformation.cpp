@@ -8,7 +8,7 @@
 namespace tp {
 
 void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
-                       ReportChannels& channels, ResultFiles files, int threads) {
+                       Report& channels, ResultFiles files, int threads) {
   // The conformal entry serves the isometric model too (with degree 1).
   const PointEntry entry = settings.model == kGeneralPolynomial ? &vexpolypt : &vexconfpt;
   const PointTransformer transform(entry, tables, settings, fit);

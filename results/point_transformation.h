@@ -3,10 +3,10 @@
 #pragma once
 
 #include "fit/fit_report.h"
-#include "run/point_tables.h"
-#include "run/report_channels.h"
-#include "run/run_settings.h"
-#include "run/text_files.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+#include "fit/run_settings.h"
+#include "text/text_files.h"
 
 namespace tp {
 
@@ -19,6 +19,6 @@ struct ResultFiles {
 // threads: 0 = as many as the machine has, 1 = the serial loop.  The
 // files are byte-identical for every thread count.
 void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
-                       ReportChannels& channels, ResultFiles files, int threads);
+                       Report& channels, ResultFiles files, int threads);
 
 }  // namespace tp

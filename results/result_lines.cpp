@@ -1,7 +1,8 @@
 #include "results/result_lines.h"
 
-#include "run/cp1250.h"
-#include "run/number_format.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
+#include "points/name_field.h"
 
 namespace tp {
 
@@ -40,7 +41,7 @@ void appendXySkLine(std::string& out, const PointName& name, const TransformedPo
   appendNumber(out, p.dr, 8, d);
 }
 
-void WriteListingHead(ReportChannels& channels) {
+void WriteListingHead(Report& channels) {
   static const Cp1250Text kLines[] = {
       Cp1250Text(" WYKAZ WSPÓŁRZĘDNYCH PRZED I PO TRANSFORMACJI"),
       Cp1250Text("                            współrzędne dane      współrzędne po transf.          korekty"),
@@ -50,7 +51,7 @@ void WriteListingHead(ReportChannels& channels) {
   for (const Cp1250Text& l : kLines) channels.protocolLine(l);
 }
 
-void WriteResultsTail(ReportChannels& channels) {
+void WriteResultsTail(Report& channels) {
   static const Cp1250Text kRule(std::string(101, '-'));
   static const Cp1250Text kDescription[] = {
       Cp1250Text(" OPIS POZOSTAŁYCH PLIKÓW WYNIKOWYCH UTWORZONYCH W KATALOGU ROBOCZYM:"),

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "results/point_entry.h"
-#include "run/point_name.h"
-#include "run/report_channels.h"
+#include "points/point_name.h"
+#include "text/report.h"
 
 namespace tp {
 
@@ -21,8 +21,8 @@ void appendXyLine(std::string& out, const PointName& name, const TransformedPoin
 void appendXySkLine(std::string& out, const PointName& name, const TransformedPoint& p, int d);
 
 // The heading and the three header lines of the listing.
-void WriteListingHead(ReportChannels& channels);
+void WriteListingHead(Report& channels);
 // The rule, the description of the result files and the closing line.
-void WriteResultsTail(ReportChannels& channels);
+void WriteResultsTail(Report& channels);
 
 }  // namespace tp

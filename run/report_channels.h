@@ -1,7 +1,4 @@
-// The channels through which every stage of a run reports: the protocol
-// Protokol.tra, the error log err.tra with the yellow panel, the monitor
-// lines and the front end.  Protocol and log lines are Windows-1250 bytes
-// without their line end; monitor lines are UTF-8.
+// The report of a run over its open protocol and err.tra and its front end.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +6,22 @@
 #include <string_view>
 
 #include "run/frontend.h"
-#include "run/text_files.h"
+#include "text/report.h"
+#include "text/text_files.h"
 
 namespace tp {
 
-class ReportChannels {
+class ReportChannels final : public Report {
  public:
   ReportChannels(Frontend& frontend, OutputFile& protocol, OutputFile& errLog)
       : frontend_(frontend), protocol_(protocol), errLog_(errLog) {}
 
-  void protocolLine(std::string_view bytes) { protocol_.line(bytes); }
-  void errLogLine(std::string_view bytes) { errLog_.line(bytes); }
-  // The same line to the protocol and to err.tra.
-  void protocolAndErrLog(std::string_view bytes) {
-    protocol_.line(bytes);
-    errLog_.line(bytes);
-  }
-  void showErrorPanel() { frontend_.setErrorPanelVisible(true); }
-  void monitorLine(int line, const std::string& utf8) { frontend_.setMonitorLine(line, utf8); }
-  std::int32_t selectedModel() { return frontend_.selectedModel(); }
-  OutputFile& protocol() { return protocol_; }
-  Frontend& frontend() { return frontend_; }
+  void protocolLine(std::string_view bytes) override { protocol_.line(bytes); }
+  void protocolBlock(std::string_view linesWithEnds) override { protocol_.write(linesWithEnds); }
+  void errLogLine(std::string_view bytes) override { errLog_.line(bytes); }
+  void showErrorPanel() override { frontend_.setErrorPanelVisible(true); }
+  void monitorLine(int line, const std::string& utf8) override { frontend_.setMonitorLine(line, utf8); }
+  std::int32_t selectedModel() override { return frontend_.selectedModel(); }
 
  private:
   Frontend& frontend_;

@@ -6,13 +6,14 @@
 #include "fit/accuracy_analysis.h"
 #include "fit/fit_report.h"
 #include "results/point_transformation.h"
-#include "run/common_points.h"
-#include "run/cp1250.h"
-#include "run/duplicate_screening.h"
-#include "run/list_reader.h"
-#include "run/number_format.h"
+#include "fit/solvability.h"
+#include "points/common_points.h"
+#include "text/cp1250.h"
+#include "points/duplicate_screening.h"
+#include "points/list_reader.h"
+#include "text/field_formats.h"
 #include "run/report_channels.h"
-#include "run/text_files.h"
+#include "text/text_files.h"
 
 namespace tp {
 

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "run/frontend.h"
-#include "run/name_index.h"
-#include "run/point_tables.h"
-#include "run/run_settings.h"
+#include "points/name_index.h"
+#include "points/point_tables.h"
+#include "fit/run_settings.h"
+#include "run/work_files.h"
 
 namespace tp {
 

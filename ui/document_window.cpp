@@ -25,7 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "run/text_files.h"
+#include "text/text_files.h"
 #include "ui/document_logic.h"
 #include "ui/find_dialog.h"
 #include "ui/fonts.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTextDocument>
 
-#include "ui/document_codec.h"
+#include "text/document_codec.h"
 
 class QLineEdit;
 class QMenu;

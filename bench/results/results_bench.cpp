@@ -12,11 +12,13 @@
 #include "results/point_entry.h"
 #include "results/point_results_writer.h"
 #include "results/point_transformation.h"
-#include "run/common_points.h"
-#include "run/number_format.h"
-#include "run/point_tables.h"
+#include "fit/solvability.h"
+#include "points/common_points.h"
+#include "text/field_formats.h"
+#include "points/point_tables.h"
+#include "null_frontend.h"
 #include "run/report_channels.h"
-#include "run/text_files.h"
+#include "text/text_files.h"
 
 namespace tp {
 namespace {
@@ -55,15 +57,6 @@ void BM_FixedToChars(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedToChars);
 
-class NullFrontend : public Frontend {
- public:
-  void setMonitorLine(int, const std::string&) override {}
-  void setErrorPanelVisible(bool) override {}
-  void showMessage(MessageKind, const std::string&, const std::string&) override {}
-  std::int32_t selectedModel() override { return 1; }
-  void markResultPanelsWritten() override {}
-};
-
 // 200 000 points in a local system, the first 1 000 control points with a
 // similarity transformation plus noise, fitted once.
 struct Workload {
@@ -90,7 +83,7 @@ struct Workload {
     ReportChannels ch(frontend, protocol, err);
     FitAndReport(tables, settings, Unknowns{4, 1996}, ch, fit);
   }
-  NullFrontend frontend;
+  testsupport::NullFrontend frontend;
   PointTables tables;
   RunSettings settings;
   FitResult fit;

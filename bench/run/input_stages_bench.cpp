@@ -11,24 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "run/common_points.h"
-#include "run/duplicate_screening.h"
-#include "run/list_reader.h"
-#include "run/frontend.h"
+#include "points/common_points.h"
+#include "points/duplicate_screening.h"
+#include "points/list_reader.h"
+#include "null_frontend.h"
 #include "run/report_channels.h"
-#include "run/text_files.h"
+#include "text/text_files.h"
 
 namespace tp {
 namespace {
-
-class SilentFrontend : public Frontend {
- public:
-  void setMonitorLine(int, const std::string&) override {}
-  void setErrorPanelVisible(bool) override {}
-  void showMessage(MessageKind, const std::string&, const std::string&) override {}
-  std::int32_t selectedModel() override { return 1; }
-  void markResultPanelsWritten() override {}
-};
 
 struct Lists {
   std::vector<PointName> primary, secondary;
@@ -49,7 +40,7 @@ void inputStages(benchmark::State& state, std::int32_t common) {
   static PointTables tables(kMaxPoints);
   static NameIndex index(kMaxPoints);
   const Lists lists = makeLists(n, common < 0 ? n : common);
-  SilentFrontend frontend;
+  testsupport::NullFrontend frontend;
   OutputFile protocol, errLog;
   protocol.open("/dev/null");
   errLog.open("/dev/null");
@@ -87,7 +78,7 @@ void BM_ReadPointList(benchmark::State& state) {
           << 7400000 + rng() % 100000 << "." << rng() % 1000 << "  123.45 7\r\n";
   }
   static PointTables tables(kMaxPoints);
-  SilentFrontend frontend;
+  testsupport::NullFrontend frontend;
   OutputFile protocol, errLog;
   protocol.open("/dev/null");
   errLog.open("/dev/null");

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless_run.h"
+#include "cli/headless_run.h"
 #include "fault_support.h"
 #include "reference_reader.h"
 

@@ -22,38 +22,12 @@ namespace tp::faults {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-Folder::Folder() {
-  static std::atomic<int> serial{0};
-  dir_ = fs::temp_directory_path() /
-         ("tp-faults-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
-}
-
 Folder::~Folder() {
   std::error_code ec;
-  clearImmutable(dir_);
-  for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+  clearImmutable(path());
+  for (auto it = fs::recursive_directory_iterator(path(), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec))
     if (!it->is_symlink()) clearImmutable(it->path());
-  fs::remove_all(dir_, ec);
-}
-
-std::vector<std::string> Folder::names() const {
-  std::vector<std::string> v;
-  for (const auto& e : fs::directory_iterator(dir_)) v.push_back(e.path().filename().string());
-  std::sort(v.begin(), v.end());
-  return v;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace tp::faults {
 
 // True in a build with AddressSanitizer (GCC or clang): some faults (an
@@ -22,26 +24,17 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-std::string readFile(const std::filesystem::path& p);
-void writeFile(const std::filesystem::path& p, const std::string& bytes);
+using testsupport::readFile;
+using testsupport::writeFile;
 
-// A fresh folder under the temporary directory, removed with everything in
-// it (immutable flags cleared first) when the object goes.
-class Folder {
+// A temporary folder whose immutable flags are cleared before it is
+// removed.  file() and put() read and write a whole file of it.
+class Folder : public testsupport::TempFolder {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-  std::filesystem::path operator/(const char* name) const { return dir_ / name; }
-  std::string file(const char* name) const { return readFile(dir_ / name); }
-  void put(const char* name, const std::string& bytes) const { writeFile(dir_ / name, bytes); }
-  // The names in the folder, sorted.
-  std::vector<std::string> names() const;
-
- private:
-  std::filesystem::path dir_;
+  Folder() : TempFolder("faults") {}
+  ~Folder() override;
+  std::string file(const char* name) const { return read(name); }
+  void put(const char* name, const std::string& bytes) const { write(name, bytes); }
 };
 
 // Sets the immutable attribute (no new entries in a folder, no write to a

@@ -8,8 +8,8 @@
 
 #include "fit/accuracy_analysis.h"
 #include "fit/residual_figures.h"
-#include "run/point_tables.h"
-#include "tests/support/stage_channels.h"
+#include "points/point_tables.h"
+#include "stage_channels.h"
 
 namespace tp {
 namespace {

@@ -11,8 +11,8 @@
 #include "fit/control_point_listing.h"
 #include "fit/parameter_figures.h"
 #include "fit/parameter_report.h"
-#include "run/point_tables.h"
-#include "tests/support/stage_channels.h"
+#include "points/point_tables.h"
+#include "stage_channels.h"
 
 namespace tp {
 namespace {

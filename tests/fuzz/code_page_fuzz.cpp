@@ -4,7 +4,7 @@
 #include "fuzz_check.h"
 #include "harnesses.h"
 #include "reference_reader.h"
-#include "run/cp1250.h"
+#include "text/cp1250.h"
 
 namespace tp::fuzz {
 

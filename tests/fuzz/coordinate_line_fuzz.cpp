@@ -6,8 +6,8 @@
 #include "fuzz_check.h"
 #include "harnesses.h"
 #include "reference_reader.h"
-#include "run/coordinate_text.h"
-#include "run/field_splitter.h"
+#include "text/coordinate_text.h"
+#include "text/field_splitter.h"
 
 namespace tp::fuzz {
 
@@ -50,15 +50,24 @@ void checkCoordinate(std::string_view text) {
 int coordinateLine(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  static FieldStore store;  // reused for every line, as the reader does
-  SplitFields(line, store);
-  const std::vector<std::string> expected = reference::splitFields(line);
-  TP_FUZZ_CHECK(store.count == static_cast<std::int32_t>(expected.size()), "field count of \"" + shown(line) + "\"");
-  for (std::size_t k = 1; k <= expected.size() && k <= static_cast<std::size_t>(FieldStore::kSlots); ++k)
-    TP_FUZZ_CHECK(store.field(static_cast<std::int32_t>(k)) == expected[k - 1],
+  // The splitter the list reader runs, fed in two pieces cut where the
+  // first byte says, against the plain split of the line without its CRs
+  // (a CR is dropped wherever it stands).
+  static LineFields fields;  // reused for every line, as the reader does
+  fields.clear();
+  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+  fields.feed(line.substr(0, cut));
+  fields.feed(line.substr(cut));
+  std::string withoutCr;
+  for (char c : line)
+    if (c != '\r') withoutCr += c;
+  const std::vector<std::string> expected = reference::splitFields(withoutCr);
+  const int expectedCount = expected.size() > 4 ? 4 : static_cast<int>(expected.size());
+  TP_FUZZ_CHECK(fields.count() == expectedCount, "field count of \"" + shown(line) + "\"");
+  for (int k = 1; k <= 3 && k <= expectedCount; ++k)
+    TP_FUZZ_CHECK(fields.field(k) == expected[static_cast<std::size_t>(k - 1)],
                   "field " + std::to_string(k) + " of \"" + shown(line) + "\"");
-  TP_FUZZ_CHECK(store.field(store.count + 1).empty(), "field beyond the count");
-  TP_FUZZ_CHECK(store.field(0).empty(), "slot 0 is used");
+  for (int k = expectedCount + 1; k <= 3; ++k) TP_FUZZ_CHECK(fields.field(k).empty(), "field beyond the count");
 
   for (std::size_t k = 0; k < expected.size() && k < 4; ++k) checkCoordinate(expected[k]);
   checkCoordinate(line);

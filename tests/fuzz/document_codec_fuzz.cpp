@@ -4,7 +4,7 @@
 #include "fuzz_check.h"
 #include "harnesses.h"
 #include "reference_reader.h"
-#include "ui/document_codec.h"
+#include "text/document_codec.h"
 
 namespace tp::fuzz {
 

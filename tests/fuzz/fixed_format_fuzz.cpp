@@ -5,7 +5,8 @@
 
 #include "fuzz_check.h"
 #include "harnesses.h"
-#include "run/number_format.h"
+#include "text/field_formats.h"
+#include "text/fixed_point.h"
 
 namespace tp::fuzz {
 

@@ -7,10 +7,10 @@
 #include "memory_file.h"
 #include "harnesses.h"
 #include "reference_reader.h"
-#include "run/list_reader.h"
-#include "run/point_tables.h"
+#include "points/list_reader.h"
+#include "points/point_tables.h"
 #include "run/report_channels.h"
-#include "run/text_files.h"
+#include "text/text_files.h"
 
 namespace tp::fuzz {
 

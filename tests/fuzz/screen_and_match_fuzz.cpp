@@ -9,12 +9,12 @@
 #include "fuzz_check.h"
 #include "memory_file.h"
 #include "harnesses.h"
-#include "run/common_points.h"
-#include "run/duplicate_screening.h"
-#include "run/name_index.h"
-#include "run/point_tables.h"
+#include "points/common_points.h"
+#include "points/duplicate_screening.h"
+#include "points/name_index.h"
+#include "points/point_tables.h"
 #include "run/report_channels.h"
-#include "run/text_files.h"
+#include "text/text_files.h"
 
 namespace tp::fuzz {
 

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings_file.h"
+#include "run/settings_file.h"
 #include "fuzz_check.h"
 #include "harnesses.h"
 #include "reference_reader.h"
-#include "run/run_settings.h"
-#include "run/text_files.h"
+#include "run/work_files.h"
+#include "text/text_files.h"
 
 namespace tp::fuzz {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/settings_file.h"
+#include "run/settings_file.h"
 #include "fuzz_check.h"
 #include "harnesses.h"
 

@@ -5,20 +5,19 @@
 #include <sstream>
 #include <string>
 
-#include "app/headless_run.h"
+#include "cli/headless_run.h"
+#include "temp_folder.h"
 
 namespace tp::testing_support {
 
-std::string readFile(const std::filesystem::path& p);
-void writeFile(const std::filesystem::path& p, const std::string& bytes);
+using testsupport::readFile;
+using testsupport::writeFile;
 
-class WorkFolder {
+class WorkFolder : public testsupport::TempFolder {
  public:
-  WorkFolder();
-  ~WorkFolder();
-  const std::filesystem::path& path() const { return dir_; }
-  std::string file(const char* name) const { return readFile(dir_ / name); }
-  void put(const char* name, const std::string& bytes) const { writeFile(dir_ / name, bytes); }
+  WorkFolder() : TempFolder("run") {}
+  std::string file(const char* name) const { return read(name); }
+  void put(const char* name, const std::string& bytes) const { write(name, bytes); }
 
   struct Outcome {
     int status = -1;
@@ -27,9 +26,6 @@ class WorkFolder {
   };
   // The run of transformacja --run --folder <this folder>.
   Outcome run(RunSettings settings = {}, int threads = 1) const;
-
- private:
-  std::filesystem::path dir_;
 };
 
 }  // namespace tp::testing_support

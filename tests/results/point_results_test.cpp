@@ -14,9 +14,9 @@
 #include "results/point_entry.h"
 #include "results/point_results_writer.h"
 #include "results/result_lines.h"
-#include "run/point_tables.h"
-#include "run/text_files.h"
-#include "tests/support/stage_channels.h"
+#include "points/point_tables.h"
+#include "text/text_files.h"
+#include "stage_channels.h"
 
 namespace tp {
 namespace {

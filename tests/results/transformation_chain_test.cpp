@@ -12,9 +12,9 @@
 #include "fit/accuracy_analysis.h"
 #include "fit/fit_report.h"
 #include "results/point_transformation.h"
-#include "run/point_tables.h"
-#include "run/text_files.h"
-#include "tests/support/stage_channels.h"
+#include "points/point_tables.h"
+#include "text/text_files.h"
+#include "stage_channels.h"
 
 namespace tp {
 namespace {

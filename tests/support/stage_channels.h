@@ -1,7 +1,7 @@
 // What a stage of the run needs around it in a test: a temporary folder
-// with the protocol and err.tra as real files, a front end that records
-// the monitor lines, the error panel and the messages, and the files read
-// back as bytes or lines.
+// with the protocol and err.tra as real files, a report that records the
+// monitor lines and the error panel, and the files read back as bytes or
+// lines.
 #pragma once
 
 #include <array>
@@ -16,56 +16,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "run/cp1250.h"
-#include "run/frontend.h"
-#include "run/report_channels.h"
-#include "run/text_files.h"
+#include "temp_folder.h"
+#include "text/cp1250.h"
+#include "text/report.h"
+#include "text/text_files.h"
 
 namespace tp::stagetest {
 
-class RecordingFrontend : public Frontend {
- public:
-  RecordingFrontend() { monitor.fill(" "); }
-  void setMonitorLine(int line, const std::string& text) override { monitor.at(static_cast<std::size_t>(line)) = text; }
-  void setErrorPanelVisible(bool visible) override { panelVisible = visible; }
-  void showMessage(MessageKind, const std::string&, const std::string& text) override { messages.push_back(text); }
-  std::int32_t selectedModel() override { return model; }
-  void markResultPanelsWritten() override {}
-
+// What the window would show: the monitor lines, the error panel, and the
+// model button a stage asks for.
+struct RecordedScreen {
+  RecordedScreen() { monitor.fill(" "); }
   std::array<std::string, 14> monitor;
   bool panelVisible = false;
-  std::vector<std::string> messages;
   std::int32_t model = 1;  // the model of the "selected" model button
-};
-
-// A fresh folder under the system's temporary folder, removed at the end.
-
-class TempFolder {
- public:
-  TempFolder() {
-    static int serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tp-stage-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 // The bytes of a file split at CR LF; a failure when the file does not end
@@ -94,9 +58,9 @@ class StageChannels {
   StageChannels() {
     protocol_.open(folder.file("Protokol.tra"));
     errLog_.open(folder.file("err.tra"));
-    channels_ = std::make_unique<ReportChannels>(frontend, protocol_, errLog_);
+    report_ = std::make_unique<FileReport>(frontend, protocol_, errLog_);
   }
-  ReportChannels& channels() { return *channels_; }
+  Report& channels() { return *report_; }
   OutputFile& protocolFile() { return protocol_; }
 
   void close() {
@@ -116,10 +80,29 @@ class StageChannels {
   std::vector<std::string> protocolLines() { return utf8Lines(protocolBytes()); }
   std::vector<std::string> errLogLines() { return utf8Lines(errLogBytes()); }
 
-  TempFolder folder;
-  RecordingFrontend frontend;
+  testsupport::TempFolder folder{"stage"};
+  RecordedScreen frontend;
 
  private:
+  class FileReport final : public Report {
+   public:
+    FileReport(RecordedScreen& screen, OutputFile& protocol, OutputFile& errLog)
+        : screen_(screen), protocol_(protocol), errLog_(errLog) {}
+    void protocolLine(std::string_view bytes) override { protocol_.line(bytes); }
+    void protocolBlock(std::string_view linesWithEnds) override { protocol_.write(linesWithEnds); }
+    void errLogLine(std::string_view bytes) override { errLog_.line(bytes); }
+    void showErrorPanel() override { screen_.panelVisible = true; }
+    void monitorLine(int line, const std::string& utf8) override {
+      screen_.monitor.at(static_cast<std::size_t>(line)) = utf8;
+    }
+    std::int32_t selectedModel() override { return screen_.model; }
+
+   private:
+    RecordedScreen& screen_;
+    OutputFile& protocol_;
+    OutputFile& errLog_;
+  };
+
   static std::vector<std::string> utf8Lines(const std::string& bytes) {
     std::vector<std::string> out;
     for (const std::string& l : splitCrlf(bytes)) out.push_back(cp1250ToUtf8(l));
@@ -127,7 +110,7 @@ class StageChannels {
   }
   OutputFile protocol_;
   OutputFile errLog_;
-  std::unique_ptr<ReportChannels> channels_;
+  std::unique_ptr<FileReport> report_;
 };
 
 // Compares line by line, so a failure names the first line that differs.

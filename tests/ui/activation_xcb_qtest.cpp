@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <cstring>
 
-#include "app/main_window.h"
-#include "tests/ui/modal_answerer.h"
+#include "ui/main_window.h"
+#include "modal_answerer.h"
 #include "ui/document_window.h"
 #include "ui/help_windows.h"
 

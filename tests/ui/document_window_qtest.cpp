@@ -23,7 +23,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "tests/ui/modal_answerer.h"
+#include "modal_answerer.h"
 #include "ui/document_window.h"
 #include "ui/find_dialog.h"
 

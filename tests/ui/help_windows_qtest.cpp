@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/main_window.h"
+#include "ui/main_window.h"
 #include "ui/document_window.h"
 #include "ui/help_texts.h"
 #include "ui/help_windows.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window_logic.h"
+#include "ui/main_window_logic.h"
 
 namespace tp {
 namespace {

@@ -19,8 +19,8 @@
 #include <QTextBlock>
 #include <cstdlib>
 
-#include "app/main_window.h"
-#include "tests/ui/modal_answerer.h"
+#include "ui/main_window.h"
+#include "modal_answerer.h"
 #include "ui/document_window.h"
 #include "ui/fonts.h"
 

@@ -1,12 +1,17 @@
 // Answers the modal boxes a window opens during a test: each box that
 // becomes the active modal widget is recorded (caption, text, icon) and
 // closed with the next answer of the queue (OK when the queue is empty).
+// A dialog still open half a second after its answer was given (a file
+// dialog can ignore an answer given while it is still loading its folder)
+// gets the same answer again, so that the test goes on instead of waiting
+// for the watchdog.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -43,13 +48,20 @@ class ModalAnswerer : public QObject {
  private:
   void poll() {
     QWidget* w = QApplication::activeModalWidget();
-    if (!w || w == last_) return;
+    if (!w) return;
+    if (w == last_) {
+      if (answeredAt_.elapsed() < kRetryMs) return;
+      retry(w);
+      return;
+    }
     last_ = w;
+    answeredAt_.start();
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       QMessageBox::StandardButton def = QMessageBox::NoButton;
       if (box->defaultButton()) def = box->standardButton(box->defaultButton());
       seen_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), def});
       QMessageBox::StandardButton a = answers_.isEmpty() ? QMessageBox::Ok : answers_.takeFirst();
+      lastAnswer_ = a;
       QMetaObject::invokeMethod(box, [box, a] { box->button(a) ? box->button(a)->click() : box->reject(); },
                                 Qt::QueuedConnection);
     } else if (auto* d = qobject_cast<QDialog*>(w)) {
@@ -58,8 +70,25 @@ class ModalAnswerer : public QObject {
     }
   }
 
+  // The same dialog once more: a box gets the answer it was given (kept as
+  // lastAnswer_), any other dialog the dialog handler again.
+  void retry(QWidget* w) {
+    answeredAt_.start();
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      const QMessageBox::StandardButton a = lastAnswer_;
+      QMetaObject::invokeMethod(box, [box, a] { box->button(a) ? box->button(a)->click() : box->reject(); },
+                                Qt::QueuedConnection);
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      if (dialog_) dialog_(d);
+      else QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+    }
+  }
+
+  static constexpr qint64 kRetryMs = 500;
   QTimer timer_;
   QPointer<QWidget> last_;
+  QElapsedTimer answeredAt_;
+  QMessageBox::StandardButton lastAnswer_ = QMessageBox::Ok;
   QList<QMessageBox::StandardButton> answers_;
   QList<SeenBox> seen_;
   std::function<void(QDialog*)> dialog_;

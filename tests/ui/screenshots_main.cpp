@@ -9,8 +9,8 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/main_window.h"
-#include "tests/ui/modal_answerer.h"
+#include "ui/main_window.h"
+#include "modal_answerer.h"
 #include "ui/document_window.h"
 #include "ui/help_windows.h"
 

@@ -1,0 +1,26 @@
+// Whether the chosen model can be determined from the control points.
+#pragma once
+
+#include <cstdint>
+
+#include "fit/run_settings.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+
+namespace tp {
+
+struct Unknowns {
+  std::int32_t u = 0;  // number of unknowns
+  std::int32_t r = 0;  // redundancy 2n - u
+};
+
+// Takes the model from the selected model button once more (degree 1 for
+// the isometric model), computes u and r.  Returns false after writing
+// the first defect (protocol, error panel, err.tra) when r < 0.
+bool CheckSolvability(const PointTables& tables, RunSettings& settings, Report& channels, Unknowns& out);
+
+// u for a model and degree: conformal 2d + 2, general polynomial
+// (d + 1)(d + 2), isometric 3.
+std::int32_t unknownsFor(std::int32_t model, std::int32_t degree);
+
+}  // namespace tp

@@ -1,0 +1,31 @@
+// Matching of the points common to both lists.
+//
+// The matching gives the result of the plain nested scan: for each
+// secondary row i in order, the first primary row j whose name equals
+// row i's name at that moment is taken (and named "*").  A primary name
+// other than "*" is found through the index, with the rows of equal names
+// chained in row order, so the first row not yet taken is the head of its
+// chain; the primary rows named "*" at a moment are those read as "*"
+// and those taken, so the first of them is the smaller of the first row
+// read as "*" and the first row taken.  After screening neither list has
+// repeated names or "*", and both rules reduce to "the one row of that
+// name, if not taken".  The lookups read only the index and never the
+// primary names, so all partners are found first and the rows copied
+// after, which lets both passes fetch their rows ahead.
+#pragma once
+
+#include <cstdint>
+
+#include "points/name_index.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+
+namespace tp {
+
+// Builds the control points (secondary rows 1..n compacted in place,
+// transform rows 1..n) and appends the other primary points; sets
+// controlCount, secondaryCount and transformCount; writes the protocol line
+// and monitor line 6.  Linear through the name index.
+void MatchCommonPoints(PointTables& tables, Report& channels, NameIndex& index);
+
+}  // namespace tp

@@ -1,0 +1,40 @@
+// The coordinate list reader: xy1 or xy2 into a point table.
+//
+// A list is single-byte text.  A line ends at LF; every CR is dropped (the
+// CR of a CR LF line end, and any CR not followed by LF).  A Ctrl-Z (26)
+// ends the data: what stands before it on its line is the last line, and
+// nothing after it is read.  The last line needs no line end.  A line is a
+// point when it has at least three fields (field_splitter.h) and its first
+// field is not the text "0"; other lines are skipped silently.  Field 1 is
+// the point number (stored cut to 16 bytes), fields 2 and 3 are x and y
+// (coordinate_text.h); further fields are ignored.  Lines of any length
+// and any bytes are read in time linear in the size of the file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "points/point_tables.h"
+#include "text/report.h"
+#include "text/text_files.h"
+
+namespace tp {
+
+enum ListKind { kListXy1 = 1, kListXy2 = 2 };
+
+struct ReadResult {
+  std::int32_t count = 0;   // rows stored, 1..count
+  bool overflow = false;    // the list has more point lines than the table has rows
+};
+
+// Reads the open list to its end (or to a Ctrl-Z) into the table from row
+// 1, closes the file and writes the count line to the protocol.  Invalid
+// coordinate texts are logged (protocol, err.tra, error panel) and stored
+// as -1.0.  At the first point line beyond the table's capacity it stops,
+// closes the file, writes " *** Przekroczona maksymalna liczba punktów
+// (200 000) w zbiorze xy1" (or xy2) to the protocol and err.tra, shows the
+// error panel and returns overflow = true without the count line.
+// Throws FileError on a read error.
+ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels);
+
+}  // namespace tp

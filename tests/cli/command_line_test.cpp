@@ -1,0 +1,58 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tp {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, ParsesRunAndItsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    int model, degree, decimals, threads;
+    const char* folder;  // nullptr: none given
+  } cases[] = {
+      {{}, Action::Windows, 1, 1, 4, 0, nullptr},
+      {{"--folder", "/tmp/a b"}, Action::Windows, 1, 1, 4, 0, "/tmp/a b"},
+      {{"--run"}, Action::Run, 1, 1, 4, 0, nullptr},
+      {{"--run", "--model", "2", "--degree", "9", "--decimals", "2"}, Action::Run, 2, 9, 2, 0, nullptr},
+      {{"--model", "3", "--run", "--folder", "c:\\robocze", "--threads", "1"}, Action::Run, 3, 1, 4, 1, "c:\\robocze"},
+      {{"--run", "--help"}, Action::Help, 1, 1, 4, 0, nullptr},
+      {{"--version"}, Action::Version, 1, 1, 4, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parseCommandLine(c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(cl.action, c.action) << cl.error;
+    if (c.action != Action::Run && c.action != Action::Windows) continue;
+    EXPECT_EQ(cl.settings.model, c.model);
+    EXPECT_EQ(cl.settings.degree, c.degree);
+    EXPECT_EQ(cl.settings.decimals, c.decimals);
+    EXPECT_EQ(cl.threads, c.threads);
+    if (c.folder) {
+      ASSERT_TRUE(cl.folder.has_value());
+      EXPECT_EQ(*cl.folder, c.folder);
+    } else {
+      EXPECT_FALSE(cl.folder.has_value());
+    }
+  }
+}
+
+TEST(CommandLine, RejectsBadArguments) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--run", "--model", "4"}, {"--run", "--model"},        {"--run", "--degree", "0"},
+      {"--run", "--degree", "10"}, {"--run", "--decimals", "5"}, {"--run", "--degree", "2x"},
+      {"--folder"},               {"--model", "2"},            {"--bogus"},
+      {"--run", "--threads", "-1"},
+  };
+  for (const auto& args : bad) {
+    CommandLine cl = parseCommandLine(args);
+    EXPECT_EQ(cl.action, Action::UsageError) << testing::PrintToString(args);
+    EXPECT_FALSE(cl.error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tp

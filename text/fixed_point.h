@@ -1,0 +1,22 @@
+// The exact fixed-point text of a long double.
+//
+// A long double is m * 2^e with a 64-bit integer significand m, so
+// v * 10^d = m * 5^d * 2^(e + d) exactly, a 128-bit integer product shifted
+// by e + d.  Rounding that product to an integer looks only at the bits
+// shifted out, so the text is the correctly rounded decimal of the exact
+// binary value, ties to even (only exact ties are ties): what
+// std::to_chars gives, about ten times faster.
+#pragma once
+
+#include <cstddef>
+
+namespace tp {
+
+// The fixed text of v with d decimals (no filling): writes it to buf (at
+// least 48 characters) and its length, and returns true, when v is finite,
+// 0 <= d <= 18 and |v| * 10^d rounds below 2^63; returns false otherwise
+// (the caller then uses std::to_chars).  A value whose digits are all zero
+// carries no minus sign.
+bool fastFixedText(long double v, int decimals, char* buf, std::size_t& length);
+
+}  // namespace tp

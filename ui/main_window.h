@@ -1,0 +1,111 @@
+// The main window: the settings of a run, the file panels of the working
+// folder, the monitor and the button "WYKONAJ".
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "ui/main_window_logic.h"
+#include "fit/run_settings.h"
+#include "run/work_files.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace tp {
+
+class ClickableLabel;
+class MainWindowFrontend;
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+ public:
+  // folderOverride replaces the value of promerix.ini (--folder).
+  explicit TForm2(std::optional<std::string> folderOverride = std::nullopt, QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  const RunSettings& runSettings() const { return settings_; }
+  const WorkFileSet& workFiles() const { return files_; }
+  const std::string& workingFolder() const { return files_.folder; }
+
+  // What a run reports through (used by MainWindowFrontend).
+  void setMonitorLine(int line, const QString& text);
+  void setErrorPanelVisible(bool visible);
+  std::int32_t selectedModel() const;
+  void markResultPanelsWritten();
+
+  // Initialisation, on creation and on every activation.
+  void FormCreate();
+
+ signals:
+  // FormCreate has run.
+  void initialised();
+  // The window has closed: the program ends.
+  void closed();
+
+ public slots:
+  void BitBtn1Click();
+  void Button2Click();
+  void ComboBox1Change(const QString& text);
+  void ComboBox2Change(const QString& text);
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void RadioButton3Click();
+  void StaticText2Click();
+  void Image2Click();
+  void Panel1Click() { PanelClick(kXy1); }
+  void Panel2Click() { PanelClick(kXy2); }
+  void Panel3Click() { PanelClick(kProtokol); }
+  void Panel4Click() { PanelClick(kXyTra); }
+  void Panel5Click() { PanelClick(kXySkTra); }
+  void Panel6Click() { PanelClick(kXySk1Tra); }
+  void Panel7Click() { PanelClick(kErrTra); }
+  // Opens working folder + the entry's suffix in a new document window.
+  void PanelClick(int entry);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createControls();
+  void setPanelShade(int panel, PanelShade shade);
+
+  std::optional<std::string> folderOverride_;
+  RunSettings settings_;
+  WorkFileSet files_;
+
+  QLabel* Image1 = nullptr;
+  ClickableLabel* Image2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* StaticText1 = nullptr;
+  ClickableLabel* StaticText2 = nullptr;
+  QLabel* StaticText3 = nullptr;
+  QLabel* StaticText8 = nullptr;
+  QLabel* StaticText10 = nullptr;
+  QLabel* StaticText11 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanel = nullptr;
+  std::array<ClickableLabel*, 7> Panel{};  // Panel1 .. Panel7
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QRadioButton* RadioButton3 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+};
+
+}  // namespace tp

@@ -1,0 +1,34 @@
+#include "ui/window_frontend.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "ui/main_window.h"
+
+namespace tp {
+
+void MainWindowFrontend::setMonitorLine(int line, const std::string& text) {
+  window_.setMonitorLine(line, QString::fromStdString(text));
+}
+
+void MainWindowFrontend::setErrorPanelVisible(bool visible) { window_.setErrorPanelVisible(visible); }
+
+void MainWindowFrontend::showMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  if (kind == MessageKind::Error)
+    icon = QMessageBox::Critical;
+  else if (caption == "Information")
+    icon = QMessageBox::Information;
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, &window_);
+  box.setTextFormat(Qt::PlainText);
+  const bool waiting = QGuiApplication::overrideCursor() != nullptr;
+  if (waiting) QGuiApplication::restoreOverrideCursor();
+  box.exec();
+  if (waiting) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+std::int32_t MainWindowFrontend::selectedModel() { return window_.selectedModel(); }
+
+void MainWindowFrontend::markResultPanelsWritten() { window_.markResultPanelsWritten(); }
+
+}  // namespace tp
