@@ -1,6 +1,7 @@
 // What a run needs from whoever started it: the main window or the
-// headless command.  The run calls these from its own thread and waits
-// for each to return.
+// headless command.  The run calls these only on the thread that called
+// runTransformation (the window's own thread; the workers of the results
+// stage never call them), and waits for each to return.
 #pragma once
 
 #include <cstdint>

@@ -62,8 +62,8 @@ std::string modelCaption(std::int32_t model) {
   }
 }
 
-// Stages 1 to 8.  Returns when the run is complete or a defect or a list
-// overflow ended it; file errors propagate.
+// The stages in their order.  Returns when the run is complete or a
+// defect or a list overflow ended it; file errors propagate.
 void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
                ResultFiles results, int threads) {
   PointTables& t = ws.tables;
@@ -93,11 +93,12 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
 
 RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& fe, RunWorkspace& ws,
                              const RunOptions& options) {
-  // Steps 1 and 2: reset the traces of the previous run.
+  // Nothing of the previous run may look like a result of this one.
   fe.setErrorPanelVisible(false);
   for (int i = 0; i <= 13; ++i) fe.setMonitorLine(i, " ");
 
-  // Steps 3 and 4: the record of the main window, not a fresh look.
+  // The record of the main window decides, not a fresh look: the user saw
+  // the panels as they were at the last activation.
   if (files.exists[kXy1] != 1) {
     fe.showMessage(MessageKind::Information, "Information", " *** BRAK PLIKU XY1 ");
     return RunOutcome::Refused;
@@ -107,14 +108,14 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
     return RunOutcome::Refused;
   }
 
-  // Step 5: every conversion of this program uses "." already.
   InputFile xy1, xy2;
   OutputFile protocol, xyTra, xySk, xySk1, errTra;
   // The outputs in the order they are opened and closed.
   std::array<OutputFile*, 5> outputs{&protocol, &xyTra, &xySk, &xySk1, &errTra};
   static constexpr WorkFile kOutputNames[] = {kProtokol, kXyTra, kXySkTra, kXySk1Tra, kErrTra};
   try {
-    // Step 6.
+    // The lists first: an output is checked against them before it is
+    // emptied.
     xy1.open(files.path[kXy1]);
     xy2.open(files.path[kXy2]);
     // An output that is another name of a list is refused before it is
@@ -123,17 +124,16 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
     for (std::size_t k = 0; k < outputs.size(); ++k) outputs[k]->open(files.path[kOutputNames[k]], {list1, list2});
 
     ReportChannels ch(fe, protocol, errTra);
-    // Steps 7 to 9.
     writeProtocolHead(ch, settings, files.folder);
     fe.setMonitorLine(0, modelCaption(settings.model));
     fe.setMonitorLine(1, " Stopień =" + integer(settings.degree));
     static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
     ch.protocolLine(kInput);
 
-    // Step 10.
     runStages(settings, ws, ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options.threads);
 
-    // Step 11, in this order.
+    // Closed in the order they were opened; a close can fail (a full disk
+    // shows at the last write-back) and is a file error like any other.
     xy1.close();
     xy2.close();
     for (OutputFile* f : outputs) f->close();
@@ -146,7 +146,6 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
     return RunOutcome::FileError;
   }
 
-  // Steps 12 and 13.
   fe.markResultPanelsWritten();
   fe.showMessage(MessageKind::Information, kApplicationTitle, "Koniec");
   return RunOutcome::Completed;

@@ -300,27 +300,20 @@ void TForm2::createControls() {
 }
 
 void TForm2::FormCreate() {
-  // 1. The working folder.
+  // The folder is read afresh at every activation: the user may have
+  // changed promerix.ini, or the files in the folder, meanwhile.
   const std::string folder = folderOverride_ ? *folderOverride_ : readWorkingFolder();
-  // 2. All exists flags 0.
-  files_.folder = folder;
-  files_.exists.fill(0);
-  // 3. The status bar.
   StatusPanel->setText(q(statusBarText(folder)));
-  // 4.
-  settings_.decimals = 4;
-  // 5. Panel1 to Panel6: button face.
-  for (int i = 0; i < 6; ++i) setPanelShade(i, PanelShade::ButtonFace);
-  // 6. The seven paths.
+  // The file panels show which files exist now; the error panel keeps its
+  // shade, which only a run changes.
   files_ = buildWorkFileSet(folder);
-  // 7. Their exists flags, entries 1 to 7 in order.
   refreshExistsFlags(files_);
-  // 8. Colours of the panels whose file exists; Panel7 untouched.
   const std::array<PanelShade, 6> shades = panelShades(files_);
-  for (int i = 0; i < 6; ++i)
-    if (shades[i] != PanelShade::ButtonFace) setPanelShade(i, shades[i]);
-  // 9. The texts of the two boxes (no change event, as a program's own
-  // setting of the text).
+  for (int i = 0; i < 6; ++i) setPanelShade(i, shades[i]);
+  // Every activation starts from the default settings, shown in the boxes
+  // without a change event (the program's own setting of the text is no
+  // choice of the user's).
+  settings_ = RunSettings{};
   {
     const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
     ComboBox1->setCurrentIndex(0);
@@ -328,10 +321,8 @@ void TForm2::FormCreate() {
     ComboBox2->setCurrentIndex(2);
     ComboBox2->setEditText(ComboBox2->itemText(2));
   }
-  // 10.
-  settings_.model = kConformal;
-  settings_.degree = 1;
-  // 11. Select RadioButton2; its click handler runs when the selection moves.
+  // The conformal button is selected; its click handler runs only when the
+  // selection actually moves to it.
   if (!RadioButton2->isChecked()) {
     RadioButton2->setChecked(true);
     RadioButton2Click();
