@@ -1,0 +1,140 @@
+#include "diagnostics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <boost/math/distributions/fisher_f.hpp>
+
+namespace vexfit {
+
+namespace {
+
+// A leverage eigenvalue this close to 1 counts as 1.  The leverages come
+// from triangular solves in long double (relative error near 1e-17 for
+// the conditions of these design matrices), and 1 / (1 - h) multiplies
+// the rounding of the residuals (about 1e-12 m at grid magnitudes): below
+// 1e-8 the leave-one-out figures would be rounding amplified beyond 1e-4 m.
+constexpr long double unit_eigenvalue_margin = 1e-8L;
+
+// w = R^-T a: forward substitution with the transpose of the upper
+// triangle R (c x c, row-major).
+void solve_rt(int32_t c, const long double* r, const long double* a, long double* w) {
+  for (int32_t j = 0; j < c; ++j) {
+    long double t = a[j];
+    for (int32_t i = 0; i < j; ++i) t -= r[static_cast<std::size_t>(i) * c + j] * w[i];
+    w[j] = t / r[static_cast<std::size_t>(j) * c + j];
+  }
+}
+
+long double dot(const long double* a, const long double* b, int32_t c) {
+  long double s = 0;
+  for (int32_t k = 0; k < c; ++k) s += a[k] * b[k];
+  return s;
+}
+
+using Policy = boost::math::policies::policy<boost::math::policies::overflow_error<
+    boost::math::policies::ignore_error>>;
+
+}  // namespace
+
+long double critical_value(long double alpha, int32_t df) {
+  if (df < 1 || !(alpha > 0 && alpha < 1)) return 0;
+  const boost::math::fisher_f_distribution<double, Policy> f(2.0, static_cast<double>(df));
+  return boost::math::quantile(boost::math::complement(f, static_cast<double>(alpha)));
+}
+
+long double tail_probability(long double t, int32_t df) {
+  if (df < 1 || !(t > 0)) return 1;
+  if (std::isinf(t)) return 0;
+  const boost::math::fisher_f_distribution<double, Policy> f(2.0, static_cast<double>(df));
+  return boost::math::cdf(boost::math::complement(f, static_cast<double>(t)));
+}
+
+DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
+                          long double alpha, PointStatistics* out) {
+  DiagnosisSummary sum;
+  sum.alpha = alpha;
+  sum.denominator_df = fit.redundancy - 2;
+  sum.testable = sum.denominator_df >= 1;
+  sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
+  const int32_t c = fit.columns;
+  std::vector<long double> a(2 * static_cast<std::size_t>(c)), w(a.size());
+  long double largest = -1;
+  for (int32_t i = 0; i < fit.n; ++i) {
+    PointStatistics& p = out[i];
+    p = PointStatistics{};
+    const int32_t count = rows(i, a.data());
+    solve_rt(c, fit.r, a.data(), w.data());
+    if (count == 2) {
+      solve_rt(c, fit.r, a.data() + c, w.data() + c);
+      p.h11 = dot(w.data(), w.data(), c);
+      p.h12 = dot(w.data(), w.data() + c, c);
+      p.h22 = dot(w.data() + c, w.data() + c, c);
+    } else {
+      p.h11 = p.h22 = dot(w.data(), w.data(), c);
+      p.h12 = 0;
+    }
+    p.leverage = (p.h11 + p.h22) / 2;
+    const long double half_gap = (p.h11 - p.h22) / 2;
+    const long double top = p.leverage + std::sqrt(half_gap * half_gap + p.h12 * p.h12);
+    if (!(top < 1 - unit_eigenvalue_margin)) {
+      p.verdict = PointVerdict::uncheckable;
+      continue;
+    }
+    // (I - H)^-1 e by the adjugate of the 2 x 2 block.
+    const long double m11 = 1 - p.h11, m22 = 1 - p.h22, m12 = -p.h12;
+    const long double det = m11 * m22 - m12 * m12;
+    const long double ex = fit.vx[i], ey = fit.vy[i];
+    p.loo_x = (m22 * ex - m12 * ey) / det;
+    p.loo_y = (m11 * ey - m12 * ex) / det;
+    if (!sum.testable) {
+      p.verdict = PointVerdict::no_test;
+      continue;
+    }
+    const long double q = std::max(0.0L, ex * p.loo_x + ey * p.loo_y);
+    const long double rest = fit.sum_of_squares - q;
+    if (rest > 0)
+      p.statistic = q / (2 * rest / sum.denominator_df);
+    else
+      p.statistic = q > 0 ? std::numeric_limits<long double>::infinity() : 0;
+    p.verdict = p.statistic > sum.critical ? PointVerdict::suspect : PointVerdict::accepted;
+    if (p.verdict == PointVerdict::suspect) {
+      ++sum.suspects;
+      if (p.statistic > largest) {
+        largest = p.statistic;
+        sum.most_significant = i;
+      }
+    }
+  }
+  return sum;
+}
+
+SnoopResult snoop(int32_t n, const Refit& refit) {
+  SnoopResult result;
+  std::vector<int32_t> active(static_cast<std::size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) active[i] = i;
+  SnoopFit current;
+  if (!refit(active, current)) return result;
+  result.fitted = true;
+  result.m0_initial = current.m0;
+  while (current.summary.most_significant >= 0) {
+    const int32_t worst = current.summary.most_significant;
+    std::vector<int32_t> next;
+    next.reserve(active.size() - 1);
+    for (std::size_t k = 0; k < active.size(); ++k)
+      if (static_cast<int32_t>(k) != worst) next.push_back(active[k]);
+    SnoopFit without;
+    if (!refit(next, without)) {
+      result.stopped_undeterminable = true;
+      break;
+    }
+    result.steps.push_back({active[worst], current.points[worst].statistic, without.m0});
+    active = std::move(next);
+    current = std::move(without);
+  }
+  result.remaining = std::move(active);
+  return result;
+}
+
+}  // namespace vexfit
