@@ -1,6 +1,6 @@
 # Installation and the Debian package.
-#   cmake --install build [--prefix DIR]      the program, libvexfit with
-#                                            vexfit.h, desktop entry, icon
+#   cmake --install build [--prefix DIR]      the program, libvexfit with its
+#                                            headers, desktop entry, icon
 #   (cd build && cpack)                      transformacja_<version>_<arch>.deb
 include(GNUInstallDirs)
 
@@ -9,9 +9,8 @@ if(TARGET transformacja)
   set_target_properties(transformacja PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS transformacja RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS vexfit
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# libvexfit installs itself (vexfit/install.cmake: components runtime and
+# development).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.svg

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "fit_output.h"
-#include "layout.h"
-#include "rhs_scaling.h"
 #include "parallel_qr.h"
+#include "rank_test.h"
+#include "rhs_scaling.h"
 
 namespace vexfit {
 
@@ -24,44 +24,50 @@ void conformal_value(int32_t d, const long double* coef, const Centring& c,
   Y = c.Yo + im;
 }
 
-bool fit_conformal(int32_t d, const ControlPoints& cp, const Centring& c,
-                   const FitOutput& out) {
-  const int32_t u = conformal_unknowns(d);
+void conformal_rows(int32_t d, long double xi, long double eta, long double* xrow,
+                    long double* yrow) {
+  long double pr = 1, pi = 0;  // z^m
+  for (int32_t m = 0; m <= d; ++m) {
+    xrow[2 * m] = pr;
+    xrow[2 * m + 1] = -pi;
+    yrow[2 * m] = pi;
+    yrow[2 * m + 1] = pr;
+    const long double t = pr * xi - pi * eta;
+    pi = pr * eta + pi * xi;
+    pr = t;
+  }
+}
+
+FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation) {
+  const int32_t d = s.degree, u = s.u;
+  const ControlPoints cp = s.points();
+  const Centring& c = s.centring;
   const long double rs = rhs_scaling(cp, c);
-  if (rs == 0) return false;
+  if (rs == 0) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
   const StreamingQR qr = factor_rows(u, 1, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
     std::vector<long double> xrow(u + 1), yrow(u + 1);
     for (int32_t i = first; i <= last; ++i) {
       const long double xi = (cp.x1[i] - c.xo) * c.scale;
       const long double eta = (cp.y1[i] - c.yo) * c.scale;
-      long double pr = 1, pi = 0;  // z^m
-      for (int32_t m = 0; m <= d; ++m) {
-        xrow[2 * m] = pr;
-        xrow[2 * m + 1] = -pi;
-        yrow[2 * m] = pi;
-        yrow[2 * m + 1] = pr;
-        const long double t = pr * xi - pi * eta;
-        pi = pr * eta + pi * xi;
-        pr = t;
-      }
+      conformal_rows(d, xi, eta, xrow.data(), yrow.data());
       xrow[u] = (cp.x2[i] - c.Xo) * rs;
       yrow[u] = (cp.y2[i] - c.Yo) * rs;
       q.add_row(xrow.data());
       q.add_row(yrow.data());
     }
   });
-  if (!qr.full_rank()) return false;
-  std::vector<long double> coef(u), cof(u);
-  qr.solve(0, coef.data());
-  for (long double& a : coef) a /= rs;
-  qr.cofactors(cof.data());
-  store_coefficients(out, u, u, coef.data(), cof.data());
-  const long double* stored = out.fit + 2;
-  return store_residuals(cp, out, u,
-                         [&](long double x, long double y, long double& X,
-                             long double& Y) {
-                           conformal_value(d, stored, c, x, y, X, Y);
-                         });
+  if (const FitOutcome rank = check_rank(qr, perturbation); !rank.ok()) return rank;
+  s.coef.assign(u, 0.0L);
+  s.cofactor.assign(u, 0.0L);
+  qr.solve(0, s.coef.data());
+  for (long double& a : s.coef) a /= rs;
+  qr.cofactors(s.cofactor.data());
+  s.columns = u;
+  s.r = qr.r_factor();
+  const long double* coef = s.coef.data();
+  return finish_fit(s, [&](long double x, long double y, long double& X, long double& Y) {
+    conformal_value(d, coef, c, x, y, X, Y);
+  });
 }
 
 }  // namespace vexfit

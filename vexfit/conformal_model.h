@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "control_points.h"
+#include "fit_outcome.h"
+#include "fit_state.h"
 
 namespace vexfit {
 
@@ -17,15 +20,19 @@ void conformal_value(int32_t d, const long double* coef, const Centring& c,
                      long double x, long double y, long double& X,
                      long double& Y);
 
+// The two design rows of one point: X-row [Re z^m, -Im z^m] and Y-row
+// [Im z^m, Re z^m] for the pair (a[m], b[m]), m = 0..d, in normalised xi, eta.
+void conformal_rows(int32_t d, long double xi, long double eta, long double* xrow,
+                    long double* yrow);
+
 // Least-squares fit over both coordinates of the 2n x (2d + 2) real system
-// whose X-row is [Re z^m, -Im z^m] and Y-row [Im z^m, Re z^m] for the pair
-// (a[m], b[m]).  Writes coefficients, residuals, sum of squares and
-// cofactors into `out`.  Returns false for a rank-deficient system or a
-// value that is not finite.  Accuracy (tested): noise-free data at grid
-// magnitudes (7.5e6 m) are reproduced within 1e-8 m for every degree 1..9,
-// and the coefficients agree with long double normal equations to 1e-9 of
-// the largest coefficient on noisy data.
-bool fit_conformal(int32_t d, const ControlPoints& cp, const Centring& c,
-                   const FitOutput& out);
+// of conformal_rows, by Householder QR.  Fills coefficients, cofactors, R,
+// residuals and their sum in `s` (points and centring set).  Fails for a
+// rank-deficient system (rank_test.h, with the perturbation bounds of
+// `perturbation`) or a value that is not finite.  Accuracy (tested):
+// noise-free data at grid magnitudes (7.5e6 m) are reproduced within
+// 1e-8 m for every degree 1..9, and the coefficients agree with long double
+// normal equations to 1e-9 of the largest coefficient on noisy data.
+FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation);
 
 }  // namespace vexfit

@@ -1,39 +1,40 @@
-// The C entries: argument checks, then the model code.
-#include <algorithm>
+// The table entries of vexfit.h: argument checks, then the fit state of
+// the handle API (fit_create.h) and the shared point arithmetic.
 #include <cstdint>
+#include <memory>
 
-#include "centring.h"
-#include "conformal_model.h"
 #include "export.h"
+#include "fit_create.h"
 #include "fit_registry.h"
-#include "hausbrandt.h"
-#include "isometric_model.h"
 #include "layout.h"
-#include "polynomial_model.h"
+#include "point_transform.h"
 #include "vexfit.h"
 
 namespace vexfit {
 namespace {
 
-enum class Model { conformal, isometric, polynomial };
-
-int32_t unknowns(Model m, int32_t d) {
-  switch (m) {
-    case Model::conformal: return conformal_unknowns(d);
-    case Model::isometric: return isometric_unknowns;
-    case Model::polynomial: return polynomial_unknowns(d);
-  }
-  return 0;
-}
-
 bool table_holds(const long double* t, const int32_t* high, int32_t rows) {
   return t != nullptr && high != nullptr && rows <= *high;
 }
 
-// The fit of either entry.  Returns false for a defect (status 1).  The
-// inputs are only read; on a defect the outputs may have been partly
-// written, except that element 0 of the fit vector is then 0 and no
-// per-point cache refers to these tables.
+// The results of a fit in the caller's tables.
+void write_tables(const FitState& s, long double* vx, long double* vy, long double* fv) {
+  for (int32_t i = 1; i <= s.n; ++i) {
+    vx[i] = s.vx[i];
+    vy[i] = s.vy[i];
+  }
+  fv[1] = s.sum_of_squares;
+  const int32_t count = static_cast<int32_t>(s.coef.size());
+  for (int32_t k = 1; k <= count; ++k) {
+    fv[fit_position(VEXFIT_COEFFICIENT, s.u, k)] = s.coef[k - 1];
+    fv[fit_position(VEXFIT_COFACTOR, s.u, k)] = s.cofactor[k - 1];
+  }
+}
+
+// The fit of either entry, through a fit state made by the handle API's
+// creator.  Returns false for a defect (status 1).  The inputs are only
+// read; on a defect the outputs are not written, except that element 0 of
+// the fit vector is then 0 and no per-point cache refers to these tables.
 bool fit(Model model, int32_t d, const int32_t* n, const long double* x1,
          const int32_t* x1h, const long double* y1, const int32_t* y1h,
          const long double* x2, const int32_t* x2h, const long double* y2,
@@ -43,41 +44,39 @@ bool fit(Model model, int32_t d, const int32_t* n, const long double* x1,
          long double* yo, long double* Xo, long double* Yo) {
   if (n == nullptr || *n < 1) return false;
   if (model != Model::isometric && (d < 1 || d > 9)) return false;
-  const int32_t rows = *n, u = unknowns(model, d);
+  const int32_t rows = *n, u = model_unknowns(model, d);
   if (!table_holds(x1, x1h, rows) || !table_holds(y1, y1h, rows) ||
       !table_holds(x2, x2h, rows) || !table_holds(y2, y2h, rows) ||
       !table_holds(vx, vxh, rows) || !table_holds(vy, vyh, rows) ||
       !table_holds(fv, fvh, last_fit_position(u)))
     return false;
   if (!scale || !xo || !yo || !Xo || !Yo) return false;
-  const FitTables tables{fv, x2, y2, vx, vy, rows};
-  forget_fits_sharing(tables);
-  fv[0] = 0;
-  const ControlPoints cp{rows, x1, y1, x2, y2};
-  Centring c;
-  if (!centre(cp, c)) return false;
-  const FitOutput out{vx, vy, fv};
-  bool ok = false;
-  switch (model) {
-    case Model::conformal: ok = fit_conformal(d, cp, c, out); break;
-    case Model::isometric: ok = fit_isometric(cp, c, out); break;
-    case Model::polynomial: ok = fit_polynomial(d, cp, c, out); break;
+  try {
+    const FitTables tables{fv, x2, y2, vx, vy, rows};
+    forget_fits_sharing(tables);
+    fv[0] = 0;
+    std::shared_ptr<FitState> s;
+    const FitOutcome r = create_fit<long double>(model, d, rows, {x1 + 1}, {y1 + 1}, {x2 + 1},
+                                                 {y2 + 1}, 0, s);
+    if (!r.ok()) return false;
+    write_tables(*s, vx, vy, fv);
+    *scale = s->centring.scale;
+    *xo = s->centring.xo;
+    *yo = s->centring.yo;
+    *Xo = s->centring.Xo;
+    *Yo = s->centring.Yo;
+    fv[0] = static_cast<long double>(register_fit(tables, std::move(s)));
+    return true;
+  } catch (...) {  // out of memory: a defect is all this interface can say
+    fv[0] = 0;
+    return false;
   }
-  if (!ok) return false;
-  *scale = c.scale;
-  *xo = c.xo;
-  *yo = c.yo;
-  *Xo = c.Xo;
-  *Yo = c.Yo;
-  fv[0] = static_cast<long double>(register_fit(tables));
-  return true;
 }
 
 // One point through the model and the Hausbrandt correction.  A call
 // outside the ranges (degree not 1..9, n < 1, n above a table's highest
 // index, a fit vector too short for the model) sets all six outputs to 0.
-template <class Value>
-void point(Value value, int32_t u, const long double* x, const long double* y,
+void point(bool polynomial, int32_t u, const long double* x, const long double* y,
            long double* X, long double* Y, long double* Xk, long double* Yk,
            const int32_t* n, const int32_t* degree, const long double* scale,
            const long double* xo, const long double* yo,
@@ -95,10 +94,14 @@ void point(Value value, int32_t u, const long double* x, const long double* y,
       table_holds(fv, fvh, fit_position(VEXFIT_COEFFICIENT, u, coefficient_count(u)));
   if (valid) {
     const Centring c{*xo, *yo, *Xo, *Yo, *scale};
-    value(*degree, fv + 2, c, *x, *y, rx, ry);
     const FitTables tables{fv, x2, y2, vx, vy, *n};
     const ControlResiduals cr{*n, x2, y2, vx, vy};
-    hausbrandt(cr, control_index(tables), rx, ry, cx, cy);
+    const ControlIndex* index = nullptr;
+    try {
+      index = control_index(tables);
+    } catch (...) {  // no memory for the index: the plain scan gives the same figures
+    }
+    transform_point(polynomial, *degree, fv + 2, c, cr, index, true, *x, *y, rx, ry, cx, cy);
   }
   if (X) *X = rx;
   if (Y) *Y = ry;
@@ -165,7 +168,7 @@ VEXFIT_API void vexconfpt(const long double* x, const long double* y,
                           const long double* fit, const int32_t* fit_high,
                           long double* dx, long double* dy) {
   const int32_t d = degree ? *degree : 0;
-  vexfit::point(vexfit::conformal_value, vexfit::conformal_unknowns(d), x, y,
+  vexfit::point(false, vexfit::conformal_unknowns(d), x, y,
                 X, Y, Xk, Yk, n, degree, scale, xo, yo, Xo, Yo, x2, x2_high,
                 y2, y2_high, vx, vx_high, vy, vy_high, fit, fit_high, dx, dy);
 }
@@ -183,7 +186,7 @@ VEXFIT_API void vexpolypt(const long double* x, const long double* y,
                           const long double* fit, const int32_t* fit_high,
                           long double* dx, long double* dy) {
   const int32_t d = degree ? *degree : 0;
-  vexfit::point(vexfit::polynomial_value, vexfit::polynomial_unknowns(d), x, y,
+  vexfit::point(true, vexfit::polynomial_unknowns(d), x, y,
                 X, Y, Xk, Yk, n, degree, scale, xo, yo, Xo, Yo, x2, x2_high,
                 y2, y2_high, vx, vx_high, vy, vy_high, fit, fit_high, dx, dy);
 }

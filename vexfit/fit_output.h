@@ -1,40 +1,37 @@
-// Writing a fit's results into the fit vector and the residual tables.
+// The residuals of a fit and the finiteness test of everything it computed.
 #pragma once
 
-#include <cstdint>
+#include <cmath>
 
-#include "control_points.h"
+#include "fit_outcome.h"
+#include "fit_state.h"
 
 namespace vexfit {
 
-// Stores coefficient k = 1..count at its element and its cofactor at the
-// cofactor element for u unknowns.
-void store_coefficients(const FitOutput& out, int32_t u, int32_t count,
-                        const long double* coef, const long double* cofactor);
-
 // Residuals vx = x2 - X, vy = y2 - Y at every control point, (X, Y) from
-// `value`, and their sum of squares into element 1.  Returns false when any
-// value written (residuals, sum, coefficients, cofactors) is not finite.
+// `value`, and their sum of squares.  Not finite when any residual, the
+// sum, a coefficient or a cofactor is not finite (the sum is finite only if
+// every residual is).
 template <class Value>
-bool store_residuals(const ControlPoints& cp, const FitOutput& out, int32_t u,
-                     Value value);
-
-bool fit_vector_finite(const FitOutput& out, int32_t u);
-
-template <class Value>
-bool store_residuals(const ControlPoints& cp, const FitOutput& out, int32_t u,
-                     Value value) {
+FitOutcome finish_fit(FitState& s, Value value) {
+  s.vx.assign(s.n + 1, 0.0L);
+  s.vy.assign(s.n + 1, 0.0L);
   long double sum = 0;
-  for (int32_t i = 1; i <= cp.n; ++i) {
+  for (int32_t i = 1; i <= s.n; ++i) {
     long double X, Y;
-    value(cp.x1[i], cp.y1[i], X, Y);
-    out.vx[i] = cp.x2[i] - X;
-    out.vy[i] = cp.y2[i] - Y;
-    sum += out.vx[i] * out.vx[i] + out.vy[i] * out.vy[i];
+    value(s.x1[i], s.y1[i], X, Y);
+    s.vx[i] = s.x2[i] - X;
+    s.vy[i] = s.y2[i] - Y;
+    sum += s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i];
   }
-  out.fit[1] = sum;
-  // The sum is finite only if every residual is.
-  return fit_vector_finite(out, u);
+  s.sum_of_squares = sum;
+  if (!std::isfinite(sum)) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  for (std::size_t k = 0; k < s.coef.size(); ++k)
+    if (!std::isfinite(s.coef[k]) || !std::isfinite(s.cofactor[k]))
+      return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  for (long double e : s.r)
+    if (!std::isfinite(e)) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  return {};
 }
 
 }  // namespace vexfit

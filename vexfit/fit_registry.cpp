@@ -13,7 +13,7 @@ namespace {
 struct Registered {
   uint64_t id = 0;
   FitTables tables;
-  std::shared_ptr<const ControlIndex> index;  // set once, under the mutex
+  std::shared_ptr<const FitState> state;
   std::atomic<bool> forgotten{false};
 };
 
@@ -61,9 +61,10 @@ void forget_fits_sharing(const FitTables& tables) {
   forget_locked(tables);
 }
 
-uint64_t register_fit(const FitTables& tables) {
+uint64_t register_fit(const FitTables& tables, std::shared_ptr<const FitState> state) {
   auto entry = std::make_shared<Registered>();
   entry->tables = tables;
+  entry->state = std::move(state);
   std::lock_guard<std::mutex> lock(registry_mutex);
   forget_locked(tables);
   if (registry.size() >= kept) {
@@ -80,20 +81,19 @@ const ControlIndex* control_index(const FitTables& tables) {
   if (id == 0) return nullptr;
   if (recent && recent->id == id && recent->tables == tables &&
       !recent->forgotten.load(std::memory_order_acquire))
-    return recent->index.get();
+    return &recent->state->index();
   recent.reset();  // let an index that is no longer used go first
-  std::lock_guard<std::mutex> lock(registry_mutex);
+  std::unique_lock<std::mutex> lock(registry_mutex);
   auto it = std::find_if(registry.begin(), registry.end(),
                          [&](const std::shared_ptr<Registered>& r) {
                            return r->id == id && r->tables == tables;
                          });
   if (it == registry.end()) return nullptr;
-  if (!(*it)->index) {
-    ControlResiduals cr{tables.n, tables.x2, tables.y2, tables.vx, tables.vy};
-    (*it)->index = std::make_shared<const ControlIndex>(cr);
-  }
-  recent = *it;
-  return recent->index.get();
+  std::shared_ptr<Registered> found = *it;
+  lock.unlock();
+  const ControlIndex* index = &found->state->index();  // once, on the first call
+  recent = std::move(found);
+  return index;
 }
 
 }  // namespace vexfit

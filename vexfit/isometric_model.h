@@ -2,6 +2,8 @@
 #pragma once
 
 #include "control_points.h"
+#include "fit_outcome.h"
+#include "fit_state.h"
 
 namespace vexfit {
 
@@ -12,9 +14,14 @@ namespace vexfit {
 // evaluated as the conformal model of degree 1.  Cofactors from the
 // linearised model in (tx, ty, alpha): 1/n for a[0] and b[0]; with
 // Q_alpha = 1 / sum |p_i|^2, (sin(alpha) / scale)^2 Q_alpha for a[1] and
-// (cos(alpha) / scale)^2 Q_alpha for b[1].  u = 3.
-// Returns false when a value is not finite.
-bool fit_isometric(const ControlPoints& cp, const Centring& c,
-                   const FitOutput& out);
+// (cos(alpha) / scale)^2 Q_alpha for b[1].  u = 3.  R is that of the
+// linearised rows of isometric_rows.  Fails when a value is not finite.
+FitOutcome fit_isometric(FitState& s);
+
+// The linearised design rows at the rotation (sine sa, cosine ca) in
+// (tx, ty, alpha / scale): X-row [1, 0, -(sa xi + ca eta)], Y-row
+// [0, 1, ca xi - sa eta].
+void isometric_rows(long double sa, long double ca, long double xi, long double eta,
+                    long double* xrow, long double* yrow);
 
 }  // namespace vexfit

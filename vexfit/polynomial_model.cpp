@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "fit_output.h"
-#include "layout.h"
-#include "rhs_scaling.h"
 #include "parallel_qr.h"
+#include "rank_test.h"
+#include "rhs_scaling.h"
 
 namespace vexfit {
 
@@ -40,46 +40,53 @@ void polynomial_value(int32_t d, const long double* coef, const Centring& c,
   Y = c.Yo + polynomial_part(d, coef + polynomial_terms(d), xi, eta);
 }
 
-bool fit_polynomial(int32_t d, const ControlPoints& cp, const Centring& c,
-                    const FitOutput& out) {
+void polynomial_row(int32_t d, long double xi, long double eta, long double* row) {
+  long double xp[10], ep[10];
+  xp[0] = ep[0] = 1;
+  for (int32_t k = 1; k <= d; ++k) {
+    xp[k] = xp[k - 1] * xi;
+    ep[k] = ep[k - 1] * eta;
+  }
+  int32_t col = 0;
+  for (int32_t a = 0; a <= d; ++a)
+    for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];
+}
+
+FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation) {
+  const int32_t d = s.degree;
   const int32_t h = polynomial_terms(d);
-  const int32_t u = polynomial_unknowns(d);
+  const int32_t u = s.u;
+  const ControlPoints cp = s.points();
+  const Centring& c = s.centring;
   const long double rs = rhs_scaling(cp, c);
-  if (rs == 0) return false;
+  if (rs == 0) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
   const StreamingQR qr = factor_rows(h, 2, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
-    std::vector<long double> row(h + 2), xp(d + 1), ep(d + 1);
+    std::vector<long double> row(h + 2);
     for (int32_t i = first; i <= last; ++i) {
       const long double xi = (cp.x1[i] - c.xo) * c.scale;
       const long double eta = (cp.y1[i] - c.yo) * c.scale;
-      xp[0] = ep[0] = 1;
-      for (int32_t k = 1; k <= d; ++k) {
-        xp[k] = xp[k - 1] * xi;
-        ep[k] = ep[k - 1] * eta;
-      }
-      int32_t col = 0;
-      for (int32_t a = 0; a <= d; ++a)
-        for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];
+      polynomial_row(d, xi, eta, row.data());
       row[h] = (cp.x2[i] - c.Xo) * rs;
       row[h + 1] = (cp.y2[i] - c.Yo) * rs;
       q.add_row(row.data());
     }
   });
-  if (!qr.full_rank()) return false;
+  if (const FitOutcome rank = check_rank(qr, perturbation); !rank.ok()) return rank;
   // X and Y share the design matrix, hence also (A^T A)^-1: the cofactor of
   // b[i,j] equals that of a[i,j].
-  std::vector<long double> coef(u), cof(u);
-  qr.solve(0, coef.data());
-  qr.solve(1, coef.data() + h);
-  for (long double& a : coef) a /= rs;
-  qr.cofactors(cof.data());
-  for (int32_t k = 0; k < h; ++k) cof[h + k] = cof[k];
-  store_coefficients(out, u, u, coef.data(), cof.data());
-  const long double* stored = out.fit + 2;
-  return store_residuals(cp, out, u,
-                         [&](long double x, long double y, long double& X,
-                             long double& Y) {
-                           polynomial_value(d, stored, c, x, y, X, Y);
-                         });
+  s.coef.assign(u, 0.0L);
+  s.cofactor.assign(u, 0.0L);
+  qr.solve(0, s.coef.data());
+  qr.solve(1, s.coef.data() + h);
+  for (long double& a : s.coef) a /= rs;
+  qr.cofactors(s.cofactor.data());
+  for (int32_t k = 0; k < h; ++k) s.cofactor[h + k] = s.cofactor[k];
+  s.columns = h;
+  s.r = qr.r_factor();
+  const long double* coef = s.coef.data();
+  return finish_fit(s, [&](long double x, long double y, long double& X, long double& Y) {
+    polynomial_value(d, coef, c, x, y, X, Y);
+  });
 }
 
 }  // namespace vexfit

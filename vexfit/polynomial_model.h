@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "control_points.h"
+#include "fit_outcome.h"
+#include "fit_state.h"
 
 namespace vexfit {
 
@@ -20,15 +24,18 @@ void polynomial_value(int32_t d, const long double* coef, const Centring& c,
                       long double x, long double y, long double& X,
                       long double& Y);
 
-// Least-squares fit of X and Y with the one n x h design matrix of the
-// monomials xi^i eta^j, factored once for both right-hand sides.  Writes
-// coefficients, residuals, sum of squares and cofactors into `out`.
-// Returns false for a rank-deficient system or a value that is not finite.
-// Accuracy (tested): noise-free data at grid magnitudes (7.5e6 m) are
-// reproduced within 1e-8 m for every degree 1..9; on noisy data the model
-// values agree with GDAL's GCP polynomial transformer (degrees 1..3) within
-// 1e-6 m.
-bool fit_polynomial(int32_t d, const ControlPoints& cp, const Centring& c,
-                    const FitOutput& out);
+// The design row of one point: the monomials xi^i eta^j in pair order
+// (h values), shared by the X and the Y equation.
+void polynomial_row(int32_t d, long double xi, long double eta, long double* row);
+
+// Least-squares fit of X and Y with the one n x h design matrix of
+// polynomial_row, factored once for both right-hand sides.  Fills
+// coefficients, cofactors, R (h x h), residuals and their sum in `s`.
+// Fails for a rank-deficient system (rank_test.h) or a value that is not
+// finite.  Accuracy (tested): noise-free data at grid magnitudes (7.5e6 m)
+// are reproduced within 1e-8 m for every degree 1..9; on noisy data the
+// model values agree with GDAL's GCP polynomial transformer (degrees 1..3)
+// within 1e-6 m.
+FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation);
 
 }  // namespace vexfit

@@ -84,15 +84,23 @@ void StreamingQR::reduce_block() {
   rows_ = 0;
 }
 
-bool StreamingQR::full_rank() const {
-  for (int j = 0; j < c_; ++j) {
-    const long double pivot = std::fabs(r(j, j));
-    if (!(pivot > rank_tolerance * std::sqrt(norm2_[j])) || !std::isfinite(pivot))
-      return false;
-  }
+long double StreamingQR::pivot(int j) const { return std::fabs(r(j, j)); }
+
+long double StreamingQR::column_norm(int j) const { return std::sqrt(norm2_[j]); }
+
+bool StreamingQR::finite() const {
   for (long double e : r_)
     if (!std::isfinite(e)) return false;
+  for (long double e : norm2_)
+    if (!std::isfinite(e)) return false;
   return true;
+}
+
+std::vector<long double> StreamingQR::r_factor() const {
+  std::vector<long double> out(static_cast<std::size_t>(c_) * c_, 0.0L);
+  for (int i = 0; i < c_; ++i)
+    for (int k = i; k < c_; ++k) out[static_cast<std::size_t>(i) * c_ + k] = r(i, k);
+  return out;
 }
 
 void StreamingQR::solve(int t, long double* b) const {

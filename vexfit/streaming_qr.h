@@ -15,23 +15,11 @@ namespace vexfit {
 // A applied block by block, with the backward stability of Householder QR
 // (no normal equations are formed).  All arithmetic in long double.
 //
-// Rank test: without pivoting, |R_jj| is the distance of column j of A from
-// the span of the columns before it.  The system counts as numerically rank
-// deficient when |R_jj| <= rank_tolerance * ||a_j|| for some j, i.e. when
-// some column lies within a relative 1e-13 of the span of the previous
-// ones.  Rounding alone leaves a relative |R_jj| of about 1e-17 for an
-// exactly dependent column (measured: 7e-18 for collinear points with the
-// affine model, 200 000 rows; 6e-17 for the conformal degree 9 on 9 places,
-// 400 000 rows; long double epsilon is 1.1e-19), while the monomial bases of
-// degree 9 on well-spread points stay above 1e-4 (3e-4 for 60 random points
-// with the general polynomial, 1.5e-3 on a 10 x 10 grid).  The threshold
-// sits between with margins of three and nine decades.  The ratio is
-// invariant under scaling of xi or eta alone, so long narrow areas are no
-// worse than square ones.
+// Without pivoting, |R_jj| is the distance of column j of A from the span
+// of the columns before it; pivot() and column_norm() give it and ||a_j||
+// for the rank test (rank_test.h), which decides what counts as dependent.
 class StreamingQR {
  public:
-  static constexpr long double rank_tolerance = 1e-13L;
-
   StreamingQR(int columns, int rhs, int block_rows = 128);
 
   // Row of the design matrix followed by its right-hand sides: columns + rhs
@@ -47,8 +35,16 @@ class StreamingQR {
   // [A_this; A_other]).  Call finish() after the last merge.
   void merge(const StreamingQR& other);
 
-  // True when every column passed the rank test (and all is finite).
-  bool full_rank() const;
+  // |R_jj| and ||a_j|| (column j of all rows added).
+  long double pivot(int j) const;
+  long double column_norm(int j) const;
+
+  // True when every element of R and of the transformed right-hand sides
+  // is finite.
+  bool finite() const;
+
+  // R alone (c x c, row-major, zero below the diagonal).
+  std::vector<long double> r_factor() const;
 
   // Least-squares solution for right-hand side t (c values).
   void solve(int t, long double* solution) const;

@@ -1,0 +1,248 @@
+// The C entries of vexfit2.h.  Every entry catches every exception and
+// turns it into a status.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "export.h"
+#include "fit_create.h"
+#include "point_transform.h"
+#include "vexfit2.h"
+
+struct vexfit_fit {
+  std::shared_ptr<const vexfit::FitState> state;
+};
+
+namespace vexfit {
+namespace {
+
+template <class F>
+vexfit_status guarded(F f) noexcept {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return VEXFIT_E_NO_MEMORY;
+  } catch (...) {
+    return VEXFIT_E_INTERNAL;
+  }
+}
+
+template <class T>
+T read_at(const T* p, std::ptrdiff_t stride, std::size_t i) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(p) + static_cast<std::ptrdiff_t>(i) * stride,
+              sizeof v);
+  return v;
+}
+
+template <class T>
+void write_at(T* p, std::ptrdiff_t stride, std::size_t i, T v) {
+  if (p != nullptr)
+    std::memcpy(reinterpret_cast<unsigned char*>(p) + static_cast<std::ptrdiff_t>(i) * stride, &v,
+                sizeof v);
+}
+
+template <class T>
+vexfit_status create(int model, int degree, int32_t n, Column<T> x1, Column<T> y1, Column<T> x2,
+                     Column<T> y2, long double precision, vexfit_fit** fit,
+                     vexfit_defect* defect) {
+  if (defect) *defect = vexfit_defect{-1, 0, 0};
+  if (fit == nullptr) return VEXFIT_E_ARGUMENT;
+  *fit = nullptr;
+  return guarded([&] {
+    std::shared_ptr<FitState> s;
+    const FitOutcome r =
+        create_fit(static_cast<Model>(model), degree, n, x1, y1, x2, y2, precision, s);
+    if (!r.ok()) {
+      if (defect && r.status == VEXFIT_E_RANK_DEFECT) *defect = vexfit_defect{r.column, r.pivot, r.bound};
+      return r.status;
+    }
+    *fit = new vexfit_fit{std::move(s)};
+    return VEXFIT_OK;
+  });
+}
+
+// The batch transformation in T (long double or double); the arithmetic in
+// long double through transform_point, as the per-point table entries.
+template <class T>
+vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, std::ptrdiff_t sx,
+                        const T* y, std::ptrdiff_t sy, T* X, std::ptrdiff_t sX, T* Y,
+                        std::ptrdiff_t sY, T* dx, std::ptrdiff_t sdx, T* dy, std::ptrdiff_t sdy,
+                        unsigned flags) {
+  if (fit == nullptr || !fit->state || (count > 0 && (x == nullptr || y == nullptr)) ||
+      (flags & ~(VEXFIT_NO_CORRECTION | VEXFIT_ADD_CORRECTION)) != 0)
+    return VEXFIT_E_ARGUMENT;
+  return guarded([&] {
+    const FitState& s = *fit->state;
+    const bool correct = (flags & VEXFIT_NO_CORRECTION) == 0;
+    const bool add = (flags & VEXFIT_ADD_CORRECTION) != 0;
+    const ControlIndex* index = correct && count > 0 ? &s.index() : nullptr;
+    const ControlResiduals cr = s.residuals();
+    const bool polynomial = s.model == Model::polynomial;
+    bool finite = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      const long double px = read_at(x, sx, i), py = read_at(y, sy, i);
+      long double rx, ry, cx, cy;
+      transform_point(polynomial, s.degree, s.coef.data(), s.centring, cr, index, correct, px, py,
+                      rx, ry, cx, cy);
+      finite = finite && std::isfinite(px) && std::isfinite(py);
+      write_at(X, sX, i, static_cast<T>(add ? rx + cx : rx));
+      write_at(Y, sY, i, static_cast<T>(add ? ry + cy : ry));
+      write_at(dx, sdx, i, static_cast<T>(cx));
+      write_at(dy, sdy, i, static_cast<T>(cy));
+    }
+    return finite ? VEXFIT_OK : VEXFIT_E_NOT_FINITE;
+  });
+}
+
+bool valid(const vexfit_fit* fit) { return fit != nullptr && fit->state != nullptr; }
+
+}  // namespace
+}  // namespace vexfit
+
+using vexfit::Column;
+
+extern "C" {
+
+VEXFIT_API const char* vexfit_version(void) { return VEXFIT_VERSION_STRING; }
+
+VEXFIT_API const char* vexfit_status_message(int status) {
+  switch (status) {
+    case VEXFIT_OK: return "success";
+    case VEXFIT_E_ARGUMENT: return "invalid argument";
+    case VEXFIT_E_TOO_FEW_POINTS: return "too few control points for the model";
+    case VEXFIT_E_RANK_DEFECT:
+      return "rank defect: the control points do not determine the model";
+    case VEXFIT_E_NOT_FINITE: return "a coordinate or a computed value is not finite";
+    case VEXFIT_E_NO_MEMORY: return "out of memory";
+    case VEXFIT_E_INTERNAL: return "internal error";
+    default: return "unknown status";
+  }
+}
+
+VEXFIT_API int vexfit_unknowns(int model, int degree) {
+  if (model < VEXFIT_CONFORMAL || model > VEXFIT_ISOMETRIC) return 0;
+  return vexfit::model_unknowns(static_cast<vexfit::Model>(model), degree);
+}
+
+VEXFIT_API int vexfit_coefficient_count(int model, int degree) {
+  if (model < VEXFIT_CONFORMAL || model > VEXFIT_ISOMETRIC) return 0;
+  return vexfit::model_coefficients(static_cast<vexfit::Model>(model), degree);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_create(int model, int degree, int32_t n,
+                                           const long double* x1, ptrdiff_t x1_stride,
+                                           const long double* y1, ptrdiff_t y1_stride,
+                                           const long double* x2, ptrdiff_t x2_stride,
+                                           const long double* y2, ptrdiff_t y2_stride,
+                                           long double precision, vexfit_fit** fit,
+                                           vexfit_defect* defect) {
+  return vexfit::create<long double>(model, degree, n, {x1, x1_stride}, {y1, y1_stride},
+                                     {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n, const double* x1,
+                                             ptrdiff_t x1_stride, const double* y1,
+                                             ptrdiff_t y1_stride, const double* x2,
+                                             ptrdiff_t x2_stride, const double* y2,
+                                             ptrdiff_t y2_stride, double precision,
+                                             vexfit_fit** fit, vexfit_defect* defect) {
+  return vexfit::create<double>(model, degree, n, {x1, x1_stride}, {y1, y1_stride},
+                                {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect);
+}
+
+VEXFIT_API void vexfit_fit_destroy(vexfit_fit* fit) { delete fit; }
+
+VEXFIT_API vexfit_status vexfit_fit_sizes(const vexfit_fit* fit, int* model, int* degree,
+                                          int32_t* n, int* unknowns, int32_t* redundancy,
+                                          int* coefficients) {
+  if (!vexfit::valid(fit)) return VEXFIT_E_ARGUMENT;
+  const vexfit::FitState& s = *fit->state;
+  if (model) *model = static_cast<int>(s.model);
+  if (degree) *degree = s.degree;
+  if (n) *n = s.n;
+  if (unknowns) *unknowns = s.u;
+  if (redundancy) *redundancy = s.redundancy();
+  if (coefficients) *coefficients = static_cast<int>(s.coef.size());
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_coefficients(const vexfit_fit* fit, long double* out,
+                                                 int count) {
+  if (!vexfit::valid(fit) || out == nullptr ||
+      count < static_cast<int>(fit->state->coef.size()))
+    return VEXFIT_E_ARGUMENT;
+  for (std::size_t k = 0; k < fit->state->coef.size(); ++k) out[k] = fit->state->coef[k];
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_cofactors(const vexfit_fit* fit, long double* out,
+                                              int count) {
+  if (!vexfit::valid(fit) || out == nullptr ||
+      count < static_cast<int>(fit->state->cofactor.size()))
+    return VEXFIT_E_ARGUMENT;
+  for (std::size_t k = 0; k < fit->state->cofactor.size(); ++k) out[k] = fit->state->cofactor[k];
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_sum_of_squares(const vexfit_fit* fit, long double* sum) {
+  if (!vexfit::valid(fit) || sum == nullptr) return VEXFIT_E_ARGUMENT;
+  *sum = fit->state->sum_of_squares;
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_m0(const vexfit_fit* fit, long double* m0) {
+  if (!vexfit::valid(fit) || m0 == nullptr) return VEXFIT_E_ARGUMENT;
+  const int32_t r = fit->state->redundancy();
+  *m0 = r > 0 ? std::sqrt(fit->state->sum_of_squares / r) : 0.0L;
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_residuals(const vexfit_fit* fit, long double* vx,
+                                              ptrdiff_t vx_stride, long double* vy,
+                                              ptrdiff_t vy_stride) {
+  if (!vexfit::valid(fit)) return VEXFIT_E_ARGUMENT;
+  const vexfit::FitState& s = *fit->state;
+  for (int32_t i = 0; i < s.n; ++i) {
+    vexfit::write_at(vx, vx_stride, static_cast<std::size_t>(i), s.vx[i + 1]);
+    vexfit::write_at(vy, vy_stride, static_cast<std::size_t>(i), s.vy[i + 1]);
+  }
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_centring(const vexfit_fit* fit, long double* scale,
+                                             long double* xo, long double* yo, long double* Xo,
+                                             long double* Yo) {
+  if (!vexfit::valid(fit)) return VEXFIT_E_ARGUMENT;
+  const vexfit::Centring& c = fit->state->centring;
+  if (scale) *scale = c.scale;
+  if (xo) *xo = c.xo;
+  if (yo) *yo = c.yo;
+  if (Xo) *Xo = c.Xo;
+  if (Yo) *Yo = c.Yo;
+  return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_transform(const vexfit_fit* fit, size_t count,
+                                          const long double* x, ptrdiff_t x_stride,
+                                          const long double* y, ptrdiff_t y_stride,
+                                          long double* X, ptrdiff_t X_stride, long double* Y,
+                                          ptrdiff_t Y_stride, long double* dx,
+                                          ptrdiff_t dx_stride, long double* dy,
+                                          ptrdiff_t dy_stride, unsigned flags) {
+  return vexfit::transform(fit, count, x, x_stride, y, y_stride, X, X_stride, Y, Y_stride, dx,
+                           dx_stride, dy, dy_stride, flags);
+}
+
+VEXFIT_API vexfit_status vexfit_transform_d(const vexfit_fit* fit, size_t count, const double* x,
+                                            ptrdiff_t x_stride, const double* y,
+                                            ptrdiff_t y_stride, double* X, ptrdiff_t X_stride,
+                                            double* Y, ptrdiff_t Y_stride, double* dx,
+                                            ptrdiff_t dx_stride, double* dy,
+                                            ptrdiff_t dy_stride, unsigned flags) {
+  return vexfit::transform(fit, count, x, x_stride, y, y_stride, X, X_stride, Y, Y_stride, dx,
+                           dx_stride, dy, dy_stride, flags);
+}
+
+}  // extern "C"

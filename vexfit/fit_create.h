@@ -1,0 +1,30 @@
+// Creating the state of a fit from the control points: argument checks,
+// copies of the inputs, centring and the model's least squares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fit_outcome.h"
+#include "fit_state.h"
+
+namespace vexfit {
+
+// n values of type T (long double or double) from `p`, `stride` bytes apart.
+template <class T>
+struct Column {
+  const T* p = nullptr;
+  std::ptrdiff_t stride = sizeof(T);
+};
+
+// Fits `model` (degree ignored for the isometric model) to the n control
+// points.  precision: the uncertainty of x1, y1 (0: the default floor; see
+// rank_test.h).  On success `out` holds the new state; throws
+// std::bad_alloc when memory runs out.
+template <class T>
+FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Column<T> y1,
+                      Column<T> x2, Column<T> y2, long double precision,
+                      std::shared_ptr<FitState>& out);
+
+}  // namespace vexfit

@@ -1,0 +1,220 @@
+/*
+ * vexfit 2: least-squares fit of a planar transformation between two grid
+ * systems from control points, held in an opaque handle, and the batch
+ * transformation of points with the Hausbrandt correction.  A C99 interface
+ * beside the four table entries of vexfit.h, which are a thin layer over it.
+ *
+ * Models (coordinates in metres or any one length unit, normalised
+ * arguments dimensionless):
+ *   xi  = (x - xo) * scale,  eta = (y - yo) * scale
+ *   VEXFIT_CONFORMAL, degree d (1..9):
+ *       Z - Zo = sum_{m=0..d} c[m] z^m,  z = xi + i eta,  c[m] = a[m] + i b[m]
+ *       coefficients in report order: a[0], b[0], a[1], b[1], ..., a[d], b[d]
+ *   VEXFIT_ISOMETRIC (degree ignored, reported as 1): conformal of degree 1
+ *       with |c[1]| * scale = 1 (rotation and shift); coefficients
+ *       a[0], b[0], a[1], b[1] (a[0] = b[0] = 0), 3 unknowns
+ *   VEXFIT_POLYNOMIAL, degree d (1..9):
+ *       X - Xo = sum a[i,j] xi^i eta^j,  Y - Yo = sum b[i,j] xi^i eta^j,
+ *       i + j <= d; coefficients a[i,j] in the order i = 0..d and within i
+ *       j = 0..d - i, then b[i,j] in the same order
+ * xo, yo, Xo, Yo are the means of the control points' coordinates and
+ * scale = 1 / max |centred primary coordinate|.  Residuals are observed
+ * minus computed.  Cofactors are the diagonal of (A^T A)^-1 of the design
+ * matrix in these coefficients (for the isometric model that of the
+ * linearised model in shift and rotation).  The fit is Householder QR in
+ * long double; see vexfit_fit_create for when a system counts as rank
+ * deficient.
+ *
+ * Errors: every entry returns a vexfit_status; VEXFIT_OK is 0, the other
+ * codes are stable and vexfit_status_message gives an English text for
+ * each.  No entry lets a C++ exception escape.
+ *
+ * Strides are in bytes (as numpy's), so that x and y may be columns of an
+ * array of records; a stride of 0 reuses one value.  An output pointer may
+ * be NULL when that output is not wanted.  Values are read and written
+ * with memcpy, so no alignment beyond the byte is required.
+ *
+ * Thread safety: a vexfit_fit is immutable after vexfit_fit_create
+ * returns.  Every entry that takes a const vexfit_fit * may be called from
+ * any number of threads at once on the same handle (the control index that
+ * the transformation uses is built once, on the first call that needs it,
+ * under a once-flag).  vexfit_fit_destroy must not race with any other use
+ * of the same handle.  The entries that take no handle are thread-safe.
+ */
+#ifndef VEXFIT2_H
+#define VEXFIT2_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vexfit_version.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Stable codes; new codes may be added, existing ones keep their values. */
+typedef enum vexfit_status {
+  VEXFIT_OK = 0,
+  VEXFIT_E_ARGUMENT = 1,        /* a NULL handle or array, a model or degree out of range, a negative precision */
+  VEXFIT_E_TOO_FEW_POINTS = 2,  /* fewer equations (2n) than unknowns */
+  VEXFIT_E_RANK_DEFECT = 3,     /* the control points do not determine the model (see vexfit_defect) */
+  VEXFIT_E_NOT_FINITE = 4,      /* an input, or a value computed from the inputs, is not finite */
+  VEXFIT_E_NO_MEMORY = 5,       /* memory could not be allocated */
+  VEXFIT_E_INTERNAL = 6         /* an unexpected failure inside the library */
+} vexfit_status;
+
+typedef enum vexfit_model {
+  VEXFIT_CONFORMAL = 1,
+  VEXFIT_POLYNOMIAL = 2,
+  VEXFIT_ISOMETRIC = 3
+} vexfit_model;
+
+/* Flags of vexfit_transform. */
+#define VEXFIT_NO_CORRECTION 1u   /* skip the Hausbrandt correction: dx = dy = 0 */
+#define VEXFIT_ADD_CORRECTION 2u  /* X, Y receive the corrected X + dx, Y + dy */
+
+typedef struct vexfit_fit vexfit_fit;
+
+/* Where a fit failed with VEXFIT_E_RANK_DEFECT: column is the number k
+ * (from 1, report order) of the first unknown whose design column lies
+ * within the tolerance of the span of the columns before it, or 0 when
+ * all control points lie at one place in the primary system.  pivot is
+ * |R_kk| of the QR factor in the normalised unknowns and bound the
+ * tolerance it did not exceed (both 0 for column 0).  For other failures
+ * column is -1 and pivot, bound are 0. */
+typedef struct vexfit_defect {
+  int column;
+  long double pivot;
+  long double bound;
+} vexfit_defect;
+
+/* "2.0.0": the library's version (not the program's). */
+const char *vexfit_version(void);
+
+/* English text for a status; "unknown status" for a code not listed. */
+const char *vexfit_status_message(int status);
+
+/* Unknowns u of a model: conformal 2d + 2, general polynomial
+ * (d + 1)(d + 2), isometric 3 (degree ignored); 0 for a model or degree
+ * out of range.  The redundancy of a fit of n points is 2n - u. */
+int vexfit_unknowns(int model, int degree);
+
+/* Coefficients reported: u, and 4 for the isometric model; 0 out of range. */
+int vexfit_coefficient_count(int model, int degree);
+
+/*
+ * Fits `model` of `degree` to the n control points
+ * (x1[i], y1[i]) -> (x2[i], y2[i]), i = 0..n-1, each array with its byte
+ * stride.  On success *fit receives a new handle (free it with
+ * vexfit_fit_destroy); on failure *fit is NULL and, when `defect` is not
+ * NULL, it says where a rank defect lies.
+ *
+ * precision: the uncertainty of the primary coordinates x1, y1 in their
+ * unit (e.g. half a unit of the last decimal given: 0.0005 for
+ * coordinates written with three decimals), or 0 for the default floor.
+ * A design column j counts as dependent on the columns before it unless
+ * its pivot |R_jj| clearly exceeds what a perturbation of the coordinates
+ * by that uncertainty could produce:
+ *   |R_jj| > max(1e-13 ||a_j||, 8 * ||g_j|| * delta * scale),
+ * g_j the derivative of column j along the point's largest direction
+ * (see rank_test.h in the sources for the derivation), delta the
+ * precision, or max(1e-11 * max(|x1|, |y1|), 1e-12 / scale) when 0 is
+ * passed.  Control points that are too few, coincident, collinear for the
+ * affine model or on a conic for the quadratic one are thus rejected as
+ * VEXFIT_E_RANK_DEFECT instead of giving an arbitrary transformation.
+ *
+ * Fits of more than 25 000 control points are factorised in chunks on up
+ * to 8 threads; the result does not depend on the number of threads.
+ */
+vexfit_status vexfit_fit_create(int model, int degree, int32_t n,
+                                const long double *x1, ptrdiff_t x1_stride,
+                                const long double *y1, ptrdiff_t y1_stride,
+                                const long double *x2, ptrdiff_t x2_stride,
+                                const long double *y2, ptrdiff_t y2_stride,
+                                long double precision, vexfit_fit **fit,
+                                vexfit_defect *defect);
+
+/* The same from double coordinates (converted exactly to long double). */
+vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n,
+                                  const double *x1, ptrdiff_t x1_stride,
+                                  const double *y1, ptrdiff_t y1_stride,
+                                  const double *x2, ptrdiff_t x2_stride,
+                                  const double *y2, ptrdiff_t y2_stride,
+                                  double precision, vexfit_fit **fit,
+                                  vexfit_defect *defect);
+
+/* Frees a handle; NULL is accepted. */
+void vexfit_fit_destroy(vexfit_fit *fit);
+
+/* Model, degree (1 for the isometric model), n, unknowns u, redundancy
+ * r = 2n - u and number of coefficients; any pointer may be NULL. */
+vexfit_status vexfit_fit_sizes(const vexfit_fit *fit, int *model, int *degree,
+                               int32_t *n, int *unknowns, int32_t *redundancy,
+                               int *coefficients);
+
+/* The coefficients in report order, and their cofactors: `count` must be
+ * at least vexfit_coefficient_count (VEXFIT_E_ARGUMENT otherwise). */
+vexfit_status vexfit_fit_coefficients(const vexfit_fit *fit, long double *out,
+                                      int count);
+vexfit_status vexfit_fit_cofactors(const vexfit_fit *fit, long double *out,
+                                   int count);
+
+/* Sum of the squared residuals of both coordinates. */
+vexfit_status vexfit_fit_sum_of_squares(const vexfit_fit *fit,
+                                        long double *sum);
+
+/* Unit mean error m0 = sqrt(sum of squares / r); 0 when r = 0 (an exactly
+ * determined fit carries no estimate of it). */
+vexfit_status vexfit_fit_m0(const vexfit_fit *fit, long double *m0);
+
+/* Residuals of the n control points, in the order given to the creator. */
+vexfit_status vexfit_fit_residuals(const vexfit_fit *fit, long double *vx,
+                                   ptrdiff_t vx_stride, long double *vy,
+                                   ptrdiff_t vy_stride);
+
+/* Numeric scale and centroids. */
+vexfit_status vexfit_fit_centring(const vexfit_fit *fit, long double *scale,
+                                  long double *xo, long double *yo,
+                                  long double *Xo, long double *Yo);
+
+/*
+ * Transforms `count` points (x[i], y[i]): X, Y the model values (or the
+ * corrected ones with VEXFIT_ADD_CORRECTION), dx, dy the Hausbrandt
+ * correction:
+ *   dx = sum w_i vx_i / sum w_i (dy likewise), w_i = 1 / d_i^2,
+ * d_i the distance from the model value to the model position of control
+ * point i.  Within 8 long double epsilons (relative to the largest
+ * coordinate) of control positions the correction is the mean of their
+ * residuals, exactly (vx_i, vy_i) for one, so a control point ends at its
+ * secondary coordinates; that case costs O(1) through an index built on
+ * the first call.  Outputs may not overlap inputs.  Every point is
+ * transformed; the status is VEXFIT_E_NOT_FINITE when an input coordinate
+ * was not finite (those points get NaN), VEXFIT_OK otherwise.  The
+ * per-point entries of vexfit.h give the same figures bit for bit.
+ */
+vexfit_status vexfit_transform(const vexfit_fit *fit, size_t count,
+                               const long double *x, ptrdiff_t x_stride,
+                               const long double *y, ptrdiff_t y_stride,
+                               long double *X, ptrdiff_t X_stride,
+                               long double *Y, ptrdiff_t Y_stride,
+                               long double *dx, ptrdiff_t dx_stride,
+                               long double *dy, ptrdiff_t dy_stride,
+                               unsigned flags);
+
+/* The same in double: inputs converted exactly, the arithmetic in long
+ * double, the outputs rounded to double once. */
+vexfit_status vexfit_transform_d(const vexfit_fit *fit, size_t count,
+                                 const double *x, ptrdiff_t x_stride,
+                                 const double *y, ptrdiff_t y_stride,
+                                 double *X, ptrdiff_t X_stride,
+                                 double *Y, ptrdiff_t Y_stride,
+                                 double *dx, ptrdiff_t dx_stride,
+                                 double *dy, ptrdiff_t dy_stride,
+                                 unsigned flags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEXFIT2_H */
