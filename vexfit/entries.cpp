@@ -17,12 +17,8 @@ bool table_holds(const long double* t, const int32_t* high, int32_t rows) {
   return t != nullptr && high != nullptr && rows <= *high;
 }
 
-// The results of a fit in the caller's tables.
-void write_tables(const FitState& s, long double* vx, long double* vy, long double* fv) {
-  for (int32_t i = 1; i <= s.n; ++i) {
-    vx[i] = s.vx[i];
-    vy[i] = s.vy[i];
-  }
+// The results of a fit in the fit vector (the residuals are in place).
+void write_fit_vector(const FitState& s, long double* fv) {
   fv[1] = s.sum_of_squares;
   const int32_t count = static_cast<int32_t>(s.coef.size());
   for (int32_t k = 1; k <= count; ++k) {
@@ -31,9 +27,10 @@ void write_tables(const FitState& s, long double* vx, long double* vy, long doub
   }
 }
 
-// The fit of either entry, through a fit state made by the handle API's
-// creator.  Returns false for a defect (status 1).  The inputs are only
-// read; on a defect the outputs are not written, except that element 0 of
+// The fit of either entry, through a fit state made on the caller's tables
+// by the handle API's code.  Returns false for a defect (status 1).  The
+// inputs are only read; on a defect the outputs other than status are
+// unspecified (residuals may have been written), except that element 0 of
 // the fit vector is then 0 and no per-point cache refers to these tables.
 bool fit(Model model, int32_t d, const int32_t* n, const long double* x1,
          const int32_t* x1h, const long double* y1, const int32_t* y1h,
@@ -56,10 +53,9 @@ bool fit(Model model, int32_t d, const int32_t* n, const long double* x1,
     forget_fits_sharing(tables);
     fv[0] = 0;
     std::shared_ptr<FitState> s;
-    const FitOutcome r = create_fit<long double>(model, d, rows, {x1 + 1}, {y1 + 1}, {x2 + 1},
-                                                 {y2 + 1}, 0, s);
+    const FitOutcome r = create_fit_on_tables(model, d, rows, x1, y1, x2, y2, vx, vy, s);
     if (!r.ok()) return false;
-    write_tables(*s, vx, vy, fv);
+    write_fit_vector(*s, fv);
     *scale = s->centring.scale;
     *xo = s->centring.xo;
     *yo = s->centring.yo;

@@ -14,18 +14,36 @@ namespace vexfit {
 
 namespace {
 
+// Copies n values into out[1..n]; false when one is not finite.
 template <class T>
-bool copy_column(Column<T> c, int32_t n, std::vector<long double>& out) {
-  out.assign(static_cast<std::size_t>(n) + 1, 0.0L);
+bool copy_column(Column<T> c, int32_t n, long double* out) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(c.p);
   bool finite = true;
   for (int32_t i = 0; i < n; ++i) {
     T v;
     std::memcpy(&v, b + static_cast<std::ptrdiff_t>(i) * c.stride, sizeof v);
-    out[static_cast<std::size_t>(i) + 1] = v;
+    out[i + 1] = v;
     finite = finite && std::isfinite(v);
   }
   return finite;
+}
+
+bool column_finite(const long double* t, int32_t n) {
+  for (int32_t i = 1; i <= n; ++i)
+    if (!std::isfinite(t[i])) return false;
+  return true;
+}
+
+// Checks of model, degree and n; the unknowns, or 0 after setting `r`.
+int32_t checked_unknowns(Model model, int32_t& degree, int32_t n, FitOutcome& r) {
+  if (model != Model::conformal && model != Model::polynomial && model != Model::isometric) {
+    r = FitOutcome::failure(VEXFIT_E_ARGUMENT);
+    return 0;
+  }
+  if (model == Model::isometric) degree = 1;
+  const int32_t u = model_unknowns(model, degree);
+  if (u == 0 || n < 0) r = FitOutcome::failure(VEXFIT_E_ARGUMENT);
+  return u == 0 || n < 0 ? 0 : u;
 }
 
 bool all_at_one_place(const FitState& s) {
@@ -34,6 +52,22 @@ bool all_at_one_place(const FitState& s) {
   return true;
 }
 
+// Centring and least squares once the state's points are in place (all
+// finite).
+FitOutcome fit_points(FitState& s) {
+  if (2 * static_cast<int64_t>(s.n) < s.u || s.n < 1) return FitOutcome::failure(VEXFIT_E_TOO_FEW_POINTS);
+  if (!centre(s.points(), s.centring))
+    return all_at_one_place(s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  const std::vector<long double> perturbation;
+  switch (s.model) {
+    case Model::conformal: return fit_conformal(s, perturbation);
+    case Model::polynomial: return fit_polynomial(s, perturbation);
+    case Model::isometric: return fit_isometric(s);
+  }
+  return FitOutcome::failure(VEXFIT_E_INTERNAL);
+}
+
+
 }  // namespace
 
 template <class T>
@@ -41,33 +75,58 @@ FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Colu
                       Column<T> x2, Column<T> y2, long double precision,
                       std::shared_ptr<FitState>& out) {
   out.reset();
-  if (model != Model::conformal && model != Model::polynomial && model != Model::isometric)
-    return FitOutcome::failure(VEXFIT_E_ARGUMENT);
-  if (model == Model::isometric) degree = 1;
-  const int32_t u = model_unknowns(model, degree);
-  if (u == 0 || n < 0 || !(precision >= 0) || !std::isfinite(precision))
-    return FitOutcome::failure(VEXFIT_E_ARGUMENT);
+  FitOutcome r;
+  const int32_t u = checked_unknowns(model, degree, n, r);
+  if (u == 0) return r;
+  if (!(precision >= 0) || !std::isfinite(precision)) return FitOutcome::failure(VEXFIT_E_ARGUMENT);
   if (n > 0 && (!x1.p || !y1.p || !x2.p || !y2.p)) return FitOutcome::failure(VEXFIT_E_ARGUMENT);
   auto s = std::make_shared<FitState>();
   s->model = model;
   s->degree = degree;
   s->n = n;
   s->u = u;
-  bool finite = copy_column(x1, n, s->x1);
-  finite = copy_column(y1, n, s->y1) && finite;
-  finite = copy_column(x2, n, s->x2) && finite;
-  finite = copy_column(y2, n, s->y2) && finite;
+  const std::size_t rows = static_cast<std::size_t>(n) + 1;
+  s->storage.assign(6 * rows, 0.0L);
+  long double* t = s->storage.data();
+  bool finite = copy_column(x1, n, t);
+  finite = copy_column(y1, n, t + rows) && finite;
+  finite = copy_column(x2, n, t + 2 * rows) && finite;
+  finite = copy_column(y2, n, t + 3 * rows) && finite;
   if (!finite) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  if (2 * static_cast<int64_t>(n) < u || n < 1) return FitOutcome::failure(VEXFIT_E_TOO_FEW_POINTS);
-  if (!centre(s->points(), s->centring))
-    return all_at_one_place(*s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  const std::vector<long double> perturbation;
+  s->x1 = t;
+  s->y1 = t + rows;
+  s->x2 = t + 2 * rows;
+  s->y2 = t + 3 * rows;
+  s->vx = t + 4 * rows;
+  s->vy = t + 5 * rows;
+  r = fit_points(*s);
+  if (r.ok()) out = std::move(s);
+  return r;
+}
+
+FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const long double* x1,
+                                const long double* y1, const long double* x2,
+                                const long double* y2, long double* vx, long double* vy,
+                                std::shared_ptr<FitState>& out) {
+  out.reset();
   FitOutcome r;
-  switch (model) {
-    case Model::conformal: r = fit_conformal(*s, perturbation); break;
-    case Model::polynomial: r = fit_polynomial(*s, perturbation); break;
-    case Model::isometric: r = fit_isometric(*s); break;
-  }
+  const int32_t u = checked_unknowns(model, degree, n, r);
+  if (u == 0) return r;
+  if (!column_finite(x1, n) || !column_finite(y1, n) || !column_finite(x2, n) ||
+      !column_finite(y2, n))
+    return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  auto s = std::make_shared<FitState>();
+  s->model = model;
+  s->degree = degree;
+  s->n = n;
+  s->u = u;
+  s->x1 = x1;
+  s->y1 = y1;
+  s->x2 = x2;
+  s->y2 = y2;
+  s->vx = vx;
+  s->vy = vy;
+  r = fit_points(*s);
   if (r.ok()) out = std::move(s);
   return r;
 }

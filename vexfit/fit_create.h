@@ -27,4 +27,12 @@ FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Colu
                       Column<T> x2, Column<T> y2, long double precision,
                       std::shared_ptr<FitState>& out);
 
+// The same on rows 1..n of tables that the caller keeps unchanged while the
+// state lives (the table entries of vexfit.h): nothing is copied, and the
+// residuals are written into vx[1..n], vy[1..n].
+FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const long double* x1,
+                                const long double* y1, const long double* x2,
+                                const long double* y2, long double* vx, long double* vy,
+                                std::shared_ptr<FitState>& out);
+
 }  // namespace vexfit

@@ -14,8 +14,6 @@ namespace vexfit {
 // every residual is).
 template <class Value>
 FitOutcome finish_fit(FitState& s, Value value) {
-  s.vx.assign(s.n + 1, 0.0L);
-  s.vy.assign(s.n + 1, 0.0L);
   long double sum = 0;
   for (int32_t i = 1; i <= s.n; ++i) {
     long double X, Y;

@@ -23,7 +23,12 @@ int32_t model_coefficients(Model m, int32_t degree) {
 }
 
 const ControlIndex& FitState::index() const {
-  std::call_once(index_once_, [this] { index_ = std::make_unique<const ControlIndex>(residuals()); });
+  // The flag spares the per-point entries the cost of call_once per call.
+  if (const ControlIndex* p = built_.load(std::memory_order_acquire)) return *p;
+  std::call_once(index_once_, [this] {
+    index_ = std::make_unique<const ControlIndex>(residuals());
+    built_.store(index_.get(), std::memory_order_release);
+  });
   return *index_;
 }
 

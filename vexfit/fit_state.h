@@ -28,6 +28,7 @@
 // not matter for them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,13 @@ struct FitState {
   int32_t n = 0;
   int32_t u = 0;       // unknowns
   Centring centring;
-  // Rows 1..n (element 0 unused), as the creator received them, and the
-  // residuals (observed minus computed).
-  std::vector<long double> x1, y1, x2, y2, vx, vy;
+  // Rows 1..n (element 0 unused): the control points as the creator
+  // received them and the residuals (observed minus computed).  A handle
+  // owns them (in `storage`); the table entries of vexfit.h let them point
+  // into the caller's tables, which must stay as the fit left them.
+  const long double *x1 = nullptr, *y1 = nullptr, *x2 = nullptr, *y2 = nullptr;
+  long double *vx = nullptr, *vy = nullptr;
+  std::vector<long double> storage;
   std::vector<long double> coef, cofactor;  // report order
   long double sum_of_squares = 0;
   // R of the QR in the normalised unknowns: columns x columns, row-major,
@@ -63,10 +68,10 @@ struct FitState {
 
   int32_t redundancy() const { return 2 * n - u; }
   ControlPoints points() const {
-    return {n, x1.data(), y1.data(), x2.data(), y2.data()};
+    return {n, x1, y1, x2, y2};
   }
   ControlResiduals residuals() const {
-    return {n, x2.data(), y2.data(), vx.data(), vy.data()};
+    return {n, x2, y2, vx, vy};
   }
   long double r_at(int32_t i, int32_t k) const {
     return r[static_cast<std::size_t>(i) * columns + k];
@@ -79,6 +84,7 @@ struct FitState {
  private:
   mutable std::once_flag index_once_;
   mutable std::unique_ptr<const ControlIndex> index_;
+  mutable std::atomic<const ControlIndex*> built_{nullptr};  // index_ once built
 };
 
 // Rows of the normalised design matrix that the point (x, y) in the

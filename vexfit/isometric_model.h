@@ -14,8 +14,8 @@ namespace vexfit {
 // evaluated as the conformal model of degree 1.  Cofactors from the
 // linearised model in (tx, ty, alpha): 1/n for a[0] and b[0]; with
 // Q_alpha = 1 / sum |p_i|^2, (sin(alpha) / scale)^2 Q_alpha for a[1] and
-// (cos(alpha) / scale)^2 Q_alpha for b[1].  u = 3.  R is that of the
-// linearised rows of isometric_rows.  Fails when a value is not finite.
+// (cos(alpha) / scale)^2 Q_alpha for b[1].  u = 3.  R is the Cholesky
+// factor of the normal matrix of the rows of isometric_rows.  Fails when a value is not finite.
 FitOutcome fit_isometric(FitState& s);
 
 // The linearised design rows at the rotation (sine sa, cosine ca) in

@@ -112,17 +112,10 @@ int vexfit_coefficient_count(int model, int degree);
  *
  * precision: the uncertainty of the primary coordinates x1, y1 in their
  * unit (e.g. half a unit of the last decimal given: 0.0005 for
- * coordinates written with three decimals), or 0 for the default floor.
- * A design column j counts as dependent on the columns before it unless
- * its pivot |R_jj| clearly exceeds what a perturbation of the coordinates
- * by that uncertainty could produce:
- *   |R_jj| > max(1e-13 ||a_j||, 8 * ||g_j|| * delta * scale),
- * g_j the derivative of column j along the point's largest direction
- * (see rank_test.h in the sources for the derivation), delta the
- * precision, or max(1e-11 * max(|x1|, |y1|), 1e-12 / scale) when 0 is
- * passed.  Control points that are too few, coincident, collinear for the
- * affine model or on a conic for the quadratic one are thus rejected as
- * VEXFIT_E_RANK_DEFECT instead of giving an arbitrary transformation.
+ * coordinates written with three decimals), or 0 when not known; it must
+ * not be negative.  A design column counts as dependent on the columns
+ * before it when its pivot |R_jj| in the QR of the normalised design
+ * matrix does not exceed 1e-13 ||a_j|| (rank_test.h in the sources).
  *
  * Fits of more than 25 000 control points are factorised in chunks on up
  * to 8 threads; the result does not depend on the number of threads.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vexfit.h"
+#include "vexfit2.h"
 
 namespace {
 
@@ -82,6 +83,32 @@ void BM_Points200kWith1000Control(benchmark::State& st) {
   }
 }
 
+// The same points through one call of the batch entry on a handle fitted to
+// the same control points: per point at least as fast as the per-point
+// entry above (the ratio of the two is the figure to watch).
+void BM_Batch200kWith1000Control(benchmark::State& st) {
+  State s(1000);
+  vexfit_fit* fit = nullptr;
+  if (vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16,
+                        &s.y2[1], 16, 0, &fit, nullptr) != VEXFIT_OK) {
+    st.SkipWithError("fit failed");
+    return;
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<long double> x(200000), y(200000), X(200000), Y(200000);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = 5750000 + 20000 * static_cast<long double>(u(rng));
+    y[i] = 7450000 + 15000 * static_cast<long double>(u(rng));
+  }
+  for (auto _ : st) {
+    vexfit_transform(fit, x.size(), x.data(), 16, y.data(), 16, X.data(), 16, Y.data(), 16,
+                     nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION);
+    benchmark::DoNotOptimize(X[0]);
+  }
+  vexfit_fit_destroy(fit);
+}
+
 // 200 000 control points, every point transformed is a control point.  Each
 // iteration starts from a new fit (not timed), so the time includes
 // building the control index once.
@@ -101,6 +128,26 @@ void BM_Points200kAllControl(benchmark::State& st) {
   }
 }
 
+// The same with the batch entry: each iteration a new handle (not timed),
+// so the time includes building its control index.
+void BM_Batch200kAllControl(benchmark::State& st) {
+  State s(200000);
+  std::vector<long double> X(s.n), Y(s.n);
+  for (auto _ : st) {
+    st.PauseTiming();
+    vexfit_fit* fit = nullptr;
+    vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16, &s.y2[1],
+                      16, 0, &fit, nullptr);
+    st.ResumeTiming();
+    vexfit_transform(fit, s.n, &s.x1[1], 16, &s.y1[1], 16, X.data(), 16, Y.data(), 16, nullptr, 0,
+                     nullptr, 0, VEXFIT_ADD_CORRECTION);
+    benchmark::DoNotOptimize(X[0]);
+    st.PauseTiming();
+    vexfit_fit_destroy(fit);
+    st.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_FitPolynomial9)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -108,6 +155,8 @@ BENCHMARK(BM_FitConformal9)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitHelmert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitIsometric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Points200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Batch200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Points200kAllControl)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Batch200kAllControl)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
