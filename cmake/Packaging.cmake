@@ -1,31 +1,196 @@
-# Installation and the Debian package.
-#   cmake --install build [--prefix DIR]      the program, libvexfit with its
-#                                            headers, desktop entry, icon
-#   (cd build && cpack)                      transformacja_<version>_<arch>.deb
+# Installation and the Debian packages.
+#   cmake --install build [--prefix DIR]   the program with its desktop
+#                                         entry, icon, man page and
+#                                         AppStream metainfo; libvexfit
+#   scripts/check-package                 the three .deb files, checked
+#
+# Install components, one Debian package each:
+#   program      transformacja      the program, its desktop files and
+#                                   documentation with the examples
+#   runtime      libvexfit<SOVERSION>  the shared library alone
+#   development  libvexfit-dev      headers, the .so link, pkg-config
+#                                   and CMake package files
+# The packages need CMAKE_INSTALL_PREFIX=/usr at configure time, so that
+# GNUInstallDirs puts the library in the multiarch folder
+# (lib/<triplet>); the CPack configuration refuses any other prefix.
 include(GNUInstallDirs)
 
-# The program finds libvexfit next to its own folder once installed.
-if(TARGET transformacja)
-  set_target_properties(transformacja PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-  install(TARGETS transformacja RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-# libvexfit installs itself (vexfit/install.cmake: components runtime and
-# development).
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+set(TP_HOMEPAGE "https://example.org/transformacja" CACHE STRING
+    "Address the AppStream metainfo gives as the home page; the screenshot is looked for beside it")
+set(TP_MAINTAINER "Zespół Transformacji płaskiej <transformacja@example.org>")
+set(TP_DEBIAN_REVISION 1)
+set(TP_DEBIAN_VERSION ${PROJECT_VERSION}-${TP_DEBIAN_REVISION})
 
+get_target_property(TP_VEXFIT_SOVERSION vexfit SOVERSION)
+set(TP_LIB_PACKAGE libvexfit${TP_VEXFIT_SOVERSION})
+set(TP_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+
+# The library installs itself, in the components runtime and development
+# (vexfit/install.cmake).
+
+# --- the program ----------------------------------------------------------
+if(TARGET transformacja)
+  # Outside the system prefix the program finds libvexfit beside its own
+  # folder; under /usr the dynamic loader finds it and a search path
+  # would only shadow the system's copy.
+  if(NOT CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+    set_target_properties(transformacja PROPERTIES
+      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  endif()
+  install(TARGETS transformacja RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+endif()
+
+# Man pages and Debian changelogs go compressed, gzip -9n: no name and no
+# time stamp in the header, so the same text gives the same bytes.
+function(tp_gzip source target)
+  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${target} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip ${source}: ${rc}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+string(TIMESTAMP TP_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/transformacja.metainfo.xml.in
+  ${TP_PACKAGING_OUT}/transformacja.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/transformacja.1.in
+  ${TP_PACKAGING_OUT}/transformacja.1 @ONLY)
+tp_gzip(${TP_PACKAGING_OUT}/transformacja.1 ${TP_PACKAGING_OUT}/transformacja.1.gz)
+
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/transformacja.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT program)
+install(FILES ${TP_PACKAGING_OUT}/transformacja.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT program)
+install(FILES ${TP_PACKAGING_OUT}/transformacja.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/transformacja COMPONENT program)
+# The examples as data to copy, without the results of runs made in the
+# source tree.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/transformacja/examples COMPONENT program
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  PATTERN .gitignore EXCLUDE
+  PATTERN *.tra EXCLUDE)
+
+# --- what only a Debian package carries ---------------------------------
+# The copyright file and the Debian changelog in every package's doc
+# folder, the lintian overrides.  EXCLUDE_FROM_ALL keeps them out of a
+# plain "cmake --install"; CPack installs each component by name and so
+# gets them.
+# The changelog's newest entry must be the version being packed: a new
+# version needs its entry first.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog _tp_changelog_top LIMIT_COUNT 1)
+if(NOT _tp_changelog_top MATCHES "^transformacja \\(${TP_DEBIAN_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog: the newest entry is not ${TP_DEBIAN_VERSION}: "
+                      "${_tp_changelog_top}")
+endif()
+tp_gzip(${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${TP_PACKAGING_OUT}/changelog.Debian.gz)
+foreach(component_package IN ITEMS "program;transformacja" "runtime;${TP_LIB_PACKAGE}"
+                                   "development;libvexfit-dev")
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
+                ${TP_PACKAGING_OUT}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  set(overrides ${CMAKE_SOURCE_DIR}/packaging/debian/lintian-overrides.${component})
+  if(EXISTS ${overrides})
+    install(FILES ${overrides} RENAME ${package}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endif()
+endforeach()
+
+# The library package registers with the dynamic loader by the ldconfig
+# trigger (no maintainer scripts) and tells dpkg-shlibdeps of packages
+# built against it which package holds the SONAME.
+file(WRITE ${TP_PACKAGING_OUT}/runtime/triggers "activate-noawait ldconfig\n")
+file(WRITE ${TP_PACKAGING_OUT}/runtime/shlibs
+  "libvexfit ${TP_VEXFIT_SOVERSION} ${TP_LIB_PACKAGE} (>= ${TP_DEBIAN_VERSION})\n")
+
+# --- CPack ------------------------------------------------------------------
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "transformacja")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Planar coordinate transformation from control points")
-set(CPACK_PACKAGE_CONTACT "transformacja <transformacja@localhost>")
+set(CPACK_PACKAGE_VENDOR "Zespół Transformacji płaskiej")
+set(CPACK_PACKAGE_CONTACT "${TP_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "science")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Transformacja plaska: planar coordinate transformation between two grid\nsystems from control points (conformal, general polynomial and isometric\nmodels, Hausbrandt correction), with its windows and a headless --run mode.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program runtime development)
+# No component groups: each component is a package of its own.
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TP_DEBIAN_REVISION})
+set(CPACK_DEBIAN_PACKAGE_SOURCE "transformacja")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "transformacja")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "science")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps finds libvexfit in the build tree (the CPack project
+# file gives it the folder) but cannot know its package: name it.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION [=[planar coordinate transformation from control points
+Transformacja płaska is a program for land surveyors: it transforms
+coordinates between two plane grid systems from control points (punkty
+dostosowania) known in both.
+.
+It fits a conformal (complex polynomial, degree 1 is the Helmert
+transformation), a general polynomial or an isometric model by least
+squares, reports the parameters with their standard errors and a full
+accuracy analysis, applies the Hausbrandt post-transformation correction
+and writes a protocol, the result lists and an error file
+(Windows-1250 texts).  It runs in its windows or headless with --run.
+All texts of the program are Polish.]=])
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${TP_LIB_PACKAGE}")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  "${TP_PACKAGING_OUT}/runtime/shlibs;${TP_PACKAGING_OUT}/runtime/triggers")
+# The runtime package takes its dependencies from dpkg-shlibdeps too, but
+# run by the CPack project file (packaging/cpack_project.cmake.in): CPack's
+# own run of it would also add postinst and postrm scripts calling
+# ldconfig, which the trigger replaces.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION [=[least-squares planar transformation from control points (library)
+libvexfit fits a conformal, general polynomial or isometric planar
+transformation to control points by least squares (Householder QR),
+gives the coefficients with their cofactors, m0 and the residuals, and
+transforms points with the Hausbrandt post-transformation correction.
+It has a C interface.
+.
+This package contains the shared library.]=])
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libvexfit-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION [=[least-squares planar transformation from control points (development)
+libvexfit fits a conformal, general polynomial or isometric planar
+transformation to control points by least squares (Householder QR),
+gives the coefficients with their cofactors, m0 and the residuals, and
+transforms points with the Hausbrandt post-transformation correction.
+It has a C interface.
+.
+This package contains the headers, the pkg-config file and the CMake
+package (vexfit::vexfit) needed to build programs against libvexfit.]=])
+
+# CPack writes the descriptions into its configuration inside double
+# quotes: they must hold none.
+foreach(component IN ITEMS PROGRAM RUNTIME DEVELOPMENT)
+  if(CPACK_DEBIAN_${component}_DESCRIPTION MATCHES "\"")
+    message(FATAL_ERROR "CPACK_DEBIAN_${component}_DESCRIPTION: no double quotes")
+  endif()
+endforeach()
+
+# Read by cpack: the prefix check, where the built library lies and the
+# runtime package's dependencies.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/cpack_project.cmake.in
+  ${TP_PACKAGING_OUT}/cpack_project.cmake.in @ONLY)
+file(GENERATE OUTPUT ${TP_PACKAGING_OUT}/cpack_project.cmake
+  INPUT ${TP_PACKAGING_OUT}/cpack_project.cmake.in)
+set(CPACK_PROJECT_CONFIG_FILE ${TP_PACKAGING_OUT}/cpack_project.cmake)
 include(CPack)
