@@ -4,7 +4,8 @@
 #                                         AppStream metainfo; libvexfit
 #   scripts/check-package                 the three .deb files, checked
 #
-# Install components, one Debian package each:
+# Install components, one Debian package each (a CPack component group:
+# the component and the files only a Debian package carries):
 #   program      transformacja      the program, its desktop files and
 #                                   documentation with the examples
 #   runtime      libvexfit<SOVERSION>  the shared library alone
@@ -77,9 +78,9 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
 
 # --- what only a Debian package carries ---------------------------------
 # The copyright file and the Debian changelog in every package's doc
-# folder, the lintian overrides.  EXCLUDE_FROM_ALL keeps them out of a
-# plain "cmake --install"; CPack installs each component by name and so
-# gets them.
+# folder, the lintian overrides: components of their own (<component>_deb),
+# so that an install of one component is that component's files alone,
+# and EXCLUDE_FROM_ALL keeps them out of a plain "cmake --install".
 # The changelog's newest entry must be the version being packed: a new
 # version needs its entry first.
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog _tp_changelog_top LIMIT_COUNT 1)
@@ -94,11 +95,11 @@ foreach(component_package IN ITEMS "program;transformacja" "runtime;${TP_LIB_PAC
   list(GET component_package 1 package)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
                 ${TP_PACKAGING_OUT}/changelog.Debian.gz
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component}_deb EXCLUDE_FROM_ALL)
   set(overrides ${CMAKE_SOURCE_DIR}/packaging/debian/lintian-overrides.${component})
   if(EXISTS ${overrides})
     install(FILES ${overrides} RENAME ${package}
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component} EXCLUDE_FROM_ALL)
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component}_deb EXCLUDE_FROM_ALL)
   endif()
 endforeach()
 
@@ -118,9 +119,18 @@ set(CPACK_PACKAGE_CONTACT "${TP_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program runtime development)
-# No component groups: each component is a package of its own.
-set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_COMPONENTS_ALL program program_deb runtime runtime_deb development development_deb)
+# One package per group; the group's name names the CPACK_DEBIAN_<GROUP>_*
+# settings below.
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+foreach(component_group IN ITEMS "program;transformacja" "runtime;libvexfit"
+                                 "development;libvexfit_dev")
+  list(GET component_group 0 component)
+  list(GET component_group 1 group)
+  string(TOUPPER ${component} upper)
+  set(CPACK_COMPONENT_${upper}_GROUP ${group})
+  set(CPACK_COMPONENT_${upper}_DEB_GROUP ${group})
+endforeach()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${TP_DEBIAN_REVISION})
@@ -128,13 +138,13 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE "transformacja")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "transformacja")
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION "science")
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_NAME "transformacja")
+set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_SECTION "science")
+set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds libvexfit in the build tree (the CPack project
 # file gives it the folder) but cannot know its package: name it.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
-set(CPACK_DEBIAN_PROGRAM_DESCRIPTION [=[planar coordinate transformation from control points
+set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
+set(CPACK_DEBIAN_TRANSFORMACJA_DESCRIPTION [=[planar coordinate transformation from control points
 Transformacja płaska is a program for land surveyors: it transforms
 coordinates between two plane grid systems from control points (punkty
 dostosowania) known in both.
@@ -147,16 +157,16 @@ and writes a protocol, the result lists and an error file
 (Windows-1250 texts).  It runs in its windows or headless with --run.
 All texts of the program are Polish.]=])
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${TP_LIB_PACKAGE}")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_NAME "${TP_LIB_PACKAGE}")
+set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_SECTION "libs")
+set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_CONTROL_EXTRA
   "${TP_PACKAGING_OUT}/runtime/shlibs;${TP_PACKAGING_OUT}/runtime/triggers")
 # The runtime package takes its dependencies from dpkg-shlibdeps too, but
 # run by the CPack project file (packaging/cpack_project.cmake.in): CPack's
 # own run of it would also add postinst and postrm scripts calling
 # ldconfig, which the trigger replaces.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION [=[least-squares planar transformation from control points (library)
+set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_LIBVEXFIT_DESCRIPTION [=[least-squares planar transformation from control points (library)
 libvexfit fits a conformal, general polynomial or isometric planar
 transformation to control points by least squares (Householder QR),
 gives the coefficients with their cofactors, m0 and the residuals, and
@@ -165,10 +175,10 @@ It has a C interface.
 .
 This package contains the shared library.]=])
 
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "libvexfit-dev")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION [=[least-squares planar transformation from control points (development)
+set(CPACK_DEBIAN_LIBVEXFIT_DEV_PACKAGE_NAME "libvexfit-dev")
+set(CPACK_DEBIAN_LIBVEXFIT_DEV_PACKAGE_SECTION "libdevel")
+set(CPACK_DEBIAN_LIBVEXFIT_DEV_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
+set(CPACK_DEBIAN_LIBVEXFIT_DEV_DESCRIPTION [=[least-squares planar transformation from control points (development)
 libvexfit fits a conformal, general polynomial or isometric planar
 transformation to control points by least squares (Householder QR),
 gives the coefficients with their cofactors, m0 and the residuals, and
@@ -180,9 +190,9 @@ package (vexfit::vexfit) needed to build programs against libvexfit.]=])
 
 # CPack writes the descriptions into its configuration inside double
 # quotes: they must hold none.
-foreach(component IN ITEMS PROGRAM RUNTIME DEVELOPMENT)
-  if(CPACK_DEBIAN_${component}_DESCRIPTION MATCHES "\"")
-    message(FATAL_ERROR "CPACK_DEBIAN_${component}_DESCRIPTION: no double quotes")
+foreach(group IN ITEMS TRANSFORMACJA LIBVEXFIT LIBVEXFIT_DEV)
+  if(CPACK_DEBIAN_${group}_DESCRIPTION MATCHES "\"")
+    message(FATAL_ERROR "CPACK_DEBIAN_${group}_DESCRIPTION: no double quotes")
   endif()
 endforeach()
 
