@@ -7,12 +7,10 @@
 
 #include "export.h"
 #include "fit_create.h"
+#include "fit_handle.h"
 #include "point_transform.h"
 #include "vexfit2.h"
 
-struct vexfit_fit {
-  std::shared_ptr<const vexfit::FitState> state;
-};
 
 namespace vexfit {
 namespace {

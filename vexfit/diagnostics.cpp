@@ -110,15 +110,22 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
   return sum;
 }
 
-SnoopResult snoop(int32_t n, const Refit& refit) {
+SnoopResult snoop(int32_t n, const Refit& refit, int32_t max_steps, const SnoopFit* initial) {
   SnoopResult result;
   std::vector<int32_t> active(static_cast<std::size_t>(std::max(n, 0)));
   for (int32_t i = 0; i < n; ++i) active[i] = i;
   SnoopFit current;
-  if (!refit(active, current)) return result;
+  if (initial != nullptr)
+    current = *initial;
+  else if (!refit(active, current))
+    return result;
   result.fitted = true;
   result.m0_initial = current.m0;
   while (current.summary.most_significant >= 0) {
+    if (max_steps >= 0 && static_cast<int32_t>(result.steps.size()) >= max_steps) {
+      result.stopped_at_limit = true;
+      break;
+    }
     const int32_t worst = current.summary.most_significant;
     std::vector<int32_t> next;
     next.reserve(active.size() - 1);

@@ -138,11 +138,16 @@ struct SnoopResult {
   // The last step wanted to remove a suspect, but the model would not have
   // been determinable without it.
   bool stopped_undeterminable = false;
+  // A suspect remained after max_steps removals.
+  bool stopped_at_limit = false;
   std::vector<int32_t> remaining;  // active points after the last step
 };
 
 // Removes the most significant suspect and refits, while a suspect remains
-// and the fit without it succeeds (the level alpha is the refit's).
-SnoopResult snoop(int32_t n, const Refit& refit);
+// and the fit without it succeeds (the level alpha is the refit's), at most
+// max_steps times (no limit when negative).  `initial`, when given, is the
+// fit of all points already made (refit is then not called for it).
+SnoopResult snoop(int32_t n, const Refit& refit, int32_t max_steps = -1,
+                  const SnoopFit* initial = nullptr);
 
 }  // namespace vexfit

@@ -206,6 +206,80 @@ vexfit_status vexfit_transform_d(const vexfit_fit *fit, size_t count,
                                  double *dy, ptrdiff_t dy_stride,
                                  unsigned flags);
 
+
+/*
+ * Tests of the single control points of a fit.  For point i (0-based, the
+ * order given to the creator) with its two equations A_i (the rows of the
+ * design matrix in the normalised unknowns; for the isometric model its
+ * linearisation at the solution), residuals e_i = (vx_i, vy_i), sum of
+ * squares SS and redundancy r = 2n - u:
+ *   leverage   h_i = tr(H_ii) / 2, H_ii = A_i (A^T A)^-1 A_i^T (by R of
+ *              the QR, never the hat matrix);
+ *   loo_x, loo_y  (I - H_ii)^-1 e_i: the residual of the point against the
+ *              fit of all the other points (exact for the linear models, to
+ *              first order for the isometric one);
+ *   statistic  T_i = e_i^T (I - H_ii)^-1 e_i / (2 s_i^2),
+ *              s_i^2 = (SS - e_i^T (I - H_ii)^-1 e_i) / (r - 2), which
+ *              follows F(2, r - 2) for independent normal coordinate errors
+ *              of one variance; the point is VEXFIT_SUSPECT when T_i
+ *              exceeds the critical value F_{1-alpha}(2, r - 2).
+ * VEXFIT_NO_TEST when r - 2 < 1 (leverage and loo_* are still given);
+ * VEXFIT_UNCHECKABLE when H_ii has an eigenvalue within 1e-8 of 1: the
+ * point alone fixes part of the model, and loo_* and statistic are 0.
+ * Sources: Cook & Weisberg, Residuals and Influence in Regression (1982);
+ * Baarda (1968) data snooping; Pope (1976) tau test.
+ */
+typedef enum vexfit_verdict {
+  VEXFIT_ACCEPTED = 0,
+  VEXFIT_SUSPECT = 1,
+  VEXFIT_NO_TEST = 2,
+  VEXFIT_UNCHECKABLE = 3
+} vexfit_verdict;
+
+typedef struct vexfit_diagnosis {
+  long double alpha;         /* the level used */
+  long double critical;      /* F_{1-alpha}(2, r - 2); 0 when no test */
+  int32_t df;                /* r - 2 */
+  int testable;              /* 1 when r - 2 >= 1 */
+  int32_t suspects;
+  int32_t most_significant;  /* the suspect with the largest T, or -1 */
+} vexfit_diagnosis;
+
+/* The usual level of data snooping. */
+#define VEXFIT_DEFAULT_ALPHA 0.001L
+
+/* alpha in (0, 1), else VEXFIT_E_ARGUMENT.  Every output array (n values
+ * with its byte stride) and summary may be NULL. */
+vexfit_status vexfit_diagnose(const vexfit_fit *fit, long double alpha,
+                              vexfit_diagnosis *summary,
+                              long double *leverage, ptrdiff_t leverage_stride,
+                              long double *loo_x, ptrdiff_t loo_x_stride,
+                              long double *loo_y, ptrdiff_t loo_y_stride,
+                              long double *statistic, ptrdiff_t statistic_stride,
+                              int *verdict, ptrdiff_t verdict_stride);
+
+/* Why vexfit_snoop stopped. */
+typedef enum vexfit_snoop_stop {
+  VEXFIT_SNOOP_CLEAN = 0,          /* no suspect remains (or no test is possible) */
+  VEXFIT_SNOOP_UNDETERMINED = 1,   /* the fit without the next suspect failed */
+  VEXFIT_SNOOP_LIMIT = 2           /* a suspect remains after max_steps removals */
+} vexfit_snoop_stop;
+
+/*
+ * Data snooping on the control points of `fit`: while a point is suspect
+ * at level alpha, remove the one with the largest T and fit the model
+ * again to the others (with `precision` as vexfit_fit_create takes it),
+ * at most max_steps times (no limit when negative).  removed[k] (the index
+ * of the point, 0-based), statistic[k] (its T in the fit it was removed
+ * from) and m0_after[k] (m0 of the fit without it and the points removed
+ * before it) for k = 0 .. *steps - 1; each array must hold
+ * max(max_steps, 0) values, or n when max_steps is negative; any may be
+ * NULL.  *stop says why it ended.
+ */
+vexfit_status vexfit_snoop(const vexfit_fit *fit, long double alpha, long double precision,
+                           int32_t max_steps, int32_t *removed, long double *statistic,
+                           long double *m0_after, int32_t *steps, int *stop);
+
 #ifdef __cplusplus
 }
 #endif
