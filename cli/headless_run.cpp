@@ -1,5 +1,6 @@
 #include "cli/headless_run.h"
 
+#include <new>
 #include <ostream>
 
 namespace tp {
@@ -18,16 +19,26 @@ int exitStatus(RunOutcome outcome, bool errorPanelVisible) {
 }
 
 int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err) {
-  // The initialisation of the main window: paths and exists flags.
-  WorkFileSet files = buildWorkFileSet(folder);
-  refreshExistsFlags(files);
-  HeadlessFrontend frontend(settings.model, err);
-  RunOptions options;
-  options.threads = threads;
-  RunOutcome outcome = runTransformation(settings, files, frontend, programWorkspace(), options);
-  for (const std::string& line : frontend.monitor()) out << line << '\n';
-  out.flush();
-  return exitStatus(outcome, frontend.errorPanelVisible());
+  try {
+    // The initialisation of the main window: paths and exists flags.
+    WorkFileSet files = buildWorkFileSet(folder);
+    refreshExistsFlags(files);
+    HeadlessFrontend frontend(settings.model, err);
+    RunOptions options;
+    options.threads = threads;
+    RunOutcome outcome = runTransformation(settings, files, frontend, options);
+    for (const std::string& line : frontend.monitor()) out << line << '\n';
+    out.flush();
+    return exitStatus(outcome, frontend.errorPanelVisible());
+  } catch (const std::bad_alloc&) {
+    // The run reports its own failures; this is what is left around it (no
+    // memory for the paths or the monitor lines).
+    err << "Brak pamięci: przebieg transformacji przerwano.\n";
+    return 3;
+  } catch (...) {
+    err << "Nieoczekiwany błąd programu: przebieg transformacji przerwano.\n";
+    return 3;
+  }
 }
 
 }  // namespace tp

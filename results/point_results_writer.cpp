@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,7 +65,9 @@ void formatBlock(const PointTransformer& transform, const PointTables& t, int d,
   }
 }
 
-void writeParallel(const PointTransformer& transform, const PointTables& t, int d, Report& ch,
+// Returns false, having written nothing, when not one worker thread could
+// be started (a process or cgroup limit): the caller writes serially.
+bool writeParallel(const PointTransformer& transform, const PointTables& t, int d, Report& ch,
                    ResultFiles files, int workers) {
   const std::int64_t blocks = (static_cast<std::int64_t>(t.transformCount) + kPointBlock - 1) / kPointBlock;
   const std::size_t slotCount = static_cast<std::size_t>(2 * workers);
@@ -122,9 +125,14 @@ void writeParallel(const PointTransformer& transform, const PointTables& t, int 
       if (th.joinable()) th.join();
   };
 
+  pool.reserve(static_cast<std::size_t>(workers));
   try {
-    pool.reserve(static_cast<std::size_t>(workers));
     for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // The workers started so far share the blocks; none at all: serial.
+  }
+  if (pool.empty()) return false;
+  try {
     for (std::int64_t j = 0; j < blocks; ++j) {
       Block& b = slots[static_cast<std::size_t>(j) % slotCount];
       {
@@ -150,6 +158,7 @@ void writeParallel(const PointTransformer& transform, const PointTables& t, int 
   }
   stopAndJoin();
   if (workerError) std::rethrow_exception(workerError);
+  return true;
 }
 
 }  // namespace
@@ -166,10 +175,8 @@ int resultThreads(int threads, std::int32_t rows) {
 void WritePointResults(const PointTransformer& transform, const PointTables& tables, int decimals,
                        Report& channels, ResultFiles files, int threads) {
   const int workers = threads == 1 ? 1 : resultThreads(threads, tables.transformCount);
-  if (threads == 1 || workers == 1)
+  if (threads == 1 || workers == 1 || !writeParallel(transform, tables, decimals, channels, files, workers))
     writeSerial(transform, tables, decimals, channels, files);
-  else
-    writeParallel(transform, tables, decimals, channels, files, workers);
 }
 
 }  // namespace tp

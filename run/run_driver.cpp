@@ -1,7 +1,13 @@
 #include "run/run_driver.h"
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fit/accuracy_analysis.h"
 #include "fit/fit_report.h"
@@ -14,6 +20,7 @@
 #include "text/field_formats.h"
 #include "run/report_channels.h"
 #include "text/text_files.h"
+#include "text/working_folder.h"
 
 namespace tp {
 
@@ -25,6 +32,9 @@ RunWorkspace& programWorkspace() {
 namespace {
 
 const char* const kApplicationTitle = "Transformacja plaska";
+
+// How long a run waits for another run in the same folder to end.
+constexpr std::chrono::milliseconds kLockWait{2000};
 
 // The protocol head up to and including the model line.
 void writeProtocolHead(ReportChannels& ch, const RunSettings& settings, const std::string& folder) {
@@ -91,8 +101,13 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
 
 }  // namespace
 
-RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& fe, RunWorkspace& ws,
-                             const RunOptions& options) {
+namespace {
+
+// The run; ws is the program's workspace when null, allocated (at its first
+// use) inside the run so that a lack of memory for it ends the run like
+// any other.
+RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, RunWorkspace* ws,
+               const RunOptions& options) {
   // Nothing of the previous run may look like a result of this one.
   fe.setErrorPanelVisible(false);
   for (int i = 0; i <= 13; ++i) fe.setMonitorLine(i, " ");
@@ -109,46 +124,123 @@ RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Fr
   }
 
   InputFile xy1, xy2;
+  WorkingFolder folder;
   OutputFile protocol, xyTra, xySk, xySk1, errTra;
   // The outputs in the order they are opened and closed.
   std::array<OutputFile*, 5> outputs{&protocol, &xyTra, &xySk, &xySk1, &errTra};
   static constexpr WorkFile kOutputNames[] = {kProtokol, kXyTra, kXySkTra, kXySk1Tra, kErrTra};
+  // Where the failure leaves the previous results: the message says so.
+  enum class Previous { Untouched, Emptied, Mixed } previous = Previous::Untouched;
+  std::string failure;
   try {
-    // The lists first: an output is checked against them before it is
-    // emptied.
-    xy1.open(files.path[kXy1]);
-    xy2.open(files.path[kXy2]);
-    // An output that is another name of a list is refused before it is
-    // emptied: the run never changes xy1 or xy2.
-    const OutputFile::Protected list1{xy1.identity(), "xy1"}, list2{xy2.identity(), "xy2"};
-    for (std::size_t k = 0; k < outputs.size(); ++k) outputs[k]->open(files.path[kOutputNames[k]], {list1, list2});
+    try {
+      // The lists first: an output is checked against them before anything
+      // is written.
+      xy1.open(files.path[kXy1]);
+      xy2.open(files.path[kXy2]);
 
-    ReportChannels ch(fe, protocol, errTra);
-    writeProtocolHead(ch, settings, files.folder);
-    fe.setMonitorLine(0, modelCaption(settings.model));
-    fe.setMonitorLine(1, " Stopień =" + integer(settings.degree));
-    static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
-    ch.protocolLine(kInput);
+      // The outputs all live in the folder of Protokol.tra (the paths are
+      // the folder text and fixed suffixes), held open for the whole run.
+      const std::optional<std::string> protocolPath = fileSystemPath(files.path[kProtokol]);
+      if (!protocolPath) throw FileError(FileError::Operation::Open, files.path[kProtokol], ENOENT);
+      folder.open(*protocolPath, files.folder);
+      if (folder.lock(kLockWait) == WorkingFolder::Lock::Busy) {
+        xy1.close();
+        xy2.close();
+        folder.close();
+        fe.showMessage(MessageKind::Error, kApplicationTitle,
+                       "W katalogu roboczym " + files.folder +
+                           " trwa inny przebieg transformacji.\nPrzebieg nie został wykonany; spróbuj ponownie, "
+                           "gdy tamten się zakończy.");
+        return RunOutcome::Busy;
+      }
+      std::vector<std::string> names;
+      for (WorkFile w : kOutputNames) names.emplace_back(workFileSuffix(w) + 1);
+      folder.removeStaleTemporaries(names);
 
-    runStages(settings, ws, ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options.threads);
+      // An output rewritten in place (a folder without room for new files)
+      // must not be another name of a list or of an earlier output.
+      std::vector<OutputFile::Protected> keep{{xy1.identity(), "wykaz xy1"}, {xy2.identity(), "wykaz xy2"}};
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        outputs[k]->create(folder.fd(), names[k], files.path[kOutputNames[k]], keep);
+        keep.push_back({outputs[k]->identity(), "plik " + names[k]});
+      }
+      for (OutputFile* f : outputs) {
+        if (f->inPlace()) previous = Previous::Emptied;
+        f->start();
+      }
 
-    // Closed in the order they were opened; a close can fail (a full disk
-    // shows at the last write-back) and is a file error like any other.
-    xy1.close();
-    xy2.close();
-    for (OutputFile* f : outputs) f->close();
-  } catch (const FileError& e) {
-    // Nothing more is written; the files still open are closed.
-    xy1.close();
-    xy2.close();
-    for (OutputFile* f : outputs) f->abandon();
-    fe.showMessage(MessageKind::Error, kApplicationTitle, e.message());
-    return RunOutcome::FileError;
+      ReportChannels ch(fe, protocol, errTra);
+      writeProtocolHead(ch, settings, files.folder);
+      fe.setMonitorLine(0, modelCaption(settings.model));
+      fe.setMonitorLine(1, " Stopień =" + integer(settings.degree));
+      static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
+      ch.protocolLine(kInput);
+
+      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options.threads);
+
+      // Every output complete and on the disk before the first is put under
+      // its name: the renames that follow are all that can leave a mix.
+      xy1.close();
+      xy2.close();
+      for (OutputFile* f : outputs) f->finish();
+      for (OutputFile* f : outputs) {
+        f->commit();
+        if (!f->inPlace() && previous == Previous::Untouched) previous = Previous::Mixed;
+      }
+      folder.sync();
+    } catch (const FileError& e) {
+      failure = e.message();
+    } catch (const std::bad_alloc&) {
+      failure = "Brak pamięci: przebieg transformacji przerwano.";
+    } catch (const std::exception& e) {
+      failure = std::string("Błąd wewnętrzny programu: ") + e.what() + "\nPrzebieg transformacji przerwano.";
+    } catch (...) {
+      failure = "Nieoczekiwany błąd programu: przebieg transformacji przerwano.";
+    }
+  } catch (...) {
+    // Composing the message itself failed (no memory even for it).
+    failure = "Brak pamięci.";
+  }
+  if (failure.empty()) {
+    folder.close();
+    fe.markResultPanelsWritten();
+    fe.showMessage(MessageKind::Information, kApplicationTitle, "Koniec");
+    return RunOutcome::Completed;
   }
 
-  fe.markResultPanelsWritten();
-  fe.showMessage(MessageKind::Information, kApplicationTitle, "Koniec");
-  return RunOutcome::Completed;
+  // Nothing more is written; the files still open are closed and the
+  // temporary ones removed.
+  xy1.close();
+  xy2.close();
+  for (OutputFile* f : outputs) f->abandon();
+  folder.close();
+  // The last output committed before the failure is the one that turned
+  // the set into a mix.
+  static const char* const kPrevious[] = {
+      "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.",
+      "Pliki wynikowe (zapisywane w miejscu starych) są niekompletne.",
+      "Część plików wynikowych pochodzi z tego przebiegu, część z poprzedniego.",
+  };
+  try {
+    fe.showMessage(MessageKind::Error, kApplicationTitle,
+                   failure + "\n" + kPrevious[static_cast<int>(previous)]);
+  } catch (...) {
+    // A front end that cannot even show the message: the outcome says it.
+  }
+  return RunOutcome::FileError;
+}
+
+}  // namespace
+
+RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+                             RunWorkspace& workspace, const RunOptions& options) {
+  return run(settings, files, frontend, &workspace, options);
+}
+
+RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+                             const RunOptions& options) {
+  return run(settings, files, frontend, nullptr, options);
 }
 
 }  // namespace tp

@@ -22,7 +22,9 @@ RunWorkspace& programWorkspace();
 
 enum class RunOutcome {
   Refused,    // an input list is missing: nothing opened, nothing written
-  FileError,  // stopped by a file error (reported in a message box)
+  Busy,       // another run holds the working folder (reported in a message box)
+  FileError,  // stopped by a file error, or by a lack of memory or another
+              // failure of the program (reported in a message box)
   Completed,  // ended with "Koniec" (after a defect too)
 };
 
@@ -36,5 +38,9 @@ struct RunOptions {
 // button and sets degree 1 for the isometric model.
 RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
                              RunWorkspace& workspace, const RunOptions& options = {});
+// The same with the program's workspace (allocated at the first run that
+// gets that far: a lack of memory for it ends that run with its message).
+RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+                             const RunOptions& options = {});
 
 }  // namespace tp

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tp {
 
@@ -27,7 +28,7 @@ bool shownPathExists(std::string_view shown);
 // system's reason.
 class FileError : public std::runtime_error {
  public:
-  enum class Operation { Open, Read, Write, Close };
+  enum class Operation { Open, Read, Write, Close, Replace };
   FileError(Operation op, std::string shownPath, int error);
   // A failure the program itself detects; reason is shown instead of the
   // system's text.
@@ -80,9 +81,19 @@ class InputFile {
   FileIdentity identity_;
 };
 
-// An output text file, created or emptied when opened, written through a
-// buffer.  Lines are given as Windows-1250 bytes without their end; the
-// file adds CR LF.  Every failure throws FileError.
+// An output text file written through a buffer.  Lines are given as
+// Windows-1250 bytes without their end; the file adds CR LF.  Every
+// failure throws FileError.
+//
+// The outputs of a run are made with create() in the working folder: each
+// is written to a new temporary file beside its name (".<name>.XXXXXX")
+// and only put under its name by commit() once the whole run has been
+// written, so whatever stood at the name before (a symbolic link, a hard
+// link shared with another file, a FIFO) is replaced and never followed or
+// written through, and a run that fails leaves the name as it was.  When
+// the folder admits no new file but the old output can be written (a
+// shared folder), the old regular file is rewritten in place instead,
+// opened without following a link.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -90,30 +101,62 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates or empties the file.  An output that is the same file as one
-  // of the lists (a hard or symbolic link to it) is refused before it is
-  // emptied, with the name of that list; so is a FIFO nobody reads.
+  // Another file an output must not be: it is refused before anything is
+  // written to it.
   struct Protected {
     FileIdentity file;
-    const char* name;  // "xy1" or "xy2"
+    std::string name;  // as the message names it: "wykaz xy1", "plik Protokol.tra"
   };
-  void open(const std::string& shownPath, std::initializer_list<Protected> keep = {});
+
+  // Creates or empties the file at the path as it stands (links followed):
+  // for files that are not outputs of a run in a working folder.  An
+  // output that is the same file as a protected one is refused before it
+  // is emptied; so is a FIFO nobody reads.
+  void open(const std::string& shownPath, const std::vector<Protected>& keep = {});
+
+  // An output of a run: name (no "/") in the folder open as folderFd.  A
+  // directory at the name, or an existing file the user may not write (a
+  // read-only output is kept, not replaced), is refused.  Nothing at the
+  // name changes until start() (in place) or commit() (replaced).  In the
+  // in-place case a file that is not a regular one or is one of keep is
+  // refused.
+  void create(int folderFd, const std::string& name, const std::string& shownPath,
+              const std::vector<Protected>& keep = {});
+  // Empties a file rewritten in place; nothing for a temporary one.
+  void start();
+  // True when the old file is rewritten in place.
+  bool inPlace() const { return inPlace_; }
+  FileIdentity identity() const { return identity_; }
+
   // Appends the bytes and CR LF.
   void line(std::string_view bytes);
   // Appends bytes as they stand (for blocks that already hold CR LF).
   void write(std::string_view bytes);
   // Writes what is buffered and closes; throws on a write or close error.
   void close();
-  // Closes without reporting anything (after another file's error).
+  // Writes what is buffered, forces it to the disk and closes; a file that
+  // lost its last name meanwhile (the folder was removed) is an error.
+  void finish();
+  // Puts a finished temporary file under its name (replacing what stood
+  // there); nothing for a file written in place.
+  void commit();
+  // Closes without reporting anything (after another file's error) and
+  // removes a temporary file that was not committed.
   void abandon() noexcept;
   bool isOpen() const { return fd_ >= 0; }
   const std::string& shownPath() const { return path_; }
 
  private:
   void flush();
+  void adopt(int fd);
   int fd_ = -1;
+  int folderFd_ = -1;      // the folder of a temporary file (not owned)
+  std::string name_;       // its name in the folder
+  std::string tempName_;   // the temporary file, empty once committed
+  bool inPlace_ = false;
   std::string path_;
   std::string buffer_;
+  FileIdentity identity_;
 };
 
 }  // namespace tp

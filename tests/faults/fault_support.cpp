@@ -105,6 +105,11 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
           ::setuid(static_cast<uid_t>(limits.user)) != 0)
         ::_exit(126);
     }
+    if (limits.processes != 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.processes);
+      ::setrlimit(RLIMIT_NPROC, &rl);
+    }
     if (limits.addressSpace != 0) {
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.addressSpace);

@@ -53,6 +53,7 @@ struct BinaryRun {
 struct Limits {
   int seconds = 120;                 // killed (SIGKILL) after this
   unsigned long long addressSpace = 0;  // RLIMIT_AS in bytes, 0 = none
+  unsigned long long processes = 0;     // RLIMIT_NPROC (processes and threads of the user), 0 = none
   int user = -1;                     // run as this user and group id (from root), -1 = as we are
   std::vector<std::string> environment;  // NAME=value entries, before the defaults
 };

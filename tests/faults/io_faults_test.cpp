@@ -1,8 +1,9 @@
 // The binary with its read, write and close calls failing, cut short or
 // interrupted on demand (io_fault_shim.c, preloaded): every failure of
 // every call stops the run with the message for that file and status 3,
-// writes nothing after it and leaves the lists alone; short and
-// interrupted calls change no byte of the outputs.
+// leaves the lists and the outputs of the earlier run as they were and no
+// temporary file behind; short and interrupted calls change no byte of the
+// outputs.
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -45,6 +46,7 @@ struct Prepared {
   Prepared() {
     folder.put("xy1", xy1);
     folder.put("xy2", xy2);
+    for (const char* o : kOutputs) folder.put(o, std::string("earlier ") + o + "\r\n");
   }
   std::string output(const char* name) const {
     std::string text = folder.file(name);
@@ -76,8 +78,6 @@ Counts cleanRun(const Prepared& p, BinaryRun& run) {
   return c;
 }
 
-bool isPrefix(const std::string& part, const std::string& whole) { return whole.compare(0, part.size(), part) == 0; }
-
 class IoFaults : public testing::Test {
  protected:
   void SetUp() override {
@@ -90,20 +90,23 @@ class IoFaults : public testing::Test {
     ASSERT_GE(counts_.reads, 4);    // two lists, each read to its end
   }
 
-  // Status 3, exactly one message (the file error), lists unchanged, and no
-  // output holds more than the beginning of what the clean run wrote.
+  // Status 3, exactly one message (the file error), lists and the earlier
+  // outputs unchanged, nothing else in the folder.
   void expectStopped(const Prepared& p, const BinaryRun& r, const std::regex& message) {
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_TRUE(std::regex_match(r.err, message)) << r.err;
     EXPECT_EQ(p.folder.file("xy1"), p.xy1);
     EXPECT_EQ(p.folder.file("xy2"), p.xy2);
-    for (const char* o : kOutputs) EXPECT_TRUE(isPrefix(p.output(o), reference_.output(o))) << o;
+    for (const char* o : kOutputs) EXPECT_EQ(p.folder.file(o), std::string("earlier ") + o + "\r\n") << o;
+    EXPECT_EQ(p.folder.names().size(), 7u) << "a temporary file left behind";
   }
 
   // The message for one of the names (a regular expression) in a working
-  // folder: "<operation> pliku <folder>\<name>", then the system's reason.
+  // folder: "<operation> pliku <folder>\<name>", then the system's reason
+  // and that the earlier outputs were kept.
   static std::regex messageFor(const char* operation, const char* names) {
-    return std::regex(std::string(operation) + " pliku /[^\\n]*\\\\(" + names + ")\nInput/output error\n");
+    return std::regex(std::string(operation) + " pliku /[^\\n]*\\\\(" + names +
+                      ")\nInput/output error\nPliki wynikowe poprzedniego przebiegu pozosta\xC5\x82y bez zmian.\n");
   }
 
   Prepared reference_;

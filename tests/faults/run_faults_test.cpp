@@ -2,10 +2,12 @@
 // (transformacja --run --folder DIR): what it says, its exit status, and
 // that the lists -- and every file the run had not reached -- keep their
 // bytes.  The messages are the C locale's (runBinary sets LC_ALL=C).
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,23 @@ std::string bigXy1() {
 }
 
 std::string shown(const Folder& f, const char* name) { return f.path().string() + "\\" + name; }
+
+// The last line of the message of every failed run that had not yet
+// replaced an output.
+const std::string kUntouched = "Pliki wynikowe poprzedniego przebiegu pozosta\xC5\x82y bez zmian.\n";
+
+// The names a folder holds when a run left exactly its own files there
+// (no temporary file behind).
+std::vector<std::string> withOutputs(std::vector<std::string> names) {
+  for (const char* o : kOutputs) names.push_back(o);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 void putOldOutputs(const Folder& f) {
   for (const char* o : kOutputs) f.put(o, std::string("old ") + o + "\r\n");
@@ -135,7 +154,7 @@ TEST(FileError, ListThatCannotBeOpened) {
     putOldOutputs(f);
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, list) + "\nPermission denied\n");
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, list) + "\nPermission denied\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());
     EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
     // The lists are opened before the outputs: none of these was touched.
@@ -160,7 +179,7 @@ TEST(FileError, ListThatFailsWhileRead) {
     fs::create_symlink("/proc/self/mem", f / list);
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nInput/output error\n");
+    EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nInput/output error\n" + kUntouched);
     EXPECT_EQ(r.err.find("Koniec"), std::string::npos);
     EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
     EXPECT_EQ(fs::read_symlink(f / list), "/proc/self/mem");
@@ -177,54 +196,23 @@ TEST(FileError, OutputNameOccupiedByADirectory) {
     putOldOutputs(f);
     fs::remove(f / name);
     fs::create_directory(f / name);
+    const auto before = f.names();
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nIs a directory\n");
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nIs a directory\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());  // stopped before the protocol head
     EXPECT_EQ(f.file("xy1"), kXy1);
     EXPECT_EQ(f.file("xy2"), kXy2);
     EXPECT_TRUE(fs::is_directory(f / name));
     EXPECT_TRUE(fs::is_empty(f / name));
-    // Opened (and so emptied) before the failing one, nothing written to
-    // them; the later ones were never opened.
+    EXPECT_EQ(f.names(), before);  // no temporary file left
     for (int o = 0; o < 5; ++o) {
       if (o == blocked) continue;
-      EXPECT_EQ(f.file(kOutputs[o]), o < blocked ? "" : std::string("old ") + kOutputs[o] + "\r\n") << kOutputs[o];
+      EXPECT_EQ(f.file(kOutputs[o]), std::string("old ") + kOutputs[o] + "\r\n") << kOutputs[o];
     }
   }
 }
 
-TEST(FileError, OutputNameThatNamesNoCreatableFile) {
-  struct Case {
-    const char* what;
-    void (*make)(const fs::path& output);
-    const char* reason;
-  } cases[] = {
-      {"a link to itself", [](const fs::path& o) { fs::create_symlink(o.filename(), o); },
-       "Too many levels of symbolic links"},
-      {"a link into a missing folder", [](const fs::path& o) { fs::create_symlink("missing/folder/file", o); },
-       "No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    for (int blocked = 0; blocked < 5; ++blocked) {
-      const char* name = kOutputs[blocked];
-      SCOPED_TRACE(std::string(name) + " is " + c.what);
-      Folder f;
-      f.put("xy1", kXy1);
-      f.put("xy2", kXy2);
-      c.make(f / name);
-      const BinaryRun r = run(f.path());
-      EXPECT_EQ(r.status, 3);
-      EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\n" + c.reason + "\n");
-      EXPECT_EQ(f.file("xy1"), kXy1);
-      EXPECT_EQ(f.file("xy2"), kXy2);
-      EXPECT_TRUE(fs::is_symlink(f / name));
-      EXPECT_FALSE(fs::exists(f / "missing"));
-    }
-  }
-}
-
-bool isPrefix(const std::string& part, const std::string& whole) { return whole.compare(0, part.size(), part) == 0; }
 
 // An output with the folder's own path (the protocol head names it)
 // written as "<folder>", so outputs of two folders compare.
@@ -236,50 +224,173 @@ std::string inFolder(const Folder& f, const char* name) {
   return text;
 }
 
-TEST(FileError, FullDiskAtEveryOutput) {
-  struct Lists {
-    const char* what;
-    std::string xy1;
-    bool failsMidRun;  // the output passes its buffer before the closing
-  } sizes[] = {{"small lists (the write fails when the file is closed)", kXy1, false},
-               {"large lists (the write fails during the run)", bigXy1(), true}};
-  for (const Lists& lists : sizes) {
-    // The same run on a disk with room: what a complete run writes.
-    Folder good;
-    good.put("xy1", lists.xy1);
-    good.put("xy2", kXy2);
-    const BinaryRun complete = run(good.path());
-    ASSERT_EQ(complete.status, 1) << complete.err;  // the invalid coordinate shows the panel
-    ASSERT_EQ(complete.err, "Koniec\n");
-    for (const char* o : kOutputs) ASSERT_FALSE(good.file(o).empty()) << o;
-    if (lists.failsMidRun) {
-      for (const char* o : kOutputs) ASSERT_GT(good.file(o).size(), 65536u) << o;
-    }
+bool isRegularWithOneName(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
 
-    for (const char* full : kOutputs) {
-      SCOPED_TRACE(std::string(lists.what) + ", " + full + " -> /dev/full");
-      Folder f;
-      f.put("xy1", lists.xy1);
-      f.put("xy2", kXy2);
-      fs::create_symlink("/dev/full", f / full);
-      const BinaryRun r = run(f.path());
-      EXPECT_EQ(r.status, 3);
-      EXPECT_EQ(r.err, "Błąd zapisu pliku " + shown(f, full) + "\nNo space left on device\n");
-      EXPECT_EQ(f.file("xy1"), lists.xy1);
-      EXPECT_EQ(f.file("xy2"), kXy2);
-      EXPECT_TRUE(fs::is_symlink(f / full));
-      EXPECT_TRUE(fs::is_character_file(f / full));
-      // Nothing is written after the failure: every other output holds at
-      // most the beginning of what a complete run writes there.
-      for (const char* o : kOutputs) {
-        if (o == full) continue;
-        EXPECT_TRUE(isPrefix(inFolder(f, o), inFolder(good, o))) << o;
-      }
-      if (lists.failsMidRun && std::string(full) != "Protokol.tra") {
-        EXPECT_LT(f.file("Protokol.tra").size(), good.file("Protokol.tra").size());
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whatever stands at an output name -- a link out of the folder, a
+// dangling link, a link to a device, a hard link shared with a snapshot, a
+// FIFO -- is replaced by the run's own regular file, never followed or
+// written through.
+TEST(OutputFiles, WhateverStandsAtAnOutputNameIsReplacedNotFollowed) {
+  Folder good;  // what a run writes into a folder with nothing in the way
+  good.put("xy1", kXy1);
+  good.put("xy2", kXy2);
+  const BinaryRun complete = run(good.path());
+  ASSERT_EQ(complete.status, 1) << complete.err;
+  struct Case {
+    const char* what;
+    // Plants the thing at output name o of folder f (whose parent is the
+    // outside).
+    void (*plant)(const fs::path& f, const char* o);
+  } cases[] = {
+      {"a link to a file outside the folder",
+       [](const fs::path& f, const char* o) {
+         writeFile(f.parent_path() / "victim.txt", "victim\n");
+         fs::create_symlink("../victim.txt", f / o);
+       }},
+      {"a dangling link out of the folder",
+       [](const fs::path& f, const char* o) { fs::create_symlink("../created.txt", f / o); }},
+      {"a link to itself", [](const fs::path& f, const char* o) { fs::create_symlink(o, f / o); }},
+      {"a link into a missing folder",
+       [](const fs::path& f, const char* o) { fs::create_symlink("missing/folder/file", f / o); }},
+      {"a link to /dev/full", [](const fs::path& f, const char* o) { fs::create_symlink("/dev/full", f / o); }},
+      {"a FIFO", [](const fs::path& f, const char* o) { ::mkfifo((f / o).c_str(), 0644); }},
+      {"a hard link into a snapshot of the folder",
+       [](const fs::path& f, const char* o) {
+         writeFile(f / o, "old output\r\n");
+         fs::create_directory(f.parent_path() / "snapshot");
+         fs::create_hard_link(f / o, f.parent_path() / "snapshot" / o);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* o : kOutputs) {
+      SCOPED_TRACE(std::string(o) + " is " + c.what);
+      Folder outside;
+      const fs::path f = outside / "obiekt";
+      fs::create_directory(f);
+      writeFile(f / "xy1", kXy1);
+      writeFile(f / "xy2", kXy2);
+      c.plant(f, o);
+      std::vector<std::pair<fs::path, std::string>> kept;
+      for (const auto& e : fs::recursive_directory_iterator(outside.path()))
+        if (fs::is_regular_file(e.symlink_status()) && e.path().parent_path() != f)
+          kept.emplace_back(e.path(), readFile(e.path()));
+      const auto outsideBefore = outside.names();
+
+      const BinaryRun r = run(f);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err, "Koniec\n");
+      EXPECT_EQ(readFile(f / "xy1"), kXy1);
+      EXPECT_EQ(readFile(f / "xy2"), kXy2);
+      EXPECT_EQ(outside.names(), outsideBefore);  // nothing created outside the folder
+      for (const auto& [p, bytes] : kept) EXPECT_EQ(readFile(p), bytes) << p;
+      EXPECT_EQ(namesIn(f), withOutputs({"xy1", "xy2"}));
+      for (const char* out : kOutputs) {
+        EXPECT_TRUE(isRegularWithOneName(f / out)) << out;
+        std::string text = readFile(f / out);
+        for (std::size_t at = text.find(f.string()); at != std::string::npos; at = text.find(f.string(), at))
+          text.replace(at, f.string().size(), good.path().string());
+        EXPECT_TRUE(text == good.file(out)) << out << " differs from a run with nothing in the way";
       }
     }
   }
+}
+
+TEST(OutputFiles, TwoOutputsThatAreOneFileDoNotMix) {
+  Folder good;
+  good.put("xy1", kXy1);
+  good.put("xy2", kXy2);
+  ASSERT_EQ(run(good.path()).status, 1);
+  Folder f;
+  f.put("xy1", kXy1);
+  f.put("xy2", kXy2);
+  putOldOutputs(f);
+  for (const char* o : {"xy.tra", "xy_sk.tra", "err.tra"}) {
+    fs::remove(f / o);
+    fs::create_hard_link(f / "Protokol.tra", f / o);
+  }
+  const BinaryRun r = run(f.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(f.names(), withOutputs({"xy1", "xy2"}));
+  for (const char* o : {"xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"}) {
+    EXPECT_TRUE(isRegularWithOneName(f / o)) << o;
+    EXPECT_EQ(f.file(o), good.file(o)) << o;
+  }
+}
+
+// A file system that is really full: a small tmpfs mounted for the test
+// (as root) and filled up to a given room.  Each run either completes with
+// a whole set or stops with the message, leaving the earlier set and no
+// temporary file.
+TEST(FileError, FullDiskLeavesThePreviousSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string xy1 = bigXy1();
+  Folder good;
+  good.put("xy1", xy1);
+  good.put("xy2", kXy2);
+  ASSERT_EQ(run(good.path()).status, 1);
+  std::uintmax_t total = 0;
+  for (const char* o : kOutputs) total += fs::file_size(good / o);
+
+  Folder mountPoint;
+  const std::string size = "size=" + std::to_string((2 * total + xy1.size()) / 1024 + 512) + "k";
+  if (::system(("mount -t tmpfs -o " + size + " tp-full " + mountPoint.path().string() + " 2>/dev/null").c_str()) !=
+      0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  struct Unmount {
+    fs::path p;
+    ~Unmount() {
+      if (::system(("umount " + p.string()).c_str()) != 0) std::cerr << "umount " << p << " failed\n";
+    }
+  } unmount{mountPoint.path()};
+  const fs::path f = mountPoint / "obiekt";
+  fs::create_directory(f);
+  writeFile(f / "xy1", xy1);
+  writeFile(f / "xy2", kXy2);
+  for (const char* o : kOutputs) writeFile(f / o, std::string("old ") + o + "\r\n");
+  int failed = 0, completed = 0;
+  // Room left from none to more than the whole set, in steps that move the
+  // failure through the outputs.
+  for (std::uintmax_t room = 0; room <= total + total / 4; room += total / 10) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    fs::remove(f / "filler");
+    const std::uintmax_t space = fs::space(f).available;
+    if (space > room) {
+      const int fd = ::open((f / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(space - room)), 0);
+      ::close(fd);
+    }
+    const BinaryRun r = run(f);
+    EXPECT_EQ(readFile(f / "xy1"), xy1);
+    EXPECT_EQ(readFile(f / "xy2"), kXy2);
+    EXPECT_EQ(namesIn(f), withOutputs({"filler", "xy1", "xy2"})) << "a temporary file left behind";
+    if (r.status == 3) {
+      ++failed;
+      EXPECT_TRUE(std::regex_match(r.err, std::regex("(Błąd zapisu|Nie można otworzyć) pliku [^\\n]*\\n"
+                                                     "No space left on device\\n.*\\n")))
+          << r.err;
+      EXPECT_TRUE(endsWith(r.err, kUntouched)) << r.err;
+      for (const char* o : kOutputs) EXPECT_EQ(readFile(f / o), std::string("old ") + o + "\r\n") << o;
+    } else {
+      ++completed;
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(readFile(f / "xy.tra"), good.file("xy.tra"));
+      EXPECT_EQ(readFile(f / "xy_sk1.tra"), good.file("xy_sk1.tra"));
+      for (const char* o : kOutputs) writeFile(f / o, std::string("old ") + o + "\r\n");
+    }
+  }
+  EXPECT_GE(failed, 5);
+  EXPECT_GE(completed, 1);
 }
 
 TEST(FileError, ReadOnlyFolder) {
@@ -337,7 +448,7 @@ TEST(FileError, ReadOnlyFolder) {
     }
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, "Protokol.tra") + "\n" +
-                         (c.immutable ? "Operation not permitted" : "Permission denied") + "\n");
+                         (c.immutable ? "Operation not permitted" : "Permission denied") + "\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());
     EXPECT_EQ(f.names(), before);
     EXPECT_EQ(f.file("xy1"), kXy1);
@@ -348,9 +459,79 @@ TEST(FileError, ReadOnlyFolder) {
   }
 }
 
+// A shared folder: nobody may add files to it, but the outputs of an
+// earlier run may be written.  They are rewritten in place, opened without
+// following a link; an output there that is another name of a list or a
+// link is a file error that leaves every file as it was.
+TEST(OutputFiles, SharedFolderRewritesTheOldOutputsInPlace) {
+  const bool root = ::geteuid() == 0;
+  Folder good;
+  good.put("xy1", kXy1);
+  good.put("xy2", kXy2);
+  ASSERT_EQ(run(good.path()).status, 1);
+  struct Case {
+    const char* what;
+    void (*plant)(const Folder& f);
+    const char* reason;  // nullptr: the run completes
+  } cases[] = {
+      {"regular old outputs", [](const Folder&) {}, nullptr},
+      {"Protokol.tra a hard link to xy1",
+       [](const Folder& f) {
+         fs::remove(f / "Protokol.tra");
+         fs::create_hard_link(f / "xy1", f / "Protokol.tra");
+       },
+       "to ten sam plik co wykaz xy1 (nie zostanie nadpisany)"},
+      {"err.tra a hard link to Protokol.tra",
+       [](const Folder& f) {
+         fs::remove(f / "err.tra");
+         fs::create_hard_link(f / "Protokol.tra", f / "err.tra");
+       },
+       "to ten sam plik co plik Protokol.tra (nie zostanie nadpisany)"},
+      {"xy.tra a symbolic link",
+       [](const Folder& f) {
+         fs::remove(f / "xy.tra");
+         fs::create_symlink("xy_sk.tra", f / "xy.tra");
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    f.put("xy1", kXy1);
+    f.put("xy2", kXy2);
+    putOldOutputs(f);
+    c.plant(f);
+    for (const char* o : kOutputs)
+      if (!fs::is_symlink(f / o)) fs::permissions(f / o, fs::perms::all, fs::perm_options::add);
+    std::vector<std::string> before;
+    for (const char* o : kOutputs) before.push_back(fs::is_symlink(f / o) ? "link" : f.file(o));
+    fs::permissions(f.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto names = f.names();
+    Limits limits;
+    if (root) limits.user = 65534;
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
+    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+    if (limits.user >= 0 && (r.status == 126 || r.status == 127)) GTEST_SKIP() << "user 65534 cannot run the binary";
+    EXPECT_EQ(f.names(), names);  // nothing created, nothing replaced
+    EXPECT_EQ(f.file("xy1"), kXy1);
+    EXPECT_EQ(f.file("xy2"), kXy2);
+    if (!c.reason) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      for (const char* o : kOutputs) EXPECT_TRUE(inFolder(f, o) == inFolder(good, o)) << o;
+    } else {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_TRUE(r.err.find(std::string("\n") + c.reason + "\n" + kUntouched) != std::string::npos) << r.err;
+      for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(fs::is_symlink(f / kOutputs[k]) ? "link" : f.file(kOutputs[k]), before[k]) << kOutputs[k];
+    }
+  }
+}
+
 TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
   // A FIFO with nobody at its other end: opening it waits for a partner
-  // unless the open does not block.  The run must end, with status 3.
+  // unless the open does not block.  A list that is a FIFO is refused; an
+  // output that is one is replaced by the run's file.
   const char* const names[] = {"xy1", "xy2", "Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -365,12 +546,16 @@ TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
       return l;
     }());
     EXPECT_FALSE(r.timedOut) << "the run waited for a partner of the FIFO " << name;
-    EXPECT_EQ(r.status, 3);
     const bool list = std::string(name) == "xy1" || std::string(name) == "xy2";
-    const std::string refused = std::string(" *** BRAK PLIKU ") + (std::string(name) == "xy1" ? "XY1" : "XY2") + " \n";
-    const std::string cannotOpen = "Nie można otworzyć pliku " + shown(f, name) + "\n";
-    EXPECT_TRUE((list && r.err == refused) || r.err.rfind(cannotOpen, 0) == 0) << r.err;
-    EXPECT_EQ(r.err.find("Koniec"), std::string::npos);
+    if (list) {
+      EXPECT_EQ(r.status, 3);
+      const std::string refused = std::string(" *** BRAK PLIKU ") + (std::string(name) == "xy1" ? "XY1" : "XY2") + " \n";
+      const std::string cannotOpen = "Nie można otworzyć pliku " + shown(f, name) + "\n";
+      EXPECT_TRUE(r.err == refused || r.err.rfind(cannotOpen, 0) == 0) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f / name)));
+    }
     if (std::string(name) != "xy1") {
       EXPECT_EQ(f.file("xy1"), kXy1);
     }
@@ -380,10 +565,10 @@ TEST(FileError, FifoInsteadOfAFileDoesNotHang) {
   }
 }
 
-TEST(FileError, OutputThatIsTheFileOfAList) {
+TEST(OutputFiles, OutputThatIsAnotherNameOfAListLeavesTheList) {
   // An output name that is another name of xy1 or xy2 (a hard link or a
-  // symbolic link): emptying it would destroy the list being read.  The
-  // run must refuse that output as a file error and leave both lists.
+  // symbolic link): the run replaces the name by its own file and the list
+  // keeps every byte.
   struct Link {
     const char* what;
     const char* list;
@@ -403,10 +588,11 @@ TEST(FileError, OutputThatIsTheFileOfAList) {
         fs::create_symlink(link.list, f / name);
       }
       const BinaryRun r = run(f.path());
-      EXPECT_EQ(r.status, 3);
-      EXPECT_EQ(r.err.rfind("Nie można otworzyć pliku " + shown(f, name) + "\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_TRUE(f.file("xy1") == kXy1) << "xy1 overwritten (" << f.file("xy1").size() << " bytes now)";
       EXPECT_TRUE(f.file("xy2") == kXy2) << "xy2 overwritten (" << f.file("xy2").size() << " bytes now)";
+      EXPECT_TRUE(isRegularWithOneName(f / name));
+      EXPECT_TRUE(isRegularWithOneName(f / link.list));
     }
   }
 }

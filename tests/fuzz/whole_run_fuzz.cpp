@@ -2,12 +2,12 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <vector>
 
 #include "fuzz_check.h"
-#include "memory_file.h"
 #include "harnesses.h"
 #include "run/run_driver.h"
 
@@ -59,13 +59,57 @@ bool readsNanOrInf(std::string_view s) {
 
 bool startsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
+// A working folder on disk (in memory where /dev/shm exists): the run
+// creates its outputs beside their names and renames them, which needs a
+// real folder.  Removed with its files at exit.
+struct RunFolder {
+  RunFolder() {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string t = std::string(base) + "/tp-whole-run-XXXXXX";
+      if (::mkdtemp(t.data())) {
+        path = t;
+        break;
+      }
+    }
+    TP_FUZZ_CHECK(!path.empty(), "no temporary folder");
+  }
+  ~RunFolder() {
+    for (int f = 0; f < kWorkFileCount; ++f) ::unlink(file(f).c_str());
+    ::rmdir(path.c_str());
+  }
+  std::string file(int f) const { return path + "/" + (workFileSuffix(static_cast<WorkFile>(f)) + 1); }
+  void put(int f, std::string_view bytes) const {
+    const int fd = ::open(file(f).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    TP_FUZZ_CHECK(fd >= 0, "cannot write " + file(f));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      TP_FUZZ_CHECK(n > 0, "cannot write " + file(f));
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  std::string get(int f) const {
+    std::string s;
+    const int fd = ::open(file(f).c_str(), O_RDONLY | O_CLOEXEC);
+    TP_FUZZ_CHECK(fd >= 0, "cannot read " + file(f));
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      s.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return s;
+  }
+  std::string path;
+};
+
 }  // namespace
 
 int wholeRun(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  static MemoryFile files[kWorkFileCount] = {MemoryFile("xy1"),     MemoryFile("xy2"),       MemoryFile("Protokol.tra"),
-                                             MemoryFile("xy.tra"),  MemoryFile("xy_sk.tra"), MemoryFile("xy_sk1.tra"),
-                                             MemoryFile("err.tra")};
+  static const RunFolder folder;
   static RunWorkspace workspace(kCapacity);
 
   RunSettings settings;
@@ -77,16 +121,12 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
   // The two lists, split at the first group separator (0x1D).
   const std::size_t split = rest.find('\x1d');
-  files[kXy1].put(rest.substr(0, split));
-  files[kXy2].put(split == std::string_view::npos ? std::string_view() : rest.substr(split + 1));
-  for (int f = kProtokol; f < kWorkFileCount; ++f) files[f].put("stale bytes of an earlier run\r\n");
+  folder.put(kXy1, rest.substr(0, split));
+  folder.put(kXy2, split == std::string_view::npos ? std::string_view() : rest.substr(split + 1));
+  for (int f = kProtokol; f < kWorkFileCount; ++f) folder.put(f, "stale bytes of an earlier run\r\n");
 
-  WorkFileSet set;
-  set.folder = "/proc/self/fd";
-  for (int f = 0; f < kWorkFileCount; ++f) {
-    set.path[static_cast<std::size_t>(f)] = files[f].path;
-    set.exists[static_cast<std::size_t>(f)] = 1;
-  }
+  WorkFileSet set = buildWorkFileSet(folder.path);
+  for (int f = 0; f < kWorkFileCount; ++f) set.exists[static_cast<std::size_t>(f)] = 1;
   RunOptions options;
   options.threads = 1;
   const RunOutcome outcome = runTransformation(settings, set, frontend, workspace, options);
@@ -96,8 +136,8 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
                 "messages: " + (frontend.messages.empty() ? std::string("none") : frontend.messages[0]));
   TP_FUZZ_CHECK(frontend.panelsMarked, "result panels not recoloured");
 
-  const std::string protocol = files[kProtokol].get(), errLog = files[kErrTra].get();
-  const std::string xy = files[kXyTra].get(), xySk = files[kXySkTra].get(), xySk1 = files[kXySk1Tra].get();
+  const std::string protocol = folder.get(kProtokol), errLog = folder.get(kErrTra);
+  const std::string xy = folder.get(kXyTra), xySk = folder.get(kXySkTra), xySk1 = folder.get(kXySk1Tra);
   const std::vector<std::string> protocolLines = crlfLines(protocol), errLines = crlfLines(errLog);
   const std::vector<std::string> xyLines = crlfLines(xy), skLines = crlfLines(xySk), sk1Lines = crlfLines(xySk1);
 

@@ -72,23 +72,33 @@ TEST(RunFileError, ListThatIsADirectoryStopsTheRun) {
   EXPECT_EQ(w.file("Protokol.tra"), "old");
 }
 
-TEST(RunFileError, FullDiskIsNoSuccess) {
+// A link at an output name is replaced by the run's own file, never
+// written through: a link to /dev/full does not make the run fail, and the
+// run's files are those of a folder without the link.
+TEST(RunOutputs, LinkToAFullDeviceIsReplacedNotWritten) {
+  std::string xy1, xy2;
+  for (int i = 1; i <= 3000; ++i) {
+    xy1 += std::to_string(i) + " " + std::to_string(1000 + i) + ".125 " + std::to_string(2000 + 2 * i) + ".5\n";
+    xy2 += std::to_string(i) + " " + std::to_string(5001000 + i) + ".125 " + std::to_string(7002000 + 2 * i) +
+           ".5\n";
+  }
+  xy1 += "X 1 1\nX 2 2\n";  // a repeat: err.tra gets a line
+  WorkFolder plain;
+  plain.put("xy1", xy1);
+  plain.put("xy2", xy2);
+  ASSERT_EQ(plain.run().status, 0);
   for (const char* target : {"Protokol.tra", "xy.tra", "err.tra"}) {
     WorkFolder w;
-    std::string xy1, xy2;
-    for (int i = 1; i <= 3000; ++i) {
-      xy1 += std::to_string(i) + " " + std::to_string(1000 + i) + ".125 " + std::to_string(2000 + 2 * i) + ".5\n";
-      xy2 += std::to_string(i) + " " + std::to_string(5001000 + i) + ".125 " + std::to_string(7002000 + 2 * i) +
-             ".5\n";
-    }
-    xy1 += "X 1 1\nX 2 2\n";  // a repeat: err.tra gets a line
     w.put("xy1", xy1);
     w.put("xy2", xy2);
     fs::create_symlink("/dev/full", w.path() / target);
     auto o = w.run();
     SCOPED_TRACE(target);
-    EXPECT_EQ(o.status, 3);
-    EXPECT_EQ(o.messages.find("Koniec"), std::string::npos) << o.messages;
+    EXPECT_EQ(o.status, 0) << o.messages;
+    EXPECT_EQ(o.messages, "Koniec\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.path() / target)));
+    EXPECT_EQ(w.file("xy.tra"), plain.file("xy.tra"));
+    EXPECT_EQ(w.file("err.tra"), plain.file("err.tra"));
     EXPECT_EQ(w.file("xy1"), xy1);
     EXPECT_EQ(w.file("xy2"), xy2);
   }

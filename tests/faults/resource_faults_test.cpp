@@ -1,0 +1,194 @@
+// The real binary against other runs in its folder and against the limits
+// of the system: a second run waits for the first or refuses with a
+// message naming the folder; a thread that cannot be created leaves the
+// serial loop with the same bytes; a lack of memory ends the run with a
+// Polish message, status 3 and the earlier outputs as they were.
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+
+namespace tp::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+
+// 20 000 points, 400 of them control points: the results stage has
+// several blocks for its workers; one invalid coordinate (status 1).
+std::string listOf(bool second) {
+  std::string s;
+  for (int i = 1; i <= 20000; ++i) {
+    if (second && i % 50 != 0) continue;
+    const double x = 1000 + 0.37 * i, y = 2000 + 0.91 * (i % 977);
+    char line[96];
+    std::snprintf(line, sizeof line, "P%d %.3f %.3f\n", i, second ? x + 5000000 + 0.001 * (i % 7) : x,
+                  second ? y + 6000000 - 0.002 * (i % 3) : y);
+    s += line;
+  }
+  if (!second) s += "Z 1.0 abc\n";
+  return s;
+}
+
+struct Lists {
+  std::string xy1 = listOf(false), xy2 = listOf(true);
+};
+const Lists& lists() {
+  static const Lists l;
+  return l;
+}
+
+void prepare(const Folder& f, bool oldOutputs) {
+  f.put("xy1", lists().xy1);
+  f.put("xy2", lists().xy2);
+  if (oldOutputs)
+    for (const char* o : kOutputs) f.put(o, std::string("earlier ") + o + "\r\n");
+}
+
+std::string withoutFolder(const Folder& f, const char* name) {
+  std::string text = f.file(name);
+  const std::string path = f.path().string();
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+    text.replace(at, path.size(), "<folder>");
+  return text;
+}
+
+void expectEarlierOutputs(const Folder& f) {
+  for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("earlier ") + o + "\r\n") << o;
+  EXPECT_EQ(f.names().size(), 7u) << "a temporary file left behind";
+  EXPECT_EQ(f.file("xy1"), lists().xy1);
+  EXPECT_EQ(f.file("xy2"), lists().xy2);
+}
+
+// The folder locked by this process as another run would hold it.
+class HeldFolder {
+ public:
+  explicit HeldFolder(const fs::path& p) : fd_(::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldFolder() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(ConcurrentRuns, ASecondRunRefusesWhileTheFolderIsHeld) {
+  Folder f;
+  prepare(f, true);
+  HeldFolder held(f.path());
+  const auto start = std::chrono::steady_clock::now();
+  const BinaryRun r = runBinary({"--run", "--folder", f.path().string()});
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "W katalogu roboczym " + f.path().string() +
+                       " trwa inny przebieg transformacji.\nPrzebieg nie został wykonany; spróbuj ponownie, gdy "
+                       "tamten się zakończy.\n");
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));  // it waited before refusing
+  expectEarlierOutputs(f);
+}
+
+TEST(ConcurrentRuns, ASecondRunWaitsForTheFirstToEnd) {
+  Folder f;
+  prepare(f, true);
+  auto held = std::make_unique<HeldFolder>(f.path());
+  auto later = std::async(std::launch::async, [&] { return runBinary({"--run", "--folder", f.path().string()}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  held.reset();
+  const BinaryRun r = later.get();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "Koniec\n");
+}
+
+TEST(ConcurrentRuns, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
+  // References: each run alone, with its own decimals.
+  Folder two, four;
+  prepare(two, false);
+  prepare(four, false);
+  ASSERT_EQ(runBinary({"--run", "--folder", two.path().string(), "--decimals", "2"}).status, 1);
+  ASSERT_EQ(runBinary({"--run", "--folder", four.path().string(), "--decimals", "4"}).status, 1);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Folder f;
+    prepare(f, false);
+    auto a = std::async(std::launch::async,
+                        [&] { return runBinary({"--run", "--folder", f.path().string(), "--decimals", "2"}); });
+    auto b = std::async(std::launch::async,
+                        [&] { return runBinary({"--run", "--folder", f.path().string(), "--decimals", "4"}); });
+    const BinaryRun ra = a.get(), rb = b.get();
+    EXPECT_TRUE(ra.status == 1 || ra.status == 3) << ra.err;
+    EXPECT_TRUE(rb.status == 1 || rb.status == 3) << rb.err;
+    EXPECT_TRUE(ra.status == 1 || rb.status == 1) << "neither run completed";
+    const Folder& like = withoutFolder(f, "xy.tra") == withoutFolder(two, "xy.tra") ? two : four;
+    for (const char* o : kOutputs) EXPECT_TRUE(withoutFolder(f, o) == withoutFolder(like, o)) << o << " mixed";
+    EXPECT_EQ(f.names().size(), 7u);
+    EXPECT_EQ(f.file("xy1"), lists().xy1);
+  }
+}
+
+TEST(ResourceLimits, NoThreadsLeaveTheSerialLoopWithTheSameBytes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a thread limit that bites needs a user of its own (run as root)";
+  Folder serial;
+  prepare(serial, false);
+  const BinaryRun reference = runBinary({"--run", "--folder", serial.path().string(), "--threads", "1"});
+  ASSERT_EQ(reference.status, 1) << reference.err;
+  Folder f;
+  prepare(f, false);
+  fs::permissions(f.path(), fs::perms::all, fs::perm_options::add);
+  Limits limits;
+  limits.user = 65534;   // the limit counts the threads of the user
+  limits.processes = 1;  // the process itself: no thread can be added
+  const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "8"}, limits);
+  if (r.status == 126 || r.status == 127) GTEST_SKIP() << "user 65534 cannot run the binary";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "Koniec\n");
+  EXPECT_EQ(r.out, reference.out);
+  for (const char* o : kOutputs) EXPECT_TRUE(withoutFolder(f, o) == withoutFolder(serial, o)) << o << " differs";
+}
+
+TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  // From a limit the program cannot even be loaded under to one a whole
+  // run fits in: every failure on the way is the message, never an abort.
+  int lackOfMemory = 0;
+  bool completed = false;
+  for (unsigned long long mb = 48; mb <= 1024 && !completed; mb += 8) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    Folder f;
+    prepare(f, true);
+    Limits limits;
+    limits.addressSpace = mb << 20;
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
+    if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (r.status == 1) {
+      completed = true;
+      EXPECT_EQ(r.err, "Koniec\n");
+      continue;
+    }
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err,
+              "Brak pamięci: przebieg transformacji przerwano.\nPliki wynikowe poprzedniego przebiegu pozostały bez "
+              "zmian.\n");
+    ++lackOfMemory;
+    expectEarlierOutputs(f);
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(lackOfMemory, 1);
+}
+
+}  // namespace
+}  // namespace tp::faults
