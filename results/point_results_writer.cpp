@@ -1,6 +1,7 @@
 #include "results/point_results_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -10,10 +11,27 @@
 #include <vector>
 
 #include "results/result_lines.h"
+#include "text/cp1250.h"
 
 namespace tp {
 
 namespace {
+
+// A result the fixed-point fields cannot show (the model overflowed the
+// range of the reals for this point): its fields are filled with '*', and
+// the point is named in an error line after its listing line.
+bool printable(const TransformedPoint& p) {
+  for (long double v : {p.X, p.Y, p.Xk, p.Yk, p.dx, p.dy, p.dr})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+void appendOutOfRange(std::string& out, const PointName& name) {
+  static const Cp1250Text kOutOfRange(" *** Wynik transformacji punktu ");
+  out.append(kOutOfRange.bytes());
+  out.append(name.view());
+  out.append(" poza zakresem");
+}
 
 void writeSerial(const PointTransformer& transform, const PointTables& t, int d, Report& ch,
                  ResultFiles files) {
@@ -26,6 +44,12 @@ void writeSerial(const PointTransformer& transform, const PointTables& t, int d,
     line.clear();
     appendListingLine(line, name, t.transform.x[i], t.transform.y[i], p, d);
     ch.protocolLine(line);
+    if (!printable(p)) {
+      line.clear();
+      appendOutOfRange(line, name);
+      ch.showErrorPanel();
+      ch.protocolAndErrLog(line);
+    }
     line.clear();
     appendXyLine(line, name, p, d);
     files.xy.line(line);
@@ -39,6 +63,7 @@ void writeSerial(const PointTransformer& transform, const PointTables& t, int d,
 // The four texts of one block of rows, each line with CR LF.
 struct Block {
   std::string protocol, xy, xySk, xySk1;
+  std::vector<std::string> outOfRange;  // err.tra lines, without CR LF
   std::int64_t index = -1;
   bool ready = false;
 };
@@ -48,6 +73,7 @@ void formatBlock(const PointTransformer& transform, const PointTables& t, int d,
   b.xy.clear();
   b.xySk.clear();
   b.xySk1.clear();
+  b.outOfRange.clear();
   const std::int32_t first = static_cast<std::int32_t>(index * kPointBlock) + 1;
   const std::int32_t last = std::min<std::int32_t>(t.transformCount, first + kPointBlock - 1);
   const std::int32_t n = t.controlCount;
@@ -56,6 +82,12 @@ void formatBlock(const PointTransformer& transform, const PointTables& t, int d,
     const PointName& name = t.transform.name[i];
     appendListingLine(b.protocol, name, t.transform.x[i], t.transform.y[i], p, d);
     b.protocol.append("\r\n", 2);
+    if (!printable(p)) {
+      std::string& e = b.outOfRange.emplace_back();
+      appendOutOfRange(e, name);
+      b.protocol.append(e);
+      b.protocol.append("\r\n", 2);
+    }
     appendXyLine(b.xy, name, p, d);
     b.xy.append("\r\n", 2);
     const std::size_t start = b.xySk.size();
@@ -142,6 +174,8 @@ bool writeParallel(const PointTransformer& transform, const PointTables& t, int 
       }
       // No worker touches the slot until nextToWrite moves past j.
       ch.protocolBlock(b.protocol);
+      if (!b.outOfRange.empty()) ch.showErrorPanel();
+      for (const std::string& e : b.outOfRange) ch.errLogLine(e);
       files.xy.write(b.xy);
       files.xySk.write(b.xySk);
       files.xySk1.write(b.xySk1);

@@ -158,7 +158,8 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
   bool panelLine = false;
   for (const std::string& l : errLines)
     panelLine = panelLine || startsWith(l, " *** B\xB3\xB9" "d wsp") || startsWith(l, "*** Defekt") ||
-                startsWith(l, " *** Defekt") || startsWith(l, " *** Przekroczona");
+                startsWith(l, " *** Defekt") || startsWith(l, " *** Przekroczona") ||
+                startsWith(l, " *** Wynik transformacji punktu ");
   TP_FUZZ_CHECK(frontend.errorPanel == panelLine, "error panel against err.tra");
 
   // One line per point in xy.tra and xy_sk.tra; xy_sk1.tra without the
