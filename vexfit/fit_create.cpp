@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "centring.h"
@@ -54,11 +55,13 @@ bool all_at_one_place(const FitState& s) {
 
 // Centring and least squares once the state's points are in place (all
 // finite).
-FitOutcome fit_points(FitState& s) {
+FitOutcome fit_points(FitState& s, long double precision, RankRule rule) {
   if (2 * static_cast<int64_t>(s.n) < s.u || s.n < 1) return FitOutcome::failure(VEXFIT_E_TOO_FEW_POINTS);
   if (!centre(s.points(), s.centring))
     return all_at_one_place(s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  const std::vector<long double> perturbation;
+  const std::vector<long double> perturbation =
+      rule == RankRule::precision ? perturbation_bounds(s, coordinate_uncertainty(s, precision))
+                                  : std::vector<long double>{};
   switch (s.model) {
     case Model::conformal: return fit_conformal(s, perturbation);
     case Model::polynomial: return fit_polynomial(s, perturbation);
@@ -73,7 +76,7 @@ FitOutcome fit_points(FitState& s) {
 template <class T>
 FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Column<T> y1,
                       Column<T> x2, Column<T> y2, long double precision,
-                      std::shared_ptr<FitState>& out) {
+                      std::shared_ptr<FitState>& out, RankRule rule) {
   out.reset();
   FitOutcome r;
   const int32_t u = checked_unknowns(model, degree, n, r);
@@ -85,6 +88,7 @@ FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Colu
   s->degree = degree;
   s->n = n;
   s->u = u;
+  s->input_epsilon = std::numeric_limits<T>::epsilon();
   const std::size_t rows = static_cast<std::size_t>(n) + 1;
   s->storage.assign(6 * rows, 0.0L);
   long double* t = s->storage.data();
@@ -99,7 +103,7 @@ FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Colu
   s->y2 = t + 3 * rows;
   s->vx = t + 4 * rows;
   s->vy = t + 5 * rows;
-  r = fit_points(*s);
+  r = fit_points(*s, precision, rule);
   if (r.ok()) out = std::move(s);
   return r;
 }
@@ -126,7 +130,7 @@ FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const lo
   s->y2 = y2;
   s->vx = vx;
   s->vy = vy;
-  r = fit_points(*s);
+  r = fit_points(*s, 0, RankRule::precision);
   if (r.ok()) out = std::move(s);
   return r;
 }
@@ -134,9 +138,9 @@ FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const lo
 template FitOutcome create_fit<long double>(Model, int32_t, int32_t, Column<long double>,
                                             Column<long double>, Column<long double>,
                                             Column<long double>, long double,
-                                            std::shared_ptr<FitState>&);
+                                            std::shared_ptr<FitState>&, RankRule);
 template FitOutcome create_fit<double>(Model, int32_t, int32_t, Column<double>, Column<double>,
                                        Column<double>, Column<double>, long double,
-                                       std::shared_ptr<FitState>&);
+                                       std::shared_ptr<FitState>&, RankRule);
 
 }  // namespace vexfit

@@ -18,6 +18,11 @@ struct Column {
   std::ptrdiff_t stride = sizeof(T);
 };
 
+// Which dependence counts as a rank defect (rank_test.h): up to the
+// precision of the coordinates (what the entries use), or up to rounding
+// alone (for comparisons in tests).
+enum class RankRule { precision, rounding };
+
 // Fits `model` (degree ignored for the isometric model) to the n control
 // points.  precision: the uncertainty of x1, y1 (0: the default floor; see
 // rank_test.h).  On success `out` holds the new state; throws
@@ -25,7 +30,7 @@ struct Column {
 template <class T>
 FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Column<T> y1,
                       Column<T> x2, Column<T> y2, long double precision,
-                      std::shared_ptr<FitState>& out);
+                      std::shared_ptr<FitState>& out, RankRule rule = RankRule::precision);
 
 // The same on rows 1..n of tables that the caller keeps unchanged while the
 // state lives (the table entries of vexfit.h): nothing is copied, and the

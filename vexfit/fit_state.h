@@ -51,6 +51,9 @@ struct FitState {
   int32_t degree = 1;  // 1 for the isometric model
   int32_t n = 0;
   int32_t u = 0;       // unknowns
+  // Relative rounding of the coordinates as the creator received them
+  // (long double or double): the tolerance of the decimals found in them.
+  long double input_epsilon = 0x1p-63L;
   Centring centring;
   // Rows 1..n (element 0 unused): the control points as the creator
   // received them and the residuals (observed minus computed).  A handle

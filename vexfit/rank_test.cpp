@@ -1,8 +1,85 @@
 #include "rank_test.h"
 
+#include <cfloat>
 #include <cmath>
 
+#include "polynomial_model.h"
+
 namespace vexfit {
+
+namespace {
+
+// Smallest k in [k, 15] with v an integer multiple of 10^-k (up to the
+// rounding of reading v and of the product), or 16 when there is none.
+int decimals_of(long double v, int k, long double eps) {
+  long double p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  for (; k <= 15; ++k, p *= 10) {
+    const long double w = v * p;
+    if (!(std::fabs(w) < 0x1p62L)) return 16;
+    if (std::fabs(w - std::nearbyint(w)) <= 16 * eps * std::fmax(std::fabs(w), 1.0L))
+      return k;
+  }
+  return 16;
+}
+
+}  // namespace
+
+long double coordinate_uncertainty(const FitState& s, long double stated) {
+  long double largest = 0;
+  for (int32_t i = 1; i <= s.n; ++i)
+    largest = std::fmax(largest, std::fmax(std::fabs(s.x1[i]), std::fabs(s.y1[i])));
+  const long double floor = coordinate_floor * largest;
+  if (stated > 0) return std::fmax(stated, floor);
+  int k = 0;
+  for (int32_t i = 1; i <= s.n && k <= 15; ++i) {
+    k = decimals_of(s.x1[i], k, s.input_epsilon);
+    if (k <= 15) k = decimals_of(s.y1[i], k, s.input_epsilon);
+  }
+  if (k > 15) return floor;
+  return std::fmax(0.5L * std::pow(10.0L, -k), floor);
+}
+
+std::vector<long double> perturbation_bounds(const FitState& s, long double delta) {
+  if (s.model == Model::isometric || !(delta > 0)) return {};
+  const Centring& c = s.centring;
+  const int32_t d = s.degree;
+  const int32_t columns = s.model == Model::conformal ? s.u : polynomial_terms(d);
+  std::vector<long double> g2(columns, 0.0L);
+  long double xp[10], ep[10];
+  for (int32_t i = 1; i <= s.n; ++i) {
+    const long double xi = (s.x1[i] - c.xo) * c.scale, eta = (s.y1[i] - c.yo) * c.scale;
+    if (s.model == Model::conformal) {
+      // Re z^m and Im z^m have gradients of length m |z|^(m-1) (Cauchy-
+      // Riemann); each of the columns of a[m] and b[m] holds one of them
+      // in the X row and the other in the Y row.
+      const long double r = std::hypot(xi, eta);
+      long double rm = 1;  // |z|^(m-1)
+      for (int32_t m = 1; m <= d; ++m) {
+        const long double g = m * rm;
+        g2[2 * m] += 2 * g * g;
+        g2[2 * m + 1] += 2 * g * g;
+        rm *= r;
+      }
+    } else {
+      xp[0] = ep[0] = 1;
+      for (int32_t k = 1; k <= d; ++k) {
+        xp[k] = xp[k - 1] * xi;
+        ep[k] = ep[k - 1] * eta;
+      }
+      int32_t col = 0;
+      for (int32_t a = 0; a <= d; ++a)
+        for (int32_t b = 0; b <= d - a; ++b, ++col) {
+          const long double gx = a > 0 ? a * xp[a - 1] * ep[b] : 0;
+          const long double gy = b > 0 ? b * xp[a] * ep[b - 1] : 0;
+          g2[col] += gx * gx + gy * gy;
+        }
+    }
+  }
+  const long double unit = perturbation_margin * std::sqrt(2.0L) * delta * c.scale;
+  for (long double& g : g2) g = unit * std::sqrt(g);
+  return g2;
+}
 
 FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation) {
   if (!qr.finite()) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);

@@ -1,9 +1,12 @@
-// When the design matrix of a fit counts as rank deficient.
+// When the design matrix of a fit counts as rank deficient: against
+// rounding, and against what the precision of the coordinates can carry.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "fit_outcome.h"
+#include "fit_state.h"
 #include "streaming_qr.h"
 
 namespace vexfit {
@@ -11,19 +14,48 @@ namespace vexfit {
 // Without pivoting, |R_jj| is the distance of column a_j of the design
 // matrix from the span of the columns before it.  Column j counts as
 // dependent when
-//   |R_jj| <= max(relative_floor * ||a_j||, perturbation[j]),
-// relative_floor = 1e-13: rounding alone leaves a relative |R_jj| of about
-// 1e-17 for an exactly dependent column (measured: 7e-18 for collinear
-// points with the affine model, 200 000 rows; 6e-17 for the conformal
-// degree 9 on 9 places, 400 000 rows; long double epsilon is 1.1e-19),
-// while the monomial bases of degree 9 on well-spread points stay above
-// 1e-4 (3e-4 for 60 random points with the general polynomial, 1.5e-3 on a
-// 10 x 10 grid).  The ratio is invariant under scaling of xi or eta alone,
-// so long narrow areas are no worse than square ones.  perturbation[j]
-// (empty: none) is the change of |R_jj| that the uncertainty of the
-// coordinates themselves could cause (see perturbation_bounds).
-// Returns the first dependent column as unknown k = j + 1, or success.
+//   |R_jj| <= max(relative_floor * ||a_j||, perturbation[j]).
+//
+// relative_floor = 1e-13 catches dependence up to rounding: rounding alone
+// leaves a relative |R_jj| of about 1e-17 for an exactly dependent column
+// (measured: 7e-18 for collinear points with the affine model, 200 000
+// rows; 6e-17 for the conformal degree 9 on 9 places, 400 000 rows; long
+// double epsilon is 1.1e-19).
+//
+// perturbation[j] (perturbation_bounds) catches dependence up to the
+// precision of the coordinates, which rounding to the decimals given makes
+// far larger: twelve points of a circle written in whole millimetres leave
+// the columns 1, xi^2, eta^2 dependent up to about 1e-7 relative, well
+// above 1e-13, and the quadratic fit then places the centre kilometres off.
+// A pivot that such a perturbation of the coordinates could produce says
+// nothing about the data.  Derivation: moving the primary coordinates of
+// point i by at most delta in each axis moves its normalised arguments by
+// at most sqrt(2) delta scale, and changes entry (i, j) of the design
+// matrix by at most |grad a_ij| sqrt(2) delta scale (to first order);
+// hence ||dA_j|| <= sqrt(2) delta scale G_j, G_j^2 = sum_i |grad a_ij|^2
+// over the rows of column j, and since R_jj is the norm of the component
+// of a_j outside the span of the earlier columns,
+// |dR_jj| <= ||dA_j|| + (the part moved by the earlier columns), about
+// ||dA_j||.  The pivot must clear that by a margin:
+//   perturbation[j] = perturbation_margin * sqrt(2) * delta * scale * G_j.
+// The constant column has G = 0: its pivot is only tested against
+// rounding.
 constexpr long double relative_floor = 1e-13L;
+constexpr long double perturbation_margin = 4;
+
+// The uncertainty delta of the primary coordinates: `stated` when it is
+// positive; otherwise half the quantum of the decimals the values share
+// (all x1, y1 integer multiples of 10^-k for the smallest such k <= 15:
+// 0.005 for coordinates written with 2 decimals, 0.5 for whole numbers),
+// or, when they share none (computed values), the floor.  Never below the
+// floor, coordinate_floor * max |x1|, |y1|: the relative precision of
+// coordinates that passed through a double.
+constexpr long double coordinate_floor = 1e-15L;
+long double coordinate_uncertainty(const FitState& s, long double stated);
+
+// perturbation[j] for the design columns of the state's model (centring
+// set); empty for the isometric model, which has no rank test.
+std::vector<long double> perturbation_bounds(const FitState& s, long double delta);
 
 FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation);
 
