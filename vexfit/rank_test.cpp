@@ -37,7 +37,9 @@ long double coordinate_uncertainty(const FitState& s, long double stated) {
     if (k <= 15) k = decimals_of(s.y1[i], k, s.input_epsilon);
   }
   if (k > 15) return floor;
-  return std::fmax(0.5L * std::pow(10.0L, -k), floor);
+  long double p = 1;  // 10^k, exact
+  for (int i = 0; i < k; ++i) p *= 10;
+  return std::fmax(0.5L / p, floor);
 }
 
 std::vector<long double> perturbation_bounds(const FitState& s, long double delta) {
