@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
 #include "run/settings_file.h"
+#include "transformacja_version.h"
 #ifdef TP_WITH_WINDOWS
 #include "ui/windows_start.h"
 #endif
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
       std::cout << tp::usageText();
       return 0;
     case tp::CommandLine::Action::Version:
-      std::cout << "transformacja 5.0.0\n";
+      std::cout << "transformacja " TP_VERSION "\n";
       return 0;
     case tp::CommandLine::Action::UsageError:
       std::cerr << "transformacja: " << cl.error << "\n\n" << tp::usageText();

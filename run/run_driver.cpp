@@ -21,6 +21,7 @@
 #include "run/report_channels.h"
 #include "text/text_files.h"
 #include "text/working_folder.h"
+#include "transformacja_version.h"
 
 namespace tp {
 
@@ -40,7 +41,7 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 void writeProtocolHead(ReportChannels& ch, const RunSettings& settings, const std::string& folder) {
   static const Cp1250Text kRule(" " + std::string(80, '_'));
   static const Cp1250Text kTitle(
-      " TRANSFORMACJA PŁASKA w  systemie <KOLVEN 2006> program Transformacja plaska 5.0 dla systemu Linux");
+      " TRANSFORMACJA PŁASKA w  systemie <KOLVEN 2006> program Transformacja plaska " TP_VERSION_SHORT " dla systemu Linux");
   static const Cp1250Text kDate(" DATA: ");
   static const Cp1250Text kObject(" OBIEKT ROBOCZY: ");
   static const Cp1250Text kAuthor(" WYKONAWCA: ");

@@ -22,6 +22,7 @@
 #include "ui/fonts.h"
 #include "ui/help_windows.h"
 #include "ui/pictures.h"
+#include "transformacja_version.h"
 
 namespace tp {
 
@@ -89,7 +90,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::createControls() {
   setObjectName("Form2");
-  setWindowTitle(QString::fromUtf8("TRANSFORMACJA PŁASKA - podprogram  MORVIK -  wersja 5.0"));
+  setWindowTitle(QString::fromUtf8("TRANSFORMACJA PŁASKA - podprogram  MORVIK -  wersja " TP_VERSION_SHORT));
   setWindowIcon(applicationIcon());
   setFont(sansSerifFont(11));
   setCursor(Qt::CrossCursor);

@@ -25,9 +25,11 @@
  * primary coordinate|, so the normalised arguments of the control points lie
  * in [-1, 1].  The conformal and general polynomial fits use Householder QR
  * in long double of the normalised design matrix (never normal equations);
- * status 1 when a column of it lies within a relative 1e-13 of the span of
- * the preceding ones (numerical rank deficiency) or any computed value is
- * not finite.  Cofactors are the diagonal of (A^T A)^-1 of the real design
+ * status 1 when a column of it lies, relative to its norm, within 1e-13 of
+ * the span of the preceding ones, or within what a change of the primary
+ * coordinates by half a unit of their last shared decimal could produce
+ * (numerical rank deficiency; vexfit_fit_create in vexfit2.h states the
+ * criterion), or when any computed value is not finite.  Cofactors are the diagonal of (A^T A)^-1 of the real design
  * matrix A; for the isometric model those of the linearised model in
  * (tx, ty, alpha).
  *

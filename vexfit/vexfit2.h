@@ -110,12 +110,22 @@ int vexfit_coefficient_count(int model, int degree);
  * vexfit_fit_destroy); on failure *fit is NULL and, when `defect` is not
  * NULL, it says where a rank defect lies.
  *
- * precision: the uncertainty of the primary coordinates x1, y1 in their
- * unit (e.g. half a unit of the last decimal given: 0.0005 for
- * coordinates written with three decimals), or 0 when not known; it must
- * not be negative.  A design column counts as dependent on the columns
- * before it when its pivot |R_jj| in the QR of the normalised design
- * matrix does not exceed 1e-13 ||a_j|| (rank_test.h in the sources).
+ * precision: the uncertainty delta of the primary coordinates x1, y1 in
+ * their unit, e.g. half a unit of the last decimal given (0.0005 for
+ * coordinates written with three decimals); 0 to let the library find it:
+ * half a unit of the last decimal place that all x1, y1 share (values
+ * read from text with k decimals are integer multiples of 10^-k up to
+ * rounding), or 1e-15 of the largest |x1|, |y1| for computed values.  It
+ * must not be negative.  A column j of the normalised design matrix A
+ * counts as dependent on the columns before it (VEXFIT_E_RANK_DEFECT) when
+ * its pivot in the QR of A does not clearly exceed what rounding, or a
+ * change of the coordinates by delta, could produce:
+ *   |R_jj| <= max(1e-13 ||a_j||, 4 sqrt(2) delta scale G_j),
+ * G_j^2 the sum over the rows of |gradient of a_j in (xi, eta)|^2 (the
+ * derivation is in rank_test.h in the sources).  So control points on a
+ * circle written to the millimetre do not determine the quadratic
+ * polynomial, nor do points collinear to the last decimal the affine
+ * model.
  *
  * Fits of more than 25 000 control points are factorised in chunks on up
  * to 8 threads; the result does not depend on the number of threads.
