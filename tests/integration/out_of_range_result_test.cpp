@@ -14,13 +14,17 @@ namespace {
 using testing_support::WorkFolder;
 
 // 60 control points of a mildly curved mapping and, after them, n ordinary
-// points with one overflowing point (number 1009) in the middle.
+// points with one overflowing point (number 1009) in the middle.  The
+// control points' primary coordinates are written to the micrometre: with
+// millimetres the library's rank test rejects the polynomial of degree 9 on
+// them (one direction of it is barely above what rounding the coordinates
+// could change).
 void putLists(const WorkFolder& w, int ordinary) {
   std::string xy1, xy2;
   char line[128];
   for (int i = 1; i <= 60; ++i) {
     const double x = 100 + 37 * std::cos(i * 0.7) * (1 + i * 0.05), y = 200 + 41 * std::sin(i * 1.3) * (1 + i * 0.03);
-    std::snprintf(line, sizeof line, "%d %.3f %.3f\n", i, x, y);
+    std::snprintf(line, sizeof line, "%d %.6f %.6f\n", i, x, y);
     xy1 += line;
     std::snprintf(line, sizeof line, "%d %.3f %.3f\n", i, x * 1.0001 + 5000000 + 0.001 * (i % 3), y * 0.9999 + 6000000);
     xy2 += line;
