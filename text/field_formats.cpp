@@ -15,13 +15,12 @@ void appendStars(std::string& out, int width, int decimals) {
   out.append(static_cast<std::size_t>(n), '*');
 }
 
-// The fixed text (no filling) through std::to_chars, with the minus sign
-// dropped when every printed digit is zero.
+// The fixed text (no filling) through std::to_chars.  Only zero itself
+// (-0.0) loses its sign; this path serves values of 2^63 and more (which
+// are never zero) and more than 18 decimals.
 std::string_view slowFixed(char* buf, std::size_t cap, long double v, int decimals) {
-  auto r = std::to_chars(buf, buf + cap, v, std::chars_format::fixed, decimals);
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string_view::npos) s.remove_prefix(1);
-  return s;
+  auto r = std::to_chars(buf, buf + cap, v == 0 ? 0.0L : v, std::chars_format::fixed, decimals);
+  return std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void padTo(std::string& out, std::size_t length, int width) {

@@ -4,8 +4,10 @@
 //   fixed(v, w, d):   fixed-point with exactly d decimals, a leading "-"
 //                     for a negative value, right-aligned in w characters,
 //                     never cut (a longer number lengthens the field).  A
-//                     value whose printed digits are all zero carries no
-//                     minus sign.  A value that is not finite (never
+//                     negative value keeps its "-" when every printed
+//                     digit is zero ("-0.000"); zero itself (also -0.0)
+//                     is written without a sign.  A value that is not
+//                     finite (never
 //                     produced by a successful fit) fills the field with
 //                     '*' instead of printing "nan" or "inf" (at least
 //                     d + 2 of them).

@@ -164,7 +164,7 @@ bool fastFixedText(long double v, int decimals, char* buf, std::size_t& length) 
   } else {
     p = writeDecimalBackwards(p, n);
   }
-  if (b.negative && n != 0) *--p = '-';
+  if (b.negative && v != 0) *--p = '-';
   length = static_cast<std::size_t>(end - p);
   std::memcpy(buf, p, length);
   return true;

@@ -15,8 +15,9 @@ namespace tp {
 // The fixed text of v with d decimals (no filling): writes it to buf (at
 // least 48 characters) and its length, and returns true, when v is finite,
 // 0 <= d <= 18 and |v| * 10^d rounds below 2^63; returns false otherwise
-// (the caller then uses std::to_chars).  A value whose digits are all zero
-// carries no minus sign.
+// (the caller then uses std::to_chars).  A negative value keeps its minus
+// sign even when every printed digit is zero ("-0.000"); zero itself, of
+// either sign, is written without one.
 bool fastFixedText(long double v, int decimals, char* buf, std::size_t& length);
 
 }  // namespace tp

@@ -146,7 +146,7 @@ TEST(AccuracyAnalysis, NamesWidthsAndLargeFigures) {
   const std::vector<std::string> raw = stagetest::splitCrlf(bytes);
   ASSERT_EQ(raw.size(), 15u);
   EXPECT_EQ(raw[3], "ABCDEFGHIJKLMNOP      -0.01    1234.50");
-  EXPECT_EQ(raw[4], "            \xb3\xb9k\x9c    2000.00       0.00");
+  EXPECT_EQ(raw[4], "            \xb3\xb9k\x9c    2000.00      -0.00");
   // Sx = sqrt((0.0123^2 + 2000^2) / 2) = 1414.2136, Sy = 872.9233,
   // S = sqrt(Sx^2 + Sy^2) = 1661.9251, Smax = 2000.000000004 at the second.
   EXPECT_EQ(raw[8], "  sX =    1414.21  sY =     872.92  s =    1661.93");

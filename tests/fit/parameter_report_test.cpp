@@ -78,7 +78,7 @@ TEST(ControlPointListing, NamesRightAlignedAndFieldsThatGrow) {
               {std::string(84, '-'), " WYKAZ WSPÓŁRZĘDNYCH PUNKTÓW DOSTOSOWANIA",
                "                        Układ pierwotny              Układ wtórny",
                "          Nr            x1            y1            x2            y2",
-               "              12        987.65          0.00    5750000.12    7450000.00",
+               "              12        987.65         -0.00    5750000.12    7450000.00",
                "ABCDEFGHIJKLMNOP         -1.00 123456789012.50          0.00          1.00"});
 }
 

@@ -13,13 +13,13 @@ namespace tp::fuzz {
 namespace {
 
 // The field by the rule, through std::to_chars: fixed notation with d
-// decimals, no minus sign when every printed digit is zero, blanks on the
-// left up to the width, never cut.
+// decimals, a minus sign for every negative value (also when its printed
+// digits are all zero), none for zero itself (-0.0 included), blanks on
+// the left up to the width, never cut.
 std::string expectedField(long double v, int width, int decimals) {
   static char buf[5200];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0L : v, std::chars_format::fixed, decimals);
   std::string s(buf, r.ptr);
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
   return s;
 }

@@ -139,7 +139,7 @@ TEST(ResultsStage, SmallRunLineByLine) {
        "                                  (pierwotne)   (bez korekt Hausbrandta)      Hausbrandta",
        "              Nr             x             y             X             Y       dx      dy",
        "              K1        100.00        200.00        201.00        197.00     0.10    -0.20",
-       "              K2         -1.00         -1.00         -1.00         -4.00     0.00     0.00",
+       "              K2         -1.00         -1.00         -1.00         -4.00    -0.00     0.00",
        "ABCDEFGHIJKLMNOP        987.65 123456789012.50       1976.31 123456789009.50     0.99 -123456789.01",
        std::string(101, '-'),
        " OPIS POZOSTAŁYCH PLIKÓW WYNIKOWYCH UTWORZONYCH W KATALOGU ROBOCZYM:",
@@ -152,7 +152,7 @@ TEST(ResultsStage, SmallRunLineByLine) {
        "              transformowanych (z wyłączeniem punktów dostosowania)",
        std::string(87, '_') + "kolven_2006___"});
   expectLines(r.lines("xy.tra"), {"              K1        201.00        197.00     0.10    -0.20",
-                                  "              K2         -1.00         -4.00     0.00     0.00",
+                                  "              K2         -1.00         -4.00    -0.00     0.00",
                                   "ABCDEFGHIJKLMNOP       1976.31 123456789009.50     0.99 -123456789.01"});
   expectLines(r.lines("xy_sk.tra"), {"              K1        201.10        196.80     0.22",
                                      "              K2         -1.00         -4.00     0.00",

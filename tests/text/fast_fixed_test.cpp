@@ -18,13 +18,12 @@
 namespace tp {
 namespace {
 
-// std::to_chars, without the minus sign when every digit is zero.
+// std::to_chars, which keeps the minus sign of a negative value whose
+// digits are all zero; only -0.0 itself is written without one.
 std::string reference(long double v, int d) {
   char buf[6000];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-  std::string s(buf, r.ptr);
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  auto r = std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0L : v, std::chars_format::fixed, d);
+  return std::string(buf, r.ptr);
 }
 
 class FastFixedAgainstToChars : public ::testing::Test {

@@ -41,13 +41,19 @@ TEST(FixedFormat, Table) {
       {-99999999.5L, 8, 2, "-99999999.50"},
       {1.0L, 0, 2, "1.00"},
       {12.0L, 2, 0, "12"},
-      // Zero digits carry no sign.
+      // A negative value keeps its sign when every digit is zero; zero
+      // itself, -0.0 included, has none.
       {-0.0L, 8, 2, "    0.00"},
-      {-0.00001L, 10, 4, "    0.0000"},
-      {-0.00049L, 0, 3, "0.000"},
+      {0.0L, 0, 3, "0.000"},
+      {-0.00001L, 10, 4, "   -0.0000"},
+      {0.00001L, 10, 4, "    0.0000"},
+      {-0.00049L, 0, 3, "-0.000"},
       {-0.0005001L, 0, 3, "-0.001"},
-      {-1e-300L, 0, 4, "0.0000"},
-      {-4e-4950L, 0, 2, "0.00"},  // denormal
+      {-1e-300L, 0, 4, "-0.0000"},
+      {-4e-4950L, 0, 2, "-0.00"},  // denormal
+      {-0.4L, 0, 0, "-0"},
+      {-0.004L, 8, 2, "   -0.00"},
+      {-1e-30L, 0, 20, "-0.00000000000000000000"},  // more decimals than the integer method takes
       // Rounding of values that lie just off the decimal (exact value
       // below or above the literal's text).
       {0.0005L, 0, 3, "0.000"},
