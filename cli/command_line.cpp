@@ -82,9 +82,11 @@ std::string usageText() {
          "      model 1 konforemna (domyślna), 2 ogólno-wielomianowa, 3 izometryczna;\n"
          "      stopień wielomianu (domyślnie 1); liczba miejsc po przecinku wyników\n"
          "      (domyślnie 4); N wątków obliczania punktów (0 = wszystkie rdzenie).\n"
-         "      Wypisuje wiersze 0-13 monitora; komunikaty idą na stderr.\n"
-         "      Kod wyjścia: 0 koniec bez błędów, 1 koniec z błędami (Err.tra),\n"
-         "      3 brak zbioru lub błąd pliku, 2 błędne wywołanie.\n"
+         "      Wypisuje wiersze 0-13 monitora; komunikaty o błędach idą na stderr.\n"
+         "      Kod wyjścia: 0 koniec bez błędów (także gdy err.tra zawiera tylko\n"
+         "      powtórzenia numerów punktów), 1 koniec z błędną współrzędną albo\n"
+         "      defektem układu (okno pokazałoby panel Err.tra), 3 brak zbioru\n"
+         "      lub błąd pliku, 2 błędne wywołanie.\n"
          "  transformacja --help | --version\n";
 }
 

@@ -11,7 +11,8 @@
 namespace tp {
 
 // The front end of a run without a window: monitor lines kept in memory,
-// message texts to a stream, the model "selected" as given.
+// message texts to a stream (control characters escaped, terminal_text.h;
+// the closing "Koniec" box is not echoed), the model "selected" as given.
 class HeadlessFrontend : public Frontend {
  public:
   // The monitor starts as the window's memo does: its heading line and
@@ -35,13 +36,16 @@ class HeadlessFrontend : public Frontend {
   bool errorPanel_ = false;
 };
 
-// Exit status of --run: 0 "Koniec" with the error panel hidden, 1 "Koniec"
-// with it shown, 3 refused or stopped by a file error.
+// Exit status of --run: 0 the run ended with the error panel hidden (a
+// run whose only findings are repeated points included: err.tra then has
+// lines, but the window would not show its panel), 1 it ended with the
+// panel shown (an invalid coordinate, a defect), 3 refused or stopped by a
+// file error.
 int exitStatus(RunOutcome outcome, bool errorPanelVisible);
 
 // Runs one transformation in the working folder text, prints the 14
-// monitor lines to out and the message texts to err; returns the exit
-// status.
+// monitor lines to out and the message texts to err, both with control
+// characters escaped; returns the exit status.
 int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err);
 
 }  // namespace tp

@@ -84,7 +84,7 @@ class IoFaults : public testing::Test {
     if (kAddressSanitizer) GTEST_SKIP() << "a preloaded library cannot come before the AddressSanitizer runtime";
     counts_ = cleanRun(reference_, complete_);
     ASSERT_EQ(complete_.status, 1) << complete_.err;  // invalid coordinates show the panel
-    ASSERT_EQ(complete_.err, "Koniec\n");
+    ASSERT_EQ(complete_.err, "");
     ASSERT_EQ(counts_.closes, 5);
     ASSERT_GT(counts_.writes, 5);   // the buffers were flushed during the run too
     ASSERT_GE(counts_.reads, 4);    // two lists, each read to its end

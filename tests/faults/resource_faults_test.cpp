@@ -111,7 +111,7 @@ TEST(ConcurrentRuns, ASecondRunWaitsForTheFirstToEnd) {
   held.reset();
   const BinaryRun r = later.get();
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "Koniec\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(ConcurrentRuns, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
@@ -155,7 +155,7 @@ TEST(ResourceLimits, NoThreadsLeaveTheSerialLoopWithTheSameBytes) {
   const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "8"}, limits);
   if (r.status == 126 || r.status == 127) GTEST_SKIP() << "user 65534 cannot run the binary";
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "Koniec\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, reference.out);
   for (const char* o : kOutputs) EXPECT_TRUE(withoutFolder(f, o) == withoutFolder(serial, o)) << o << " differs";
 }
@@ -176,7 +176,7 @@ TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
     if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
     if (r.status == 1) {
       completed = true;
-      EXPECT_EQ(r.err, "Koniec\n");
+      EXPECT_EQ(r.err, "");
       continue;
     }
     EXPECT_EQ(r.status, 3) << r.err;

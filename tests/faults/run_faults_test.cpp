@@ -180,7 +180,6 @@ TEST(FileError, ListThatFailsWhileRead) {
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nInput/output error\n" + kUntouched);
-    EXPECT_EQ(r.err.find("Koniec"), std::string::npos);
     EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
     EXPECT_EQ(fs::read_symlink(f / list), "/proc/self/mem");
   }
@@ -288,7 +287,7 @@ TEST(OutputFiles, WhateverStandsAtAnOutputNameIsReplacedNotFollowed) {
 
       const BinaryRun r = run(f);
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(r.err, "Koniec\n");
+      EXPECT_EQ(r.err, "");
       EXPECT_EQ(readFile(f / "xy1"), kXy1);
       EXPECT_EQ(readFile(f / "xy2"), kXy2);
       EXPECT_EQ(outside.names(), outsideBefore);  // nothing created outside the folder
@@ -610,7 +609,7 @@ TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   control.put("xy2", kXy2);
   const BinaryRun ordinary = runBinary({"--run", "--folder", control.path().string()}, limits);
   ASSERT_EQ(ordinary.status, 1) << ordinary.err;
-  ASSERT_EQ(ordinary.err, "Koniec\n");
+  ASSERT_EQ(ordinary.err, "");
 
   Folder f;
   f.put("xy2", kXy2);
@@ -628,7 +627,7 @@ TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   EXPECT_TRUE(r.status == 1 || (r.status == 3 && r.err.find(shown(f, "xy1")) != std::string::npos))
       << "status " << r.status << ": " << r.err;
   if (r.status == 1) {
-    EXPECT_EQ(r.err, "Koniec\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_NE(f.file("Protokol.tra").find("(xy1) = 0\r\n"), std::string::npos);
   }
   EXPECT_EQ(fs::file_size(f / "xy1"), 1536ull << 20);

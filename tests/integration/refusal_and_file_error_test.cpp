@@ -56,7 +56,6 @@ TEST(RunFileError, OutputOccupiedByADirectoryStopsTheRun) {
     EXPECT_EQ(o.status, 3);
     // The message names the file as the user sees it, and the reason.
     EXPECT_NE(o.messages.find(w.path().string() + "\\" + blocked), std::string::npos) << o.messages;
-    EXPECT_EQ(o.messages.find("Koniec"), std::string::npos);
     EXPECT_EQ(w.file("xy1"), xy1);
     EXPECT_EQ(w.file("xy2"), xy2);
   }
@@ -95,7 +94,7 @@ TEST(RunOutputs, LinkToAFullDeviceIsReplacedNotWritten) {
     auto o = w.run();
     SCOPED_TRACE(target);
     EXPECT_EQ(o.status, 0) << o.messages;
-    EXPECT_EQ(o.messages, "Koniec\n");
+    EXPECT_EQ(o.messages, "");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.path() / target)));
     EXPECT_EQ(w.file("xy.tra"), plain.file("xy.tra"));
     EXPECT_EQ(w.file("err.tra"), plain.file("err.tra"));
