@@ -41,16 +41,33 @@ void MatchCommonPoints(PointTables& tables, Report& channels, NameIndex& index) 
   // First every secondary row's partner, in row order (taking a row
   // changes only the index's chains and firstStar), then the copies, so
   // that the rows of both passes can be fetched ahead.
+  // A pair in which either side has an invalid coordinate text is no
+  // control point: its -1.0 would enter the fit as a real coordinate.  The
+  // primary row stays untaken (so it is transformed, its results marked as
+  // having no value) and a line says why the name is missing from the
+  // control points.
+  static const Cp1250Text kSkipped(" *** Punkt ");
+  static const Cp1250Text kSkippedTail(" z błędną współrzędną pominięty jako punkt dostosowania");
+  std::string skipped;
   const std::int32_t secondaryCount = tables.secondaryCount;
   std::int32_t* partner = index.moreRows();
   for (std::int32_t i = 1; i <= secondaryCount; ++i) {
     if (i + kPrefetchRows <= secondaryCount) index.prefetch(secondary.name[i + kPrefetchRows]);
     const PointName& t = secondary.name[i];
     std::int32_t j = 0;
+    std::int32_t* head = nullptr;
     if (t.isMarker()) {
       if (firstStar != none) j = firstStar;
-    } else if (std::int32_t* head = index.find(t); head && *head != 0) {
+    } else if (head = index.find(t); head && *head != 0) {
       j = *head;
+    }
+    if (j != 0 && (secondary.invalid[i] != 0 || primary.invalid[j] != 0)) {
+      skipped.assign(kSkipped.bytes());
+      skipped.append(t.view());
+      skipped.append(kSkippedTail.bytes());
+      channels.protocolAndErrLog(skipped);
+      j = 0;
+    } else if (j != 0 && !t.isMarker()) {
       *head = next[j];
       if (j < firstStar) firstStar = j;
     }
@@ -72,9 +89,11 @@ void MatchCommonPoints(PointTables& tables, Report& channels, NameIndex& index) 
     secondary.name[n] = t;
     secondary.x[n] = secondary.x[i];
     secondary.y[n] = secondary.y[i];
+    secondary.invalid[n] = 0;
     transform.name[n] = t;
     transform.x[n] = primary.x[j];
     transform.y[n] = primary.y[j];
+    transform.invalid[n] = 0;
     primary.name[j] = marker;
   }
   tables.controlCount = n;
@@ -93,6 +112,7 @@ void MatchCommonPoints(PointTables& tables, Report& channels, NameIndex& index) 
     transform.name[m] = primary.name[j];
     transform.x[m] = primary.x[j];
     transform.y[m] = primary.y[j];
+    transform.invalid[m] = primary.invalid[j];
   }
   tables.transformCount = m;
 }

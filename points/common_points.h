@@ -12,6 +12,12 @@
 // name, if not taken".  The lookups read only the index and never the
 // primary names, so all partners are found first and the rows copied
 // after, which lets both passes fetch their rows ahead.
+//
+// A pair whose primary or secondary row has an invalid coordinate text
+// is not taken: the line " *** Punkt <name> z błędną współrzędną pominięty
+// jako punkt dostosowania" goes to the protocol and err.tra (in secondary
+// order, before the count of common points), the secondary row is
+// dropped and the primary row stays a point to transform.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +30,9 @@ namespace tp {
 
 // Builds the control points (secondary rows 1..n compacted in place,
 // transform rows 1..n) and appends the other primary points; sets
-// controlCount, secondaryCount and transformCount; writes the protocol line
-// and monitor line 6.  Linear through the name index.
+// controlCount, secondaryCount and transformCount; writes the lines of
+// skipped pairs, the protocol line of the count and monitor line 6.
+// Linear through the name index.
 void MatchCommonPoints(PointTables& tables, Report& channels, NameIndex& index);
 
 }  // namespace tp

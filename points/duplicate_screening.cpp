@@ -94,6 +94,7 @@ std::int32_t ScreenDuplicates(PointTable& table, std::int32_t n, ListKind list, 
       table.name[kept] = table.name[i];
       table.x[kept] = table.x[i];
       table.y[kept] = table.y[i];
+      table.invalid[kept] = table.invalid[i];
     }
   }
 

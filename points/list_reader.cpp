@@ -30,8 +30,13 @@ class ListReader {
     if (n_ >= table_.capacity) return false;
     ++n_;
     table_.name[n_] = PointName::fromToken(number);
-    table_.x[n_] = coordinate(line.field(2), number);
-    table_.y[n_] = coordinate(line.field(3), number);
+    bool valid = true;
+    table_.x[n_] = coordinate(line.field(2), number, valid);
+    std::uint8_t invalid = valid ? 0 : kInvalidX;
+    valid = true;
+    table_.y[n_] = coordinate(line.field(3), number, valid);
+    if (!valid) invalid |= kInvalidY;
+    table_.invalid[n_] = invalid;
     return true;
   }
 
@@ -53,10 +58,12 @@ class ListReader {
   }
 
  private:
-  // The value of a coordinate text, or -1 after logging an invalid one.
-  long double coordinate(std::string_view text, std::string_view number) {
+  // The value of a coordinate text, or -1 after logging an invalid one
+  // (valid then becomes false).
+  long double coordinate(std::string_view text, std::string_view number, bool& valid) {
     long double v;
     if (ParseCoordinate(text, v)) return v;
+    valid = false;
     static const Cp1250Text kInvalid(" *** Błąd współrzędnej punktu ");
     message_.assign(kInvalid.bytes());
     message_.append(number);

@@ -29,8 +29,8 @@ struct ReadResult {
 
 // Reads the open list to its end (or to a Ctrl-Z) into the table from row
 // 1, closes the file and writes the count line to the protocol.  Invalid
-// coordinate texts are logged (protocol, err.tra, error panel) and stored
-// as -1.0.  At the first point line beyond the table's capacity it stops,
+// coordinate texts are logged (protocol, err.tra, error panel), stored as
+// -1.0 and marked in the row's invalid bits (kInvalidX, kInvalidY).  At the first point line beyond the table's capacity it stops,
 // closes the file, writes " *** Przekroczona maksymalna liczba punktów
 // (200 000) w zbiorze xy1" (or xy2) to the protocol and err.tra, shows the
 // error panel and returns overflow = true without the count line.

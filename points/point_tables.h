@@ -12,12 +12,22 @@ namespace tp {
 
 inline constexpr std::int32_t kMaxPoints = 200000;
 
-// One table of named points: name, x, y.  The columns are owned by
-// PointTables; a PointTable is a view with the table's capacity.
+// The bits of PointTable::invalid: which coordinate text of the row was
+// not a valid number (its value is then the -1.0 the reader stores).
+inline constexpr std::uint8_t kInvalidX = 1;
+inline constexpr std::uint8_t kInvalidY = 2;
+
+// One table of named points: name, x, y, and the invalid-text bits of
+// each row.  The columns are owned by PointTables; a PointTable is a view
+// with the table's capacity.  The -1.0 of an invalid text is kept in x or
+// y (the repeat differences use it as it stands); the bits keep such a
+// row from ever being a control point and its results from carrying
+// coordinates that look real.
 struct PointTable {
   PointName* name = nullptr;
   long double* x = nullptr;
   long double* y = nullptr;
+  std::uint8_t* invalid = nullptr;
   std::int32_t capacity = 0;  // highest usable row
 };
 
@@ -55,6 +65,7 @@ class PointTables {
   std::int32_t capacity_;
   std::unique_ptr<PointName[]> names_;
   std::unique_ptr<long double[]> reals_;
+  std::unique_ptr<std::uint8_t[]> flags_;
 };
 
 }  // namespace tp

@@ -23,8 +23,13 @@ using PointEntry = void (*)(const long double* x, const long double* y, long dou
 
 // One transformed point: X, Y by the model, the correction dx, dy, the
 // final Xk = X + dx, Yk = Y + dy (all from the entry) and dr = |(dx, dy)|.
+// A row whose coordinate text was invalid (invalidInput holds its
+// kInvalidX / kInvalidY bits) is not sent through the entry: every value
+// is NaN, which the fields print as stars, so that no result of it looks
+// like a coordinate.  Such NaNs are no failure of the computation.
 struct TransformedPoint {
   long double X = 0, Y = 0, Xk = 0, Yk = 0, dx = 0, dy = 0, dr = 0;
+  std::uint8_t invalidInput = 0;
 };
 
 // What stays the same from call to call, bound to one entry.
@@ -38,8 +43,9 @@ class PointTransformer {
         high_(tables.capacity()),
         fit_(fit) {}
 
-  // Row i of the transform table through the entry.  Safe to call from
-  // several threads at once.
+  // Row i of the transform table through the entry (NaNs for a row with
+  // an invalid coordinate text).  Safe to call from several threads at
+  // once.
   TransformedPoint operator()(std::int32_t i) const;
 
  private:

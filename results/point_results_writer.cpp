@@ -19,8 +19,11 @@ namespace {
 
 // A result the fixed-point fields cannot show (the model overflowed the
 // range of the reals for this point): its fields are filled with '*', and
-// the point is named in an error line after its listing line.
+// the point is named in an error line after its listing line.  The stars
+// of a point whose coordinate text was invalid are no such failure: the
+// reader has named it already.
 bool printable(const TransformedPoint& p) {
+  if (p.invalidInput != 0) return true;
   for (long double v : {p.X, p.Y, p.Xk, p.Yk, p.dx, p.dy, p.dr})
     if (!std::isfinite(v)) return false;
   return true;

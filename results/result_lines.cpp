@@ -1,5 +1,7 @@
 #include "results/result_lines.h"
 
+#include <limits>
+
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "points/name_field.h"
@@ -17,9 +19,10 @@ void appendNumber(std::string& out, long double v, int width, int d) {
 
 void appendListingLine(std::string& out, const PointName& name, long double x, long double y,
                        const TransformedPoint& p, int d) {
+  const long double none = std::numeric_limits<long double>::quiet_NaN();
   appendName16(out, name);
-  appendNumber(out, x, 13, d);
-  appendNumber(out, y, 13, d);
+  appendNumber(out, (p.invalidInput & kInvalidX) != 0 ? none : x, 13, d);
+  appendNumber(out, (p.invalidInput & kInvalidY) != 0 ? none : y, 13, d);
   appendNumber(out, p.X, 13, d);
   appendNumber(out, p.Y, 13, d);
   appendNumber(out, p.dx, 8, d);

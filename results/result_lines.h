@@ -12,7 +12,8 @@
 namespace tp {
 
 // name(16) x(13) y(13) X(13) Y(13) dx(8) dy(8), one blank before each
-// number; d decimals.
+// number; d decimals.  A given coordinate whose text was invalid (the
+// bits of p.invalidInput) prints as stars like the results of the row.
 void appendListingLine(std::string& out, const PointName& name, long double x, long double y,
                        const TransformedPoint& p, int d);
 // name(16) X(13) Y(13) dx(8) dy(8).

@@ -3,7 +3,8 @@
 // semicolon; lines ending at LF with every CR dropped; a point line has at
 // least three fields and a first field other than "0"; names are the
 // first 16 bytes as read; coordinate texts by their grammar, invalid ones
-// logged and stored as -1; at most 200 000 point lines per list.
+// logged and stored as -1 (such a point is never a control point, and its
+// results print as stars); at most 200 000 point lines per list.
 //
 // The second list is the first list's four control points moved by
 // (5 000 000, 6 000 000), so every other primary point comes out of the
@@ -130,6 +131,9 @@ struct Placed {
   std::string x, y;  // as written with 4 decimals
 };
 
+// The X and Y fields of a point whose coordinate text was invalid.
+const std::string kNoValue(13, '*');
+
 struct Case {
   const char* what;
   std::function<std::string()> xy1;
@@ -160,7 +164,7 @@ std::vector<Case> cases() {
                  for (int i = 0; i < 99'997; ++i) l += ";7";
                  return kControl1 + l + "\n";
                },
-               5, {"F2"}, 1, 4, false, {{"F2", "5000011.0000", "5999999.0000"}}});
+               5, {"F2"}, 1, 4, false, {{"F2", kNoValue, kNoValue}}});
   v.push_back({"a file of NUL bytes", [] { return std::string(1 << 20, '\0'); }, 0, {}, 1, 0, true, {}});
   v.push_back({"a UTF-8 byte-order mark before the first name (it is part of the name)",
                [] { return "\xEF\xBB\xBF" + kControl1 + "M1 1 2\n"; },
@@ -182,8 +186,9 @@ std::vector<Case> cases() {
                    if (c == '\n') c = '\r';
                  return s;
                },
-               // "C1 100.00 200.00C2 300.00 ...": the point C1 with y "200.00C2".
-               1, {"C1"}, 1, 1, true, {}});
+               // "C1 100.00 200.00C2 300.00 ...": the point C1 with y "200.00C2",
+               // which is therefore no control point.
+               1, {"C1"}, 1, 0, true, {}});
   v.push_back({"names with bytes above 127, one of 20 bytes",
                [] {
                  return kControl1 + "\xB3\xF3" "d\xBC 1 2\n" + "\x81\x83\x88\x90\x98\xFF 3 4\n" +
@@ -192,7 +197,7 @@ std::vector<Case> cases() {
                7, {"\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3"}, 1, 4, false,
                {{"\xB3\xF3" "d\xBC", "5000001.0000", "6000002.0000"},
                 {"\x81\x83\x88\x90\x98\xFF", "5000003.0000", "6000004.0000"},
-                {"\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF", "5000005.0000", "5999999.0000"}}});
+                {"\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF", kNoValue, kNoValue}}});
   v.push_back({"coordinates of 5 000 digits",
                [] {
                  return kControl1 + "D1 1" + std::string(4999, '0') + " 2\n" +       // 10^4999: beyond the range
@@ -200,13 +205,13 @@ std::vector<Case> cases() {
                         "D3 1" + std::string(4999, '0') + "e-4999 3." + std::string(4998, '0') + "1\n";  // 1, 3.000...1
                },
                7, {"D1"}, 1, 4, false,
-               {{"D1", "4999999.0000", "6000002.0000"},
+               {{"D1", kNoValue, kNoValue},
                 {"D2", "5000000.3333", "6000007.0000"},
                 {"D3", "5000001.0000", "6000003.0000"}}});
   v.push_back({"1e4932, 1e4933, 1e-4999 and -0",
                [] { return kControl1 + "E1 1e4933 1\n" + "E2 1e-4999 -0\n" + "E3 -0 1e-4999\n" + "E4 5 1e4932\n"; },
                8, {"E1"}, 1, 4, false,
-               {{"E1", "4999999.0000", "6000001.0000"},
+               {{"E1", kNoValue, kNoValue},
                 {"E2", "5000000.0000", "6000000.0000"},
                 {"E3", "5000000.0000", "6000000.0000"}}});
   v.push_back({"exactly 200 000 point lines, with lines that are no points between them",

@@ -51,6 +51,7 @@ int pointList(const std::uint8_t* data, std::size_t size) {
   for (std::int32_t r = 0; r <= kMaxCapacity; ++r) {
     table.name[r] = kSentinel;
     table.x[r] = table.y[r] = kSentinelValue;
+    table.invalid[r] = kInvalidX | kInvalidY;  // stale bits: a valid row must clear them
   }
 
   list.put(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -85,6 +86,8 @@ int pointList(const std::uint8_t* data, std::size_t size) {
     TP_FUZZ_CHECK(table.name[r].view() == p.name, row + " name");
     TP_FUZZ_CHECK(sameValue(table.x[r], p.x), row + " x");
     TP_FUZZ_CHECK(sameValue(table.y[r], p.y), row + " y");
+    const std::uint8_t bits = static_cast<std::uint8_t>((p.xValid ? 0 : kInvalidX) | (p.yValid ? 0 : kInvalidY));
+    TP_FUZZ_CHECK(table.invalid[r] == bits, row + " invalid bits");
   }
   // Row 0 and the rows beyond the count keep what they held.
   for (std::int32_t r = 0; r <= kMaxCapacity; ++r) {

@@ -39,15 +39,15 @@ class MonitorFrontend : public Frontend {
 struct Row {
   std::string name;
   long double x, y;
+  std::uint8_t invalid = 0;  // kInvalidX, kInvalidY
 };
 
-// A real right-aligned in 10 characters with 3 decimals, no minus sign
-// when every printed digit is zero.
+// A real right-aligned in 10 characters with 3 decimals; zero itself
+// without a sign.
 std::string field10(long double v) {
   char buf[128];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0L : v, std::chars_format::fixed, 3);
   std::string s(buf, r.ptr);
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   if (s.size() < 10) s.insert(0, 10 - s.size(), ' ');
   return s;
 }
@@ -88,15 +88,24 @@ void referenceScreen(std::vector<Row>& t, bool xy2, std::string& protocol, std::
 }
 
 // The nested scan of the matching, literally: returns the control rows
-// (secondary side) and the transform rows.
+// (secondary side) and the transform rows.  The first primary row of the
+// name is the partner; when either row has an invalid coordinate the pair
+// is reported and not taken.
 void referenceMatch(std::vector<Row>& primary, std::vector<Row>& secondary, std::vector<Row>& transform,
-                    std::string& protocol, std::array<std::string, 14>& monitor) {
+                    std::string& protocol, std::string& errLog, std::array<std::string, 14>& monitor) {
   std::vector<Row> control;
   for (const Row& s : secondary) {
     for (Row& p : primary) {
       if (p.name != s.name) continue;
+      if (s.invalid != 0 || p.invalid != 0) {
+        const std::string line = " *** Punkt " + s.name +
+                                 " z b\xB3\xEA" "dn\xB9 wsp\xF3\xB3rz\xEA" "dn\xB9 pomini\xEAty jako punkt dostosowania\r\n";
+        protocol += line;
+        errLog += line;
+        break;
+      }
       control.push_back(s);
-      transform.push_back({s.name, p.x, p.y});
+      transform.push_back({s.name, p.x, p.y, 0});
       p.name = "*";
       break;
     }
@@ -114,11 +123,17 @@ std::vector<Row> names(std::string_view text, int list) {
   while (start <= text.size() && static_cast<std::int32_t>(rows.size()) < kCapacity) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view token = text.substr(start, end - start);
+    std::string_view token = text.substr(start, end - start);
     start = end + 1;
     if (token.empty()) continue;
+    // A token ending in '!' or '?' is a row whose x or y text was invalid
+    // (the mark is not part of the name).
+    std::uint8_t invalid = 0;
+    if (token.size() > 1 && token.back() == '!') invalid = kInvalidX;
+    if (token.size() > 1 && token.back() == '?') invalid = kInvalidY;
+    if (invalid != 0) token.remove_suffix(1);
     const long double k = static_cast<long double>(rows.size() + 1);
-    rows.push_back({std::string(token.substr(0, 16)), k * 1.5L + 0.125L * list, -2.25L * k + list});
+    rows.push_back({std::string(token.substr(0, 16)), k * 1.5L + 0.125L * list, -2.25L * k + list, invalid});
   }
   return rows;
 }
@@ -130,6 +145,7 @@ void checkTable(const PointTable& got, std::int32_t count, const std::vector<Row
     const Row& w = want[static_cast<std::size_t>(r - 1)];
     TP_FUZZ_CHECK(got.name[r].view() == w.name, std::string(what) + " name of row " + std::to_string(r));
     TP_FUZZ_CHECK(got.x[r] == w.x && got.y[r] == w.y, std::string(what) + " coordinates of row " + std::to_string(r));
+    TP_FUZZ_CHECK(got.invalid[r] == w.invalid, std::string(what) + " invalid bits of row " + std::to_string(r));
   }
 }
 
@@ -151,12 +167,14 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
     tables.primary.name[r] = PointName::fromToken(primary[i].name);
     tables.primary.x[r] = primary[i].x;
     tables.primary.y[r] = primary[i].y;
+    tables.primary.invalid[r] = primary[i].invalid;
   }
   for (std::size_t i = 0; i < secondary.size(); ++i) {
     const std::int32_t r = static_cast<std::int32_t>(i + 1);
     tables.secondary.name[r] = PointName::fromToken(secondary[i].name);
     tables.secondary.x[r] = secondary[i].x;
     tables.secondary.y[r] = secondary[i].y;
+    tables.secondary.invalid[r] = secondary[i].invalid;
   }
 
   OutputFile protocol, errLog;
@@ -177,7 +195,7 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
   referenceScreen(primary, false, wantProtocol, wantErr, wantMonitor);
   referenceScreen(secondary, true, wantProtocol, wantErr, wantMonitor);
   std::vector<Row> transform;
-  referenceMatch(primary, secondary, transform, wantProtocol, wantMonitor);
+  referenceMatch(primary, secondary, transform, wantProtocol, wantErr, wantMonitor);
 
   TP_FUZZ_CHECK(protocolFile.get() == wantProtocol, "protocol lines");
   TP_FUZZ_CHECK(errFile.get() == wantErr, "err.tra lines");

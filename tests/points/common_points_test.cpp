@@ -162,3 +162,57 @@ TEST(CommonPoints, SameAsNestedScanOnRandomLists) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+// A point with an invalid coordinate text in either list is never a
+// control point: the pair is reported (protocol and err.tra, before the
+// count), the secondary row dropped, and the primary row transformed with
+// its invalid bits, which travel through the screening's compaction.
+TEST(CommonPoints, PairWithAnInvalidCoordinateIsNoControlPoint) {
+  PointTables t(20);
+  NameIndex index(20);
+  const Point primary[] = {{"R", 1, 1}, {"R", 2, 2}, {"1", 10, 11}, {"2", -1, 21}, {"3", 30, 31}, {"4", 40, -1}};
+  const std::uint8_t primaryBits[] = {0, 0, 0, kInvalidX, 0, kInvalidY};
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    t.primary.name[i] = PointName::fromToken(primary[i - 1].name);
+    t.primary.x[i] = primary[i - 1].x;
+    t.primary.y[i] = primary[i - 1].y;
+    t.primary.invalid[i] = primaryBits[i - 1];
+  }
+  const Point secondary[] = {{"4", 400, 401}, {"3", -1, -1}, {"2", 200, 201}, {"1", 100, 101}, {"5", -1, 0}};
+  const std::uint8_t secondaryBits[] = {0, kInvalidX | kInvalidY, 0, 0, kInvalidX};
+  for (std::int32_t i = 1; i <= 5; ++i) {
+    t.secondary.name[i] = PointName::fromToken(secondary[i - 1].name);
+    t.secondary.x[i] = secondary[i - 1].x;
+    t.secondary.y[i] = secondary[i - 1].y;
+    t.secondary.invalid[i] = secondaryBits[i - 1];
+  }
+  // Stale bits of an earlier run in the transform rows.
+  for (std::int32_t i = 0; i <= 20; ++i) t.transform.invalid[i] = kInvalidX | kInvalidY;
+  StageChannels screening;
+  t.primaryCount = ScreenDuplicates(t.primary, 6, kListXy1, screening.channels(), index);  // drops the second R
+  t.secondaryCount = 5;
+  StageChannels io;
+  MatchCommonPoints(t, io.channels(), index);
+
+  EXPECT_EQ(t.controlCount, 1);
+  EXPECT_EQ(rowsOf(t.secondary, t.secondaryCount), (std::vector<Point>{{"1", 100, 101}}));
+  EXPECT_EQ(rowsOf(t.transform, t.transformCount),
+            (std::vector<Point>{{"1", 10, 11}, {"R", 1, 1}, {"2", -1, 21}, {"3", 30, 31}, {"4", 40, -1}}));
+  const std::uint8_t wantBits[] = {0, 0, kInvalidX, 0, kInvalidY};
+  for (std::int32_t i = 1; i <= t.transformCount; ++i) EXPECT_EQ(t.transform.invalid[i], wantBits[i - 1]) << i;
+
+  const std::string skipTail = " z b\xB3\xEA" "dn\xB9 wsp\xF3\xB3rz\xEA" "dn\xB9 pomini\xEAty jako punkt dostosowania";
+  const std::vector<std::string> skipped = {" *** Punkt 4" + skipTail, " *** Punkt 3" + skipTail,
+                                            " *** Punkt 2" + skipTail};
+  std::vector<std::string> matching = skipped;
+  matching.push_back(kCommon + "1");
+  EXPECT_EQ(io.protocolBytes(), crlfLines(matching));
+  EXPECT_EQ(io.errLogBytes(), crlfLines(skipped));
+  EXPECT_EQ(io.frontend.monitor[6], "1 = Liczba punktów łącznych");
+}
+
+}  // namespace
+}  // namespace tp

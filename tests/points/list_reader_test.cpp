@@ -114,6 +114,20 @@ TEST(ListReader, PointLinesFieldsAndInvalidCoordinates) {
   }
 }
 
+TEST(ListReader, InvalidTextsMarkTheirRowAndValidRowsClearStaleMarks) {
+  StageChannels io;
+  io.folder.write("xy", "D 100.0 abc\nE q r\nF 1 2\nG x 2\n");
+  PointTables tables(10);
+  for (std::int32_t i = 0; i <= 10; ++i) tables.secondary.invalid[i] = kInvalidX | kInvalidY;  // an earlier run
+  InputFile file;
+  file.open(io.folder.file("xy"));
+  ASSERT_EQ(ReadPointList(file, tables.secondary, kListXy2, io.channels()).count, 4);
+  const std::uint8_t want[] = {kInvalidY, kInvalidX | kInvalidY, 0, kInvalidX};
+  for (std::int32_t i = 1; i <= 4; ++i) EXPECT_EQ(tables.secondary.invalid[i], want[i - 1]) << i;
+  EXPECT_EQ(tables.secondary.y[1], -1.0L);  // the value stays as stored
+  EXPECT_EQ(tables.secondary.x[4], -1.0L);
+}
+
 TEST(ListReader, SecondaryListLabel) {
   Outcome o = readList("A 1 2\nB 3 x\n", kListXy2);
   EXPECT_EQ(o.protocol, crlfLines({kInvalid + "B", kCount2 + "2"}));

@@ -114,8 +114,9 @@ void setRow(PointTables& t, std::int32_t i, const char* name, long double x, lon
 }
 
 TEST(ResultsStage, SmallRunLineByLine) {
-  // Rows 1 and 2 are control points.  Row 2 carries the -1 of invalid
-  // coordinate texts; row 3 has values wider than their fields.
+  // Rows 1 and 2 are control points.  Row 2 carries -1 values that are
+  // real coordinates (no invalid bits); row 3 has values wider than their
+  // fields.
   PointTables t(20);
   setRow(t, 1, "K1", 100.0L, 200.0L);
   setRow(t, 2, "K2", -1.0L, -1.0L);
@@ -158,6 +159,39 @@ TEST(ResultsStage, SmallRunLineByLine) {
                                      "              K2         -1.00         -4.00     0.00",
                                      "ABCDEFGHIJKLMNOP       1977.30 123333332220.49 123456789.01"});
   expectLines(r.lines("xy_sk1.tra"), {"ABCDEFGHIJKLMNOP       1977.30 123333332220.49 123456789.01"});
+}
+
+TEST(ResultsStage, RowsWithInvalidCoordinateTextsCarryNoValues) {
+  // Rows 2 and 3 hold the -1.0 of an invalid x, of an invalid y.  They are
+  // not sent through the entry; every value of theirs, and the invalid
+  // given coordinate, prints as stars.
+  PointTables t(20);
+  setRow(t, 1, "K1", 100.0L, 200.0L);
+  setRow(t, 2, "BX", -1.0L, 300.0L);
+  setRow(t, 3, "BY", 400.0L, -1.0L);
+  setRow(t, 4, "P", 1.0L, 2.0L);
+  t.transform.invalid[2] = kInvalidX;
+  t.transform.invalid[3] = kInvalidY;
+  t.controlCount = 1;
+  t.transformCount = 4;
+  RunSettings s;
+  s.decimals = 3;
+  ResultRun r;
+  runStage(t, s, r, 1);
+  EXPECT_EQ(gCalls.load(), 2);
+  const std::vector<std::string> protocol = r.lines("Protokol.tra");
+  ASSERT_EQ(protocol.size(), 4u + 4u + 10u);
+  EXPECT_EQ(protocol[5], "              BX ************* " + std::string("      300.000 ") + "************* ************* ******** ********");
+  EXPECT_EQ(protocol[6], "              BY       400.000 ************* ************* ************* ******** ********");
+  EXPECT_EQ(protocol[7], "               P         1.000         2.000         3.000        -1.000    0.001   -0.002");
+  expectLines(r.lines("xy.tra"), {"              K1       201.000       197.000    0.100   -0.200",
+                                  "              BX ************* ************* ******** ********",
+                                  "              BY ************* ************* ******** ********",
+                                  "               P         3.000        -1.000    0.001   -0.002"});
+  expectLines(r.lines("xy_sk1.tra"), {"              BX ************* ************* ********",
+                                      "              BY ************* ************* ********",
+                                      "               P         3.001        -1.002    0.002"});
+  EXPECT_EQ(r.lines("xy_sk.tra").size(), 4u);
 }
 
 TEST(ResultsStage, NominalLineLengthsAndBytes) {
