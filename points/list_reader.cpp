@@ -16,6 +16,37 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 constexpr char kCtrlZ = 26;
 
+// How the bytes of the names are taken: as Windows-1250 (every list that
+// is not UTF-8), or as UTF-8 converted to Windows-1250.  Undecided while
+// every byte so far is ASCII, which reads the same either way.
+enum class NameCoding { Undecided, Bytes, Utf8 };
+
+bool hasNonAscii(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return true;
+  return false;
+}
+
+// Whether the whole list, up to its end or a Ctrl-Z, is well-formed
+// UTF-8: read once more under the same name, from the start, until the
+// first byte that UTF-8 cannot have.  A list that is not the same file
+// any more counts as not UTF-8 (its bytes are kept as they are).
+bool listIsUtf8(const InputFile& file, char* buffer) {
+  InputFile again;
+  again.open(file.shownPath());
+  if (!(again.identity() == file.identity())) return false;
+  Utf8Check check;
+  for (;;) {
+    const std::size_t got = again.read(buffer, kChunk);
+    if (got == 0) break;
+    const void* z = std::memchr(buffer, kCtrlZ, got);
+    const std::size_t upTo = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer) : got;
+    if (!check.feed(std::string_view(buffer, upTo))) return false;
+    if (z) break;
+  }
+  return check.complete();
+}
+
 class ListReader {
  public:
   ListReader(PointTable& table, ListKind list, Report& channels)
@@ -29,7 +60,7 @@ class ListReader {
     if (number == "0") return true;
     if (n_ >= table_.capacity) return false;
     ++n_;
-    table_.name[n_] = PointName::fromToken(number);
+    table_.name[n_] = name(number);
     bool valid = true;
     table_.x[n_] = coordinate(line.field(2), number, valid);
     std::uint8_t invalid = valid ? 0 : kInvalidX;
@@ -41,6 +72,8 @@ class ListReader {
   }
 
   std::int32_t count() const { return n_; }
+
+  void setCoding(NameCoding coding) { coding_ = coding; }
 
   void reportOverflow() {
     static const Cp1250Text kOverflow1(" *** Przekroczona maksymalna liczba punktów (200 000) w zbiorze xy1");
@@ -66,11 +99,33 @@ class ListReader {
     valid = false;
     static const Cp1250Text kInvalid(" *** Błąd współrzędnej punktu ");
     message_.assign(kInvalid.bytes());
-    message_.append(number);
+    if (coding_ == NameCoding::Utf8) {
+      bool replaced;
+      message_.append(utf8ToCp1250Prefix(number, std::string::npos, replaced));
+    } else {
+      message_.append(number);
+    }
     channels_.protocolLine(message_);
     channels_.showErrorPanel();
     channels_.errLogLine(message_);
     return -1.0L;
+  }
+
+  // The stored name of a point number: its first 16 bytes, or in a UTF-8
+  // list the first 16 bytes of its Windows-1250 form (a character the code
+  // page lacks becomes '?', and a line says so; it is no error of the
+  // run).
+  PointName name(std::string_view number) {
+    if (coding_ != NameCoding::Utf8) return PointName::fromToken(number);
+    bool replaced;
+    const std::string converted = utf8ToCp1250Prefix(number, PointName::kMaxLength, replaced);
+    if (replaced) {
+      static const Cp1250Text kReplaced(" * Znak spoza Windows-1250 zastąpiony znakiem ? w numerze punktu: ");
+      message_.assign(kReplaced.bytes());
+      message_.append(converted);
+      channels_.protocolAndErrLog(message_);
+    }
+    return PointName::fromToken(converted);
   }
 
   PointTable& table_;
@@ -78,6 +133,7 @@ class ListReader {
   Report& channels_;
   std::string message_;
   std::int32_t n_ = 0;
+  NameCoding coding_ = NameCoding::Undecided;
 };
 
 }  // namespace
@@ -88,6 +144,8 @@ ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Repo
   LineFields line;
   bool overflow = false;
   bool dataEnded = false;
+  bool firstChunk = true;
+  NameCoding coding = NameCoding::Undecided;
   while (!dataEnded && !overflow) {
     const std::size_t got = file.read(chunk.get(), kChunk);
     const char* p = chunk.get();
@@ -98,6 +156,17 @@ ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Repo
       end = static_cast<const char*>(z);
       dataEnded = true;
     }
+    // The coding is decided at the first byte above 127; the check reads
+    // the list through a buffer of its own, since this chunk is still to
+    // be taken.
+    if (coding == NameCoding::Undecided && hasNonAscii(p, end)) {
+      std::unique_ptr<char[]> probe(new char[kChunk]);
+      coding = listIsUtf8(file, probe.get()) ? NameCoding::Utf8 : NameCoding::Bytes;
+      reader.setCoding(coding);
+      // The byte-order mark of a UTF-8 list is no part of its first name.
+      if (coding == NameCoding::Utf8 && firstChunk && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    }
+    firstChunk = false;
     while (p < end) {
       const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       if (!lf) {

@@ -9,6 +9,16 @@
 // the point number (stored cut to 16 bytes), fields 2 and 3 are x and y
 // (coordinate_text.h); further fields are ignored.  Lines of any length
 // and any bytes are read in time linear in the size of the file.
+//
+// A list that is well-formed UTF-8 (up to its end or its Ctrl-Z) and not
+// plain ASCII was written by an editor in UTF-8: its point numbers are
+// converted to Windows-1250, the code page of every output, before they
+// are cut to 16 bytes, and a byte-order mark at its start is dropped.  A
+// character without a Windows-1250 form becomes '?', with the line
+// " * Znak spoza Windows-1250 zastąpiony znakiem ? w numerze punktu: "
+// and the name in the protocol and err.tra (the error panel stays as it
+// is).  Every other list is taken byte for byte; an ASCII list reads the
+// same either way, and is read once.
 #pragma once
 
 #include <cstdint>

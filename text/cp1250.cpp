@@ -115,6 +115,58 @@ std::string utf8ToCp1250(std::string_view utf8) {
   return out;
 }
 
+std::string utf8ToCp1250Prefix(std::string_view utf8, std::size_t limit, bool& replaced) {
+  const Tables& t = tables();
+  std::string out;
+  replaced = false;
+  for (std::size_t i = 0; i < utf8.size() && out.size() < limit;) {
+    char32_t cp;
+    std::size_t len = decodeUtf8(utf8, i, cp);
+    auto it = len == 0 ? t.fromUnicode.end() : t.fromUnicode.find(cp);
+    i += len == 0 ? 1 : len;
+    if (it == t.fromUnicode.end()) {
+      replaced = true;
+      out.push_back('?');
+    } else {
+      out.push_back(static_cast<char>(it->second));
+    }
+  }
+  return out;
+}
+
+bool Utf8Check::feed(std::string_view bytes) {
+  for (std::size_t i = 0; ok_ && i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (need_ > 0) {
+      if (c < low_ || c > high_) {
+        ok_ = false;
+        break;
+      }
+      --need_;
+      low_ = 0x80;
+      high_ = 0xBF;
+      continue;
+    }
+    if (c < 0x80) continue;
+    // The second byte's range excludes overlong forms, surrogates and
+    // values above U+10FFFF.
+    if (c >= 0xC2 && c <= 0xDF) {
+      need_ = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      need_ = 2;
+      if (c == 0xE0) low_ = 0xA0;
+      if (c == 0xED) high_ = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need_ = 3;
+      if (c == 0xF0) low_ = 0x90;
+      if (c == 0xF4) high_ = 0x8F;
+    } else {
+      ok_ = false;
+    }
+  }
+  return ok_;
+}
+
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     char32_t cp;

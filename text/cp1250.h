@@ -6,6 +6,7 @@
 // bytes -> text -> bytes gives the same bytes for every input.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,30 @@ std::string cp1250ToUtf8(std::string_view bytes);
 // sequence that is not UTF-8, becomes '?'.
 std::string utf8ToCp1250(std::string_view utf8);
 
+// The first at most limit Windows-1250 bytes of a UTF-8 text, reading only
+// the characters they need (a long text costs no more than its prefix).
+// A character the code page lacks, and a byte that is not UTF-8, becomes
+// '?'; replaced tells whether that happened.
+std::string utf8ToCp1250Prefix(std::string_view utf8, std::size_t limit, bool& replaced);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// Well-formed UTF-8 checked piece by piece: a sequence may be split
+// between two pieces.
+class Utf8Check {
+ public:
+  // Takes the next bytes; false once the text so far cannot be UTF-8.
+  bool feed(std::string_view bytes);
+  // True when everything fed is well-formed UTF-8 and no sequence is left
+  // open.
+  bool complete() const { return ok_ && need_ == 0; }
+
+ private:
+  bool ok_ = true;
+  int need_ = 0;                  // continuation bytes still due
+  unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next one
+};
 
 // A fixed text of the program, converted to Windows-1250 once.
 class Cp1250Text {

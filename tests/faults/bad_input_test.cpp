@@ -82,6 +82,12 @@ std::string junk(std::size_t size) {
   return s + "\n";
 }
 
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string pointLines(int count, const char* prefix) {
   std::string s;
   s.reserve(static_cast<std::size_t>(count) * 24);
@@ -166,10 +172,20 @@ std::vector<Case> cases() {
                },
                5, {"F2"}, 1, 4, false, {{"F2", kNoValue, kNoValue}}});
   v.push_back({"a file of NUL bytes", [] { return std::string(1 << 20, '\0'); }, 0, {}, 1, 0, true, {}});
-  v.push_back({"a UTF-8 byte-order mark before the first name (it is part of the name)",
+  v.push_back({"a UTF-8 byte-order mark before the first name (a UTF-8 list: the mark is dropped)",
                [] { return "\xEF\xBB\xBF" + kControl1 + "M1 1 2\n"; },
-               5, {}, 0, 3, false,
-               {{"\xEF\xBB\xBF" "C1", "5000100.0000", "6000200.0000"}, {"M1", "5000001.0000", "6000002.0000"}}});
+               5, {}, 0, 4, false,
+               {{"C1", "5000100.0000", "6000200.0000"}, {"M1", "5000001.0000", "6000002.0000"}}});
+  v.push_back({"a UTF-8 list: names in Windows-1250, cut after the conversion, '?' for what it lacks",
+               [] {
+                 return kControl1 + "\xC5\x81\xC3\xB3" "d\xC5\xBA-\xC4\x85 1 2\n" + "\xCE\xB1\xCE\xB2 3 4\n" +
+                        repeated("\xC4\x85", 18) + " 5 6\n" + "\xC5\xBB\xC3\xB3\xC5\x82w 5 abc\n";
+               },
+               8, {"\xAF\xF3\xB3w"}, 1, 4, false,
+               {{"\xA3\xF3" "d\x9F-\xB9", "5000001.0000", "6000002.0000"},
+                {"??", "5000003.0000", "6000004.0000"},
+                {std::string(16, '\xB9'), "5000005.0000", "6000006.0000"},
+                {"\xAF\xF3\xB3w", kNoValue, kNoValue}}});
   v.push_back({"a UTF-16 file (its NUL bytes are separators: every character a field)",
                [] {
                  std::string s = "\xFF\xFE";

@@ -1,7 +1,9 @@
 #include "reference_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iconv.h>
 #include <locale.h>
 
 namespace tp::reference {
@@ -78,6 +80,46 @@ const char kInvalid[] = " *** B\xB3\xB9" "d wsp\xF3\xB3rz\xEA" "dnej punktu ";
 const char kCount1[] = "  Liczba danych punkt\xF3w zbioru pierwotnego (xy1) = ";
 const char kCount2[] = "  Liczba danych punkt\xF3w zbioru wt\xF3rnego (xy2)    = ";
 const char kOverflow[] = " *** Przekroczona maksymalna liczba punkt\xF3w (200 000) w zbiorze xy";
+const char kReplaced[] = " * Znak spoza Windows-1250 zast\xB9piony znakiem ? w numerze punktu: ";
+
+// The Windows-1250 byte of one character by iconv, asked character by
+// character; the five bytes the code page leaves undefined stand for the
+// C1 controls of the same value.  False when there is none.
+bool cp1250Byte(std::uint32_t cp, char& out) {
+  if (cp == 0x81 || cp == 0x83 || cp == 0x88 || cp == 0x90 || cp == 0x98) {
+    out = static_cast<char>(cp);
+    return true;
+  }
+  static iconv_t cd = ::iconv_open("WINDOWS-1250", "UTF-32LE");
+  char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF), static_cast<char>((cp >> 16) & 0xFF),
+                static_cast<char>(cp >> 24)};
+  char buf[8];
+  char* ip = in;
+  char* op = buf;
+  std::size_t il = 4, ol = sizeof buf;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (::iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || op - buf != 1) return false;
+  out = buf[0];
+  return true;
+}
+
+// A UTF-8 text (well-formed) in Windows-1250, '?' for what it lacks;
+// replaced[k] tells whether byte k is such a '?'.
+std::string toCp1250(std::string_view s, std::vector<bool>& replaced) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    char b;
+    const bool lacking = !cp1250Byte(cp, b);
+    replaced.push_back(lacking);
+    out += lacking ? '?' : b;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -85,6 +127,12 @@ ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
   ListOutcome out;
   const std::size_t z = bytes.find('\x1a');
   if (z != std::string_view::npos) bytes = bytes.substr(0, z);
+  // A list of UTF-8 with some character beyond ASCII: names in
+  // Windows-1250, without a byte-order mark at the start.
+  bool beyondAscii = false;
+  for (char c : bytes) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+  const bool utf8 = beyondAscii && validUtf8(bytes);
+  if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string data;
   for (char c : bytes)
     if (c != '\r') data += c;
@@ -110,6 +158,18 @@ ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
     Point p;
     p.token = f[0];
     p.name = f[0].substr(0, 16);
+    if (utf8) {
+      std::vector<bool> replaced;
+      p.token = toCp1250(f[0], replaced);
+      p.name = p.token.substr(0, 16);
+      // Only a character of the 16 kept bytes is reported.
+      if (std::find(replaced.begin(), replaced.begin() + static_cast<std::ptrdiff_t>(p.name.size()), true) !=
+          replaced.begin() + static_cast<std::ptrdiff_t>(p.name.size())) {
+        const std::string line = kReplaced + p.name + "\r\n";
+        out.protocol += line;
+        out.errLog += line;
+      }
+    }
     p.xValid = coordinate(f[1], p.x);
     if (!p.xValid) p.x = -1.0L, logInvalid(p.token);
     p.yValid = coordinate(f[2], p.y);

@@ -128,6 +128,60 @@ TEST(ListReader, InvalidTextsMarkTheirRowAndValidRowsClearStaleMarks) {
   EXPECT_EQ(tables.secondary.x[4], -1.0L);
 }
 
+// A list decides as a whole: well-formed UTF-8 that is not plain ASCII has
+// its names converted to Windows-1250; anything else keeps its bytes.
+TEST(ListReader, Utf8ListNamesBecomeWindows1250) {
+  const std::string kReplaced = " * Znak spoza Windows-1250 zast\xB9piony znakiem ? w numerze punktu: ";
+  std::string a20;  // twenty letters a-ogonek: 40 bytes of UTF-8, 20 of Windows-1250
+  for (int i = 0; i < 20; ++i) a20 += "\xC4\x85";
+  // ASCII lines up to one byte before 1 MiB (the chunk of the reader and
+  // of the check): a "Ł" after them is split between two chunks; one more
+  // byte of filler puts the first byte above 127 in the second chunk.
+  std::string filler;
+  while (filler.size() < (1u << 20) - 40) filler += "0 filler line without a point\n";
+  filler += std::string((1u << 20) - 1 - filler.size(), ';');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<Row> rows;
+    std::vector<std::string> protocol;  // the lines before the count line
+  } cases[] = {
+      {"UTF-8: converted, the invalid-coordinate line too",
+       "\xC5\x81\xC3\xB3" "d\xC5\xBA 1 2\n\xC3\x93\xC5\x82 3 x\n",
+       {{"\xA3\xF3" "d\x9F", 1, 2}, {"\xD3\xB3", 3, -1}},
+       {kInvalid + "\xD3\xB3"}},
+      {"UTF-8: cut to 16 after the conversion; the error line has the whole token", a20 + " 1 x\n",
+       {{std::string(16, '\xB9'), 1, -1}}, {kInvalid + std::string(20, '\xB9')}},
+      {"UTF-8: '?' for a character the code page lacks, with a line",
+       "\xCE\xB1-1 1 2\nA 3 4\n", {{"?-1", 1, 2}, {"A", 3, 4}}, {kReplaced + "?-1"}},
+      {"UTF-8: the byte-order mark is dropped", "\xEF\xBB\xBF" "B1 1 2\n\xC5\x81 3 4\n",
+       {{"B1", 1, 2}, {"\xA3", 3, 4}}, {}},
+      {"UTF-8 up to the Ctrl-Z: what follows it does not count", "\xC5\x81 1 2\n\x1a\xB3\xB3\n",
+       {{"\xA3", 1, 2}}, {}},
+      {"Windows-1250 stays byte for byte", "\xA3\xF3" "d\x9F 1 2\n", {{"\xA3\xF3" "d\x9F", 1, 2}}, {}},
+      {"one byte that is not UTF-8 keeps the whole list as bytes", "\xC5\x81 1 2\n\xB3 3 4\n",
+       {{"\xC5\x81", 1, 2}, {"\xB3", 3, 4}}, {}},
+      {"a UTF-8 byte-order mark alone in a list of bytes stays", "\xEF\xBB\xBF" "B1 1 2\n\xB3 3 4\n",
+       {{"\xEF\xBB\xBF" "B1", 1, 2}, {"\xB3", 3, 4}}, {}},
+      {"a character split between two chunks", filler + "\xC5\x81\xC3\xB3" "d\xC5\xBA 1 2\n",
+       {{"\xA3\xF3" "d\x9F", 1, 2}}, {}},
+      {"the decision in the second chunk", filler + ";\xC5\x81\xC3\xB3" "d\xC5\xBA 1 2\n\xC5\x81 3 4\n",
+       {{"\xA3\xF3" "d\x9F", 1, 2}, {"\xA3", 3, 4}}, {}},
+      {"bytes decided in the second chunk", filler + ";\xB3 1 2\n", {{"\xB3", 1, 2}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = readList(c.bytes);
+    EXPECT_EQ(o.rows, c.rows);
+    std::vector<std::string> protocol = c.protocol;
+    protocol.push_back(kCount1 + std::to_string(c.rows.size()));
+    EXPECT_EQ(o.protocol, crlfLines(protocol));
+    EXPECT_EQ(o.errLog, crlfLines(c.protocol));
+    // Only the invalid coordinate shows the error panel.
+    EXPECT_EQ(o.panel, !c.protocol.empty() && c.protocol[0].rfind(kInvalid, 0) == 0);
+  }
+}
+
 TEST(ListReader, SecondaryListLabel) {
   Outcome o = readList("A 1 2\nB 3 x\n", kListXy2);
   EXPECT_EQ(o.protocol, crlfLines({kInvalid + "B", kCount2 + "2"}));
