@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/apply_command.h"
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
 #include "run/settings_file.h"
@@ -27,8 +28,12 @@ int main(int argc, char** argv) {
       return 2;
     case tp::CommandLine::Action::Run: {
       std::string folder = cl.folder ? *cl.folder : tp::readWorkingFolder();
-      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr);
+      tp::SaveRequest save;
+      if (cl.saveFile) save = {*cl.saveFile, cl.sourceCrs, cl.targetCrs};
+      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr, save);
     }
+    case tp::CommandLine::Action::Apply:
+      return tp::runApply(cl, std::cout, std::cerr);
     case tp::CommandLine::Action::Windows:
       break;
   }

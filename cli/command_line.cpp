@@ -18,7 +18,9 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool run = false, runOnly = false;
+  bool run = false, runOnly = false, apply = false;
+  bool applyOnly = false, saveOnly = false, runOrApply = false;
+  std::optional<int> decimals;
   auto fail = [&](std::string why) {
     cl.action = CommandLine::Action::UsageError;
     cl.error = std::move(why);
@@ -55,19 +57,68 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       runOnly = true;
     } else if (a == "--decimals") {
       int d;
-      if (!value(v) || !parseInt(v, 2, 4, d)) return fail("--decimals wymaga wartości 2, 3 lub 4");
-      cl.settings.decimals = d;
-      runOnly = true;
+      if (!value(v) || !parseInt(v, 0, 9, d)) return fail("--decimals wymaga wartości 2, 3 lub 4 (przy --apply od 0 do 9)");
+      decimals = d;
+      runOrApply = true;
     } else if (a == "--threads") {
       int t;
       if (!value(v) || !parseInt(v, 0, 1024, t)) return fail("--threads wymaga liczby od 0 do 1024");
       cl.threads = t;
-      runOnly = true;
+      runOrApply = true;
+    } else if (a == "--save") {
+      if (!value(v) || v.empty()) return fail("brak nazwy pliku opcji --save");
+      cl.saveFile = v;
+    } else if (a == "--s_srs") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji --s_srs");
+      cl.sourceCrs = v;
+      saveOnly = true;
+    } else if (a == "--t_srs") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji --t_srs");
+      cl.targetCrs = v;
+    } else if (a == "--apply") {
+      if (!value(v) || v.empty()) return fail("brak nazwy pliku transformacji opcji --apply");
+      cl.applyFile = v;
+      apply = true;
+    } else if (a == "--in") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji --in");
+      cl.inPath = v;
+      applyOnly = true;
+    } else if (a == "--out") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji --out");
+      cl.outPath = v;
+      applyOnly = true;
+    } else if (a == "-f") {
+      if (!value(v) || v.empty()) return fail("brak nazwy sterownika opcji -f");
+      cl.driver = v;
+      applyOnly = true;
+    } else if (a == "--no-hausbrandt") {
+      cl.noHausbrandt = true;
+      applyOnly = true;
+    } else if (a == "--quiet") {
+      cl.quiet = true;
+      applyOnly = true;
     } else {
       return fail("nieznany argument: " + a);
     }
   }
-  if (runOnly && !run) return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run");
+  if (run && apply) return fail("--run i --apply wykluczają się");
+  if (apply) {
+    if (runOnly || cl.saveFile || saveOnly) return fail("opcje --model, --degree, --save i --s_srs działają tylko z --run");
+    if (cl.inPath.empty() || cl.outPath.empty()) return fail("--apply wymaga --in i --out");
+    cl.applyDecimals = decimals;
+    cl.action = CommandLine::Action::Apply;
+    return cl;
+  }
+  if (applyOnly) return fail("opcje --in, --out, -f, --no-hausbrandt i --quiet działają tylko z --apply");
+  if ((runOnly || runOrApply) && !run)
+    return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run lub --apply");
+  if (decimals) {
+    if (*decimals < 2 || *decimals > 4) return fail("--decimals wymaga wartości 2, 3 lub 4");
+    cl.settings.decimals = *decimals;
+  }
+  if ((saveOnly || !cl.targetCrs.empty()) && !cl.saveFile)
+    return fail("opcje --s_srs i --t_srs działają z --run tylko razem z --save");
+  if (cl.saveFile && !run) return fail("--save działa tylko z --run");
   cl.action = run ? CommandLine::Action::Run : CommandLine::Action::Windows;
   return cl;
 }
@@ -87,6 +138,21 @@ std::string usageText() {
          "      powtórzenia numerów punktów), 1 koniec z błędną współrzędną albo\n"
          "      defektem układu (okno pokazałoby panel Err.tra), 3 brak zbioru\n"
          "      lub błąd pliku, 2 błędne wywołanie.\n"
+         "  transformacja --run ... --save PLIK.json [--s_srs UKŁAD] [--t_srs UKŁAD]\n"
+         "      po udanym obliczeniu (kod 0) zapisuje transformację do pliku JSON\n"
+         "      (model, współczynniki, punkty dostosowania z odchyłkami, skróty\n"
+         "      SHA-256 xy1 i xy2, układy odniesienia: kody EPSG lub definicje PROJ).\n"
+         "  transformacja --apply PLIK.json --in WEJŚCIE --out WYJŚCIE [-f STEROWNIK]\n"
+         "                [--t_srs UKŁAD] [--no-hausbrandt] [--threads N]\n"
+         "                [--decimals 0..9] [--quiet]\n"
+         "      zapisaną transformację (z korektą Hausbrandta, chyba że\n"
+         "      --no-hausbrandt) stosuje do wykazu współrzędnych dowolnej długości\n"
+         "      albo do zbioru wektorowego GDAL (DXF, Shapefile, GeoPackage,\n"
+         "      GeoJSON, GML, FlatGeobuf, CSV, ... rozpoznawanego po rozszerzeniu\n"
+         "      lub z -f).  Wejście nigdy nie jest zmieniane; wynik powstaje pod\n"
+         "      nazwą tymczasową.  Kod wyjścia: 0 bez błędów, 1 z błędnymi\n"
+         "      wierszami lub obiektami, 2 błędne wywołanie lub plik transformacji,\n"
+         "      3 błąd pliku.\n"
          "  transformacja --help | --version\n";
 }
 

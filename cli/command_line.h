@@ -10,12 +10,23 @@
 namespace tp {
 
 struct CommandLine {
-  enum class Action { Windows, Run, Help, Version, UsageError };
+  enum class Action { Windows, Run, Apply, Help, Version, UsageError };
   Action action = Action::Windows;
   std::optional<std::string> folder;  // --folder DIR: instead of promerix.ini
   RunSettings settings;               // --model, --degree, --decimals (with --run)
   int threads = 0;                    // --threads N (with --run); 0 = all cores
   std::string error;                  // what was wrong, for UsageError
+
+  // --save FILE (with --run): the fitted transformation, with --s_srs and
+  // --t_srs recorded in it.
+  std::optional<std::string> saveFile;
+  std::string sourceCrs, targetCrs;
+  // --apply FILE --in IN --out OUT: a saved transformation applied to a
+  // list or a vector dataset.  targetCrs (--t_srs) overrides the saved
+  // one; decimals 0..9 (default: the saved run's).
+  std::string applyFile, inPath, outPath, driver;
+  bool noHausbrandt = false, quiet = false;
+  std::optional<int> applyDecimals;
 };
 
 // Parses the arguments after the program name.

@@ -43,9 +43,19 @@ class HeadlessFrontend : public Frontend {
 // file error.
 int exitStatus(RunOutcome outcome, bool errorPanelVisible);
 
+// --save and the systems recorded with it.
+struct SaveRequest {
+  std::string path;  // empty: nothing saved
+  std::string sourceCrs, targetCrs;
+};
+
 // Runs one transformation in the working folder text, prints the 14
 // monitor lines to out and the message texts to err, both with control
-// characters escaped; returns the exit status.
-int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err);
+// characters escaped; returns the exit status.  With a save request the
+// fitted transformation is saved after a run that ended with status 0, and
+// only then (a run with errors saves nothing and says so); a failed save
+// gives status 3.  The specified files are the same with and without it.
+int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err,
+                const SaveRequest& save = {});
 
 }  // namespace tp

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/fit_record.h"
 #include "fit/accuracy_analysis.h"
 #include "fit/fit_report.h"
 #include "results/point_transformation.h"
@@ -76,7 +77,7 @@ std::string modelCaption(std::int32_t model) {
 // The stages in their order.  Returns when the run is complete or a
 // defect or a list overflow ended it; file errors propagate.
 void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
-               ResultFiles results, int threads) {
+               ResultFiles results, const RunOptions& options) {
   PointTables& t = ws.tables;
   t.resetCounts();
 
@@ -97,7 +98,8 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
   FitResult fit;
   if (!FitAndReport(t, settings, unknowns, ch, fit)) return;
   AnalyseResiduals(t, settings, unknowns, ch);
-  TransformAndWrite(t, settings, fit, ch, results, threads);
+  TransformAndWrite(t, settings, fit, ch, results, options.threads);
+  if (options.fitRecord) *options.fitRecord = recordFit(t, settings, fit, unknowns);
 }
 
 }  // namespace
@@ -178,7 +180,7 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options.threads);
+      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options);
 
       // Every output complete and on the disk before the first is put under
       // its name: the renames that follow are all that can leave a mix.

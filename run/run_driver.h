@@ -1,6 +1,7 @@
 // One complete transformation run, the work of the "WYKONAJ" button.
 #pragma once
 
+#include "apply/saved_fit.h"
 #include "run/frontend.h"
 #include "points/name_index.h"
 #include "points/point_tables.h"
@@ -30,6 +31,10 @@ enum class RunOutcome {
 
 struct RunOptions {
   int threads = 0;  // threads of the results stage: 0 = all cores, 1 = serial
+  // When given, receives the fitted transformation after the results stage
+  // of a run whose fit succeeded; left untouched by a run that stops
+  // before (a defect, a file error).
+  SavedFit* fitRecord = nullptr;
 };
 
 // Runs one transformation with the settings, the working file set (its

@@ -1,0 +1,44 @@
+#include "apply/fit_record.h"
+
+#include "fit/parameter_figures.h"
+#include "text/cp1250.h"
+#include "vexfit.h"
+
+namespace tp {
+
+SavedFit recordFit(const PointTables& t, const RunSettings& settings, const FitResult& fit, const Unknowns& unknowns) {
+  SavedFit f;
+  f.model = settings.model;
+  f.degree = settings.model == kIsometric ? 1 : settings.degree;
+  f.decimals = settings.decimals;
+  f.unknowns = unknowns.u;
+  f.scale = fit.scale;
+  f.xo = fit.xo;
+  f.yo = fit.yo;
+  f.Xo = fit.Xo;
+  f.Yo = fit.Yo;
+  const ParameterFigures figures =
+      ComputeParameterFigures(t.fitVector, f.model, f.degree, unknowns.u, unknowns.r, fit.scale);
+  f.m0 = figures.m0;
+  f.sumOfSquares = t.fitVector[vexfit_position(VEXFIT_SUM_OF_SQUARES, unknowns.u, 0)];
+  for (std::size_t k = 1; k <= figures.coefficients.size(); ++k) {
+    const auto kk = static_cast<std::int32_t>(k);
+    f.coefficients.push_back(t.fitVector[vexfit_position(VEXFIT_COEFFICIENT, unknowns.u, kk)]);
+    f.cofactors.push_back(t.fitVector[vexfit_position(VEXFIT_COFACTOR, unknowns.u, kk)]);
+    f.meanErrors.push_back(figures.coefficients[k - 1].meanError);
+  }
+  f.points.resize(static_cast<std::size_t>(t.controlCount));
+  for (std::int32_t i = 1; i <= t.controlCount; ++i) {
+    SavedControlPoint& p = f.points[static_cast<std::size_t>(i - 1)];
+    p.name = cp1250ToUtf8(t.transform.name[i].view());
+    p.x1 = t.transform.x[i];
+    p.y1 = t.transform.y[i];
+    p.x2 = t.secondary.x[i];
+    p.y2 = t.secondary.y[i];
+    p.vx = t.vx[i];
+    p.vy = t.vy[i];
+  }
+  return f;
+}
+
+}  // namespace tp

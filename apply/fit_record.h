@@ -1,0 +1,20 @@
+// The saved transformation of a run, taken from its tables once the fit
+// and the results stage are done.
+#pragma once
+
+#include "apply/saved_fit.h"
+#include "fit/fit_report.h"
+#include "fit/run_settings.h"
+#include "fit/solvability.h"
+#include "points/point_tables.h"
+
+namespace tp {
+
+// Model, degree, decimals, centring, coefficients with cofactors and mean
+// errors (as the parameter report computes them), sum of squares, m0 and
+// the control points (rows 1..controlCount of the tables).  The texts
+// (program, date, digests, CRS) are left to the caller.
+SavedFit recordFit(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+                   const Unknowns& unknowns);
+
+}  // namespace tp

@@ -1,0 +1,61 @@
+// A saved transformation applied to a coordinate list of any size.
+//
+// The list grammar is that of xy1: a point line has at least three fields
+// and a first field other than "0"; fields 2 and 3 are x and y.  Each point
+// line is written again with those two fields replaced by the transformed
+// X and Y (fixed-point, the given decimals) and every other byte as it was
+// (the point number, further fields, separators, the line end); skipped
+// lines, lines with an invalid coordinate and everything from a Ctrl-Z on
+// are copied unchanged.  The list is read in blocks of whole lines and the
+// blocks are transformed on several threads and written in their order, so
+// memory does not grow with the list (only with its longest line) and the
+// output is the same, byte for byte, for every number of threads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/progress.h"
+#include "apply/transformation.h"
+#include "text/text_files.h"
+
+namespace tp {
+
+struct ListApplyOptions {
+  int threads = 0;         // 0: every core
+  bool hausbrandt = true;  // false: the model alone
+  int decimals = 4;        // 0..9
+  std::vector<FileIdentity> keep;  // further files the output must not be (the saved transformation)
+};
+
+struct InvalidLine {
+  std::uint64_t line = 0;  // from 1
+  std::string number;      // the point number as in the file
+};
+
+struct ListApplySummary {
+  std::uint64_t lines = 0, points = 0, invalid = 0;
+  std::vector<InvalidLine> firstInvalid;  // the first 100, in list order
+  double seconds = 0;
+};
+
+inline constexpr std::size_t kReportedInvalidLines = 100;
+
+// Reads the list at in, writes the output under a temporary name beside
+// out and renames it to out at the end.  Refuses (ApplyError 2) an out
+// that is the input or a link to it; any read or write failure, or a
+// cancel, throws ApplyError (3, or 1 for a cancel) and leaves no output.
+ListApplySummary applyToList(const Transformation& t, const std::string& in, const std::string& out,
+                             const ListApplyOptions& options, Progress& progress);
+
+// One block of whole lines (the last may lack its LF when it ends the
+// data) transformed into out; invalid lines appended to invalid with their
+// numbers counted from firstLine.  Exposed for the tests and the fuzzer.
+struct BlockResult {
+  std::uint64_t lines = 0, points = 0, invalid = 0;
+};
+BlockResult applyToBlock(const Transformation& t, std::string_view block, std::uint64_t firstLine,
+                         const ListApplyOptions& options, std::string& out, std::vector<InvalidLine>& invalid);
+
+}  // namespace tp

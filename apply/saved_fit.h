@@ -1,0 +1,47 @@
+// A fitted transformation as a run leaves it, complete enough to transform
+// further points exactly as that run did: the model, the centring the
+// coefficients refer to, the coefficients with their cofactors and mean
+// errors, and the control points with their residuals (which the Hausbrandt
+// correction spreads).  All reals are the run's 80-bit values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tp {
+
+struct SavedControlPoint {
+  std::string name;            // UTF-8 (the list's Windows-1250 bytes converted)
+  long double x1 = 0, y1 = 0;  // primary coordinates
+  long double x2 = 0, y2 = 0;  // secondary coordinates
+  long double vx = 0, vy = 0;  // residuals, observed minus computed
+};
+
+struct SavedFit {
+  std::int32_t model = 1;     // 1 conformal, 2 general polynomial, 3 isometric
+  std::int32_t degree = 1;    // 1..9, 1 for the isometric model
+  std::int32_t decimals = 4;  // the run's decimals, the default of an application
+  std::int32_t unknowns = 0;  // u
+  long double scale = 0, xo = 0, yo = 0, Xo = 0, Yo = 0;
+  // Coefficient k = 1..K in report order at index k - 1, with the
+  // diagonal cofactor and the mean error the parameter report printed.
+  std::vector<long double> coefficients, cofactors, meanErrors;
+  long double sumOfSquares = 0, m0 = 0;
+  std::vector<SavedControlPoint> points;
+
+  std::string program;         // "transformacja 5.0.0"
+  std::string created;         // UTC, "2026-12-24T01:02:03Z"
+  std::string xy1Sha256, xy2Sha256;  // lower-case hex
+  std::string sourceCrs, targetCrs;  // empty when not given
+
+  std::int32_t redundancy() const { return 2 * static_cast<std::int32_t>(points.size()) - unknowns; }
+};
+
+// Unknowns and reported coefficients of a model and degree (0 out of range):
+// conformal 2d + 2 and 2d + 2, general polynomial (d + 1)(d + 2) twice,
+// isometric 3 and 4.
+std::int32_t savedUnknowns(std::int32_t model, std::int32_t degree);
+std::int32_t savedCoefficientCount(std::int32_t model, std::int32_t degree);
+
+}  // namespace tp

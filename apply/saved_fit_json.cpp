@@ -1,0 +1,293 @@
+#include "apply/saved_fit_json.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "apply/apply_error.h"
+#include "apply/replacing_file.h"
+#include "text/coordinate_text.h"
+
+namespace tp {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+std::string exactText(long double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string coefficientName(std::int32_t model, std::int32_t degree, std::int32_t k) {
+  if (model != 2) {
+    const std::int32_t i = (k - 1) / 2;
+    return std::string((k - 1) % 2 == 0 ? "a[" : "b[") + std::to_string(i) + "]";
+  }
+  const std::int32_t h = (degree + 1) * (degree + 2) / 2;
+  const bool isB = k > h;
+  std::int32_t p = (k - 1) % h;
+  for (std::int32_t i = 0; i <= degree; ++i) {
+    if (p <= degree - i) return std::string(isB ? "b[" : "a[") + std::to_string(i) + "," + std::to_string(p) + "]";
+    p -= degree - i + 1;
+  }
+  return "?";
+}
+
+namespace {
+
+const char* modelName(std::int32_t model) {
+  switch (model) {
+    case 2: return "ogólnowielomianowa";
+    case 3: return "izometryczna";
+    default: return "konforemna";
+  }
+}
+
+void putReal(ordered_json& o, const std::string& name, long double v) {
+  o[name] = static_cast<double>(v);
+  o[name + "_exact"] = exactText(v);
+}
+
+// --- reading, each refusal naming the member ---
+
+[[noreturn]] void refuse(const std::string& why) {
+  throw ApplyError("niepoprawny plik transformacji: " + why, 2);
+}
+
+std::string path(const std::string& where, const std::string& name) { return where.empty() ? name : where + "." + name; }
+
+const json& member(const json& o, const std::string& where, const char* name) {
+  if (!o.is_object()) refuse((where.empty() ? std::string("całość") : where) + " nie jest obiektem");
+  const auto it = o.find(name);
+  if (it == o.end()) refuse("brak pola " + path(where, name));
+  return *it;
+}
+
+std::string text(const json& o, const std::string& where, const char* name) {
+  const json& v = member(o, where, name);
+  if (!v.is_string()) refuse("pole " + path(where, name) + " nie jest tekstem");
+  return v.get<std::string>();
+}
+
+long long integerMember(const json& o, const std::string& where, const char* name, long long lo, long long hi) {
+  const json& v = member(o, where, name);
+  if (!v.is_number_integer()) refuse("pole " + path(where, name) + " nie jest liczbą całkowitą");
+  const long long x = v.is_number_unsigned() ? static_cast<long long>(std::min<std::uint64_t>(v.get<std::uint64_t>(), 1ull << 62))
+                                             : v.get<long long>();
+  if (x < lo || x > hi)
+    refuse("pole " + path(where, name) + " = " + std::to_string(x) + " spoza zakresu " + std::to_string(lo) + ".." +
+           std::to_string(hi));
+  return x;
+}
+
+long double real(const json& o, const std::string& where, const std::string& name) {
+  const std::string exactName = name + "_exact";
+  const json& e = member(o, where, exactName.c_str());
+  if (!e.is_string()) refuse("pole " + path(where, exactName) + " nie jest tekstem");
+  long double v = 0;
+  const std::string s = e.get<std::string>();
+  if (!ParseCoordinate(s, v) || !std::isfinite(v))
+    refuse("pole " + path(where, exactName) + " = \"" + s.substr(0, 40) + "\" nie jest skończoną liczbą");
+  const json& plain = member(o, where, name.c_str());
+  if (!plain.is_number()) refuse("pole " + path(where, name) + " nie jest liczbą");
+  const double d = plain.get<double>();
+  if (!std::isfinite(d) || d != static_cast<double>(v))
+    refuse("pole " + path(where, name) + " nie zgadza się z " + path(where, exactName));
+  return v;
+}
+
+bool isHex64(const std::string& s) {
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string savedFitJson(const SavedFit& f) {
+  ordered_json j;
+  j["format"] = kSavedFitFormat;
+  j["version"] = kSavedFitVersion;
+  j["program"] = f.program;
+  j["created"] = f.created;
+  ordered_json model;
+  model["id"] = f.model;
+  model["name"] = modelName(f.model);
+  model["degree"] = f.degree;
+  model["unknowns"] = f.unknowns;
+  model["redundancy"] = f.redundancy();
+  j["model"] = model;
+  j["decimals"] = f.decimals;
+  ordered_json c;
+  putReal(c, "scale", f.scale);
+  putReal(c, "xo", f.xo);
+  putReal(c, "yo", f.yo);
+  putReal(c, "Xo", f.Xo);
+  putReal(c, "Yo", f.Yo);
+  j["centring"] = c;
+  ordered_json coefficients = ordered_json::array();
+  for (std::size_t k = 0; k < f.coefficients.size(); ++k) {
+    ordered_json e;
+    e["name"] = coefficientName(f.model, f.degree, static_cast<std::int32_t>(k + 1));
+    putReal(e, "value", f.coefficients[k]);
+    putReal(e, "cofactor", f.cofactors[k]);
+    putReal(e, "mean_error", f.meanErrors[k]);
+    coefficients.push_back(e);
+  }
+  j["coefficients"] = coefficients;
+  ordered_json accuracy;
+  putReal(accuracy, "sum_of_squares", f.sumOfSquares);
+  putReal(accuracy, "m0", f.m0);
+  j["accuracy"] = accuracy;
+  ordered_json points = ordered_json::array();
+  for (const SavedControlPoint& p : f.points) {
+    ordered_json e;
+    e["name"] = p.name;
+    putReal(e, "x1", p.x1);
+    putReal(e, "y1", p.y1);
+    putReal(e, "x2", p.x2);
+    putReal(e, "y2", p.y2);
+    putReal(e, "vx", p.vx);
+    putReal(e, "vy", p.vy);
+    points.push_back(e);
+  }
+  ordered_json control;
+  control["count"] = f.points.size();
+  control["points"] = points;
+  j["control_points"] = control;
+  ordered_json inputs;
+  inputs["xy1_sha256"] = f.xy1Sha256;
+  inputs["xy2_sha256"] = f.xy2Sha256;
+  j["inputs"] = inputs;
+  if (!f.sourceCrs.empty() || !f.targetCrs.empty()) {
+    ordered_json crs = ordered_json::object();
+    if (!f.sourceCrs.empty()) crs["source"] = f.sourceCrs;
+    if (!f.targetCrs.empty()) crs["target"] = f.targetCrs;
+    j["crs"] = crs;
+  }
+  return j.dump(2) + "\n";
+}
+
+SavedFit parseSavedFit(std::string_view input) {
+  json j;
+  try {
+    j = json::parse(input.begin(), input.end());
+  } catch (const json::parse_error& e) {
+    refuse("to nie jest poprawny tekst JSON (bajt " + std::to_string(e.byte) + ")");
+  }
+  if (!j.is_object()) refuse("to nie jest obiekt JSON");
+  const std::string format = text(j, "", "format");
+  if (format != kSavedFitFormat) refuse("nieznany format \"" + format.substr(0, 60) + "\"");
+  const long long version = integerMember(j, "", "version", 0, 1000000);
+  if (version != kSavedFitVersion)
+    refuse("nieobsługiwana wersja formatu " + std::to_string(version) + " (program zna wersję " +
+           std::to_string(kSavedFitVersion) + ")");
+
+  SavedFit f;
+  f.program = text(j, "", "program");
+  f.created = text(j, "", "created");
+  const json& model = member(j, "", "model");
+  f.model = static_cast<std::int32_t>(integerMember(model, "model", "id", 1, 3));
+  f.degree = static_cast<std::int32_t>(integerMember(model, "model", "degree", 1, 9));
+  if (f.model == 3 && f.degree != 1) refuse("model izometryczny ma stopień 1, nie " + std::to_string(f.degree));
+  f.unknowns = savedUnknowns(f.model, f.degree);
+  if (integerMember(model, "model", "unknowns", 0, 1000) != f.unknowns)
+    refuse("liczba niewiadomych model.unknowns nie pasuje do modelu i stopnia");
+  f.decimals = static_cast<std::int32_t>(integerMember(j, "", "decimals", 0, 9));
+
+  const json& c = member(j, "", "centring");
+  f.scale = real(c, "centring", "scale");
+  if (!(f.scale > 0)) refuse("skala numeryczna centring.scale musi być dodatnia");
+  f.xo = real(c, "centring", "xo");
+  f.yo = real(c, "centring", "yo");
+  f.Xo = real(c, "centring", "Xo");
+  f.Yo = real(c, "centring", "Yo");
+
+  const json& coefficients = member(j, "", "coefficients");
+  if (!coefficients.is_array()) refuse("pole coefficients nie jest tablicą");
+  const std::int32_t count = savedCoefficientCount(f.model, f.degree);
+  if (coefficients.size() != static_cast<std::size_t>(count))
+    refuse("liczba współczynników " + std::to_string(coefficients.size()) + " nie pasuje do modelu (" +
+           std::to_string(count) + ")");
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const std::string where = "coefficients[" + std::to_string(k - 1) + "]";
+    const json& e = coefficients[static_cast<std::size_t>(k - 1)];
+    const std::string expected = coefficientName(f.model, f.degree, k);
+    if (text(e, where, "name") != expected) refuse("współczynnik " + where + " powinien być " + expected);
+    f.coefficients.push_back(real(e, where, "value"));
+    f.cofactors.push_back(real(e, where, "cofactor"));
+    f.meanErrors.push_back(real(e, where, "mean_error"));
+  }
+  const json& accuracy = member(j, "", "accuracy");
+  f.sumOfSquares = real(accuracy, "accuracy", "sum_of_squares");
+  f.m0 = real(accuracy, "accuracy", "m0");
+
+  const json& control = member(j, "", "control_points");
+  const long long n = integerMember(control, "control_points", "count", 1, 200000);
+  const json& points = member(control, "control_points", "points");
+  if (!points.is_array()) refuse("pole control_points.points nie jest tablicą");
+  if (points.size() != static_cast<std::size_t>(n))
+    refuse("control_points.count = " + std::to_string(n) + ", a punktów jest " + std::to_string(points.size()));
+  if (2 * n < f.unknowns) refuse("za mało punktów dostosowania dla modelu");
+  if (integerMember(model, "model", "redundancy", -1000, 400000) != 2 * n - f.unknowns)
+    refuse("model.redundancy nie zgadza się z liczbą punktów i niewiadomych");
+  f.points.reserve(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::string where = "control_points.points[" + std::to_string(i) + "]";
+    const json& e = points[i];
+    SavedControlPoint p;
+    p.name = text(e, where, "name");
+    p.x1 = real(e, where, "x1");
+    p.y1 = real(e, where, "y1");
+    p.x2 = real(e, where, "x2");
+    p.y2 = real(e, where, "y2");
+    p.vx = real(e, where, "vx");
+    p.vy = real(e, where, "vy");
+    f.points.push_back(std::move(p));
+  }
+  const json& inputs = member(j, "", "inputs");
+  f.xy1Sha256 = text(inputs, "inputs", "xy1_sha256");
+  f.xy2Sha256 = text(inputs, "inputs", "xy2_sha256");
+  if (!isHex64(f.xy1Sha256) || !isHex64(f.xy2Sha256)) refuse("skrót SHA-256 w inputs nie ma 64 cyfr szesnastkowych");
+  if (const auto it = j.find("crs"); it != j.end()) {
+    if (!it->is_object()) refuse("pole crs nie jest obiektem");
+    if (it->contains("source")) f.sourceCrs = text(*it, "crs", "source");
+    if (it->contains("target")) f.targetCrs = text(*it, "crs", "target");
+  }
+  return f;
+}
+
+void writeSavedFit(const SavedFit& fit, const std::string& path) {
+  ReplacingFile out;
+  out.open(path);
+  out.write(savedFitJson(fit));
+  out.commit();
+}
+
+SavedFit loadSavedFit(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + systemReason(errno), 3);
+  if (!S_ISREG(st.st_mode)) throw ApplyError("plik transformacji " + path + " nie jest zwykłym plikiem", 3);
+  if (st.st_size > (256ll << 20)) throw ApplyError("plik transformacji " + path + " jest za duży (ponad 256 MB)", 2);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + systemReason(errno), 3);
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) throw ApplyError("błąd odczytu pliku transformacji " + path, 3);
+  try {
+    return parseSavedFit(all.str());
+  } catch (const ApplyError& e) {
+    throw ApplyError(path + ": " + e.what(), e.exitStatus());
+  }
+}
+
+}  // namespace tp

@@ -1,0 +1,45 @@
+// The saved transformation as a JSON file.
+//
+// Every real is written twice: as a plain JSON number (the nearest double,
+// for other readers) under its name, and under name + "_exact" as the
+// shortest decimal text that reads back to the same 80-bit value, which
+// the loader uses.  The loader refuses, with a Polish message naming the
+// member, a file of another format or version, a member that is missing,
+// of the wrong type or not finite, a plain number that is not the double
+// of its exact text, counts that disagree and a coefficient count that
+// does not fit the model and degree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "apply/saved_fit.h"
+
+namespace tp {
+
+inline constexpr const char* kSavedFitFormat = "transformacja-plaska/przeksztalcenie";
+inline constexpr int kSavedFitVersion = 1;
+
+// The JSON text (UTF-8, LF line ends, two-space indentation).
+std::string savedFitJson(const SavedFit& fit);
+
+// Parses the text; throws ApplyError (status 2) for anything that is not
+// a complete saved transformation.
+SavedFit parseSavedFit(std::string_view text);
+
+// Writes the file atomically (temporary name, then rename): a failure
+// leaves the previous file as it was.  Throws ApplyError (3).
+void writeSavedFit(const SavedFit& fit, const std::string& path);
+
+// Reads and parses the file; ApplyError 3 when it cannot be read, 2 when
+// its content is refused.
+SavedFit loadSavedFit(const std::string& path);
+
+// The name of coefficient k = 1..K of the model in report order: "a[0]",
+// "b[0]", ... or "a[0,0]", ...
+std::string coefficientName(std::int32_t model, std::int32_t degree, std::int32_t k);
+
+// The exact text of an 80-bit value, as written to the file.
+std::string exactText(long double v);
+
+}  // namespace tp

@@ -1,0 +1,37 @@
+// A saved transformation ready to transform points: the same library code
+// the run used, on the same 80-bit values, so that every point comes out
+// bit for bit as the run that saved it would have put it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "apply/saved_fit.h"
+
+namespace tp {
+
+class Transformation {
+ public:
+  // Throws ApplyError (2) when the library refuses the saved values.
+  explicit Transformation(const SavedFit& fit);
+  ~Transformation();
+  Transformation(const Transformation&) = delete;
+  Transformation& operator=(const Transformation&) = delete;
+
+  // Points (x[i], y[i]), surveyors' axes (x north, y east), i < count:
+  // X[i], Y[i] the final coordinates, with the Hausbrandt correction
+  // unless hausbrandt is false; dx, dy (may be null) the correction.
+  // Safe to call from several threads at once.
+  void transform(std::size_t count, const long double* x, const long double* y, long double* X, long double* Y,
+                 long double* dx, long double* dy, bool hausbrandt) const;
+
+  const SavedFit& fit() const { return fit_; }
+
+ private:
+  struct Tables;
+  SavedFit fit_;
+  std::unique_ptr<Tables> tables_;
+};
+
+}  // namespace tp
