@@ -147,6 +147,38 @@ vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n,
                                   double precision, vexfit_fit **fit,
                                   vexfit_defect *defect);
 
+/*
+ * A handle from the parameters of an earlier fit, without fitting again:
+ * what a fit's accessors reported, saved and read back.  model and degree
+ * as for vexfit_fit_create (degree ignored for the isometric model); the n
+ * control points with their primary (x1, y1) and secondary (x2, y2)
+ * coordinates and residuals (vx, vy), each array with its byte stride;
+ * the numeric scale and centroids; `count` coefficients and their
+ * cofactors in report order (count = vexfit_coefficient_count); the sum
+ * of squares.  The handle transforms, reports and answers every accessor
+ * as the fitted handle did, bit for bit, when it is given that handle's
+ * values exactly.  It holds no QR factor: the R factor is not restored.
+ * VEXFIT_E_ARGUMENT for a model, degree, n or count out of range, a NULL
+ * array, a scale that is not positive or a negative cofactor or sum of
+ * squares; VEXFIT_E_TOO_FEW_POINTS when 2n is below the unknowns;
+ * VEXFIT_E_NOT_FINITE for a value that is not finite.  On failure *fit is
+ * NULL.
+ */
+vexfit_status vexfit_fit_restore(int model, int degree, int32_t n,
+                                 const long double *x1, ptrdiff_t x1_stride,
+                                 const long double *y1, ptrdiff_t y1_stride,
+                                 const long double *x2, ptrdiff_t x2_stride,
+                                 const long double *y2, ptrdiff_t y2_stride,
+                                 const long double *vx, ptrdiff_t vx_stride,
+                                 const long double *vy, ptrdiff_t vy_stride,
+                                 long double scale, long double xo,
+                                 long double yo, long double Xo,
+                                 long double Yo,
+                                 const long double *coefficients,
+                                 const long double *cofactors, int count,
+                                 long double sum_of_squares,
+                                 vexfit_fit **fit);
+
 /* Frees a handle; NULL is accepted. */
 void vexfit_fit_destroy(vexfit_fit *fit);
 
