@@ -50,8 +50,13 @@ const char* modelName(std::int32_t model) {
   }
 }
 
+// A value beyond the range of double has no plain number: null.
 void putReal(ordered_json& o, const std::string& name, long double v) {
-  o[name] = static_cast<double>(v);
+  const double d = static_cast<double>(v);
+  if (std::isfinite(d))
+    o[name] = d;
+  else
+    o[name] = nullptr;
   o[name + "_exact"] = exactText(v);
 }
 
@@ -96,9 +101,11 @@ long double real(const json& o, const std::string& where, const std::string& nam
   if (!ParseCoordinate(s, v) || !std::isfinite(v))
     refuse("pole " + path(where, exactName) + " = \"" + s.substr(0, 40) + "\" nie jest skończoną liczbą");
   const json& plain = member(o, where, name.c_str());
+  const double nearest = static_cast<double>(v);
+  if (plain.is_null() && !std::isfinite(nearest)) return v;
   if (!plain.is_number()) refuse("pole " + path(where, name) + " nie jest liczbą");
   const double d = plain.get<double>();
-  if (!std::isfinite(d) || d != static_cast<double>(v))
+  if (!std::isfinite(d) || d != nearest)
     refuse("pole " + path(where, name) + " nie zgadza się z " + path(where, exactName));
   return v;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -189,12 +190,17 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       if (c > 0) totalFeatures += static_cast<std::uint64_t>(c);
     }
     const bool transactions = dst->TestCapability(ODsCTransactions);
+    // Text formats that round coordinates (GeoJSON keeps 15 significant
+    // digits by default) are asked for every digit of a double.
+    CPLStringList layerOptions;
+    if (const char* list = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST))
+      if (std::strstr(list, "\"SIGNIFICANT_FIGURES\"")) layerOptions.SetNameValue("SIGNIFICANT_FIGURES", "17");
 
     for (OGRLayer* layer : src->GetLayers()) {
       OGRFeatureDefn* defn = layer->GetLayerDefn();
       const OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
       CPLErrorReset();
-      OGRLayer* to = dst->CreateLayer(layer->GetName(), target.get(), type, nullptr);
+      OGRLayer* to = dst->CreateLayer(layer->GetName(), target.get(), type, layerOptions.List());
       if (!to) throw ApplyError("nie można utworzyć warstwy " + std::string(layer->GetName()) + " w " + out + gdalReason(), 3);
       ++summary.layers;
       // Fields: each as it is; one the driver refuses is left out (the

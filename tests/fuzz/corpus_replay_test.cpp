@@ -32,6 +32,8 @@ const Entry kHarnesses[] = {
     {"whole_run", wholeRun},
     {"fixed_format", fixedFormat},
     {"screen_and_match", screenAndMatch},
+    {"saved_fit", savedFit},
+    {"list_block", listBlock},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

@@ -47,6 +47,15 @@ int fixedFormat(const std::uint8_t* data, std::size_t size);
 // panel exactly when err.tra says so, and never prints "nan" or "inf".
 int wholeRun(const std::uint8_t* data, std::size_t size);
 
+// A saved transformation (JSON) through the loader: refused with status 2,
+// or accepted, written back to the same text and usable by the library.
+int savedFit(const std::uint8_t* data, std::size_t size);
+
+// One block of a list through the list apply (the first byte picks the
+// decimals): lines kept, coordinates replaced in place, invalid lines
+// copied and named in order.
+int listBlock(const std::uint8_t* data, std::size_t size);
+
 #ifdef TP_HAVE_DOCUMENT_CODEC
 // The document window's decode and encode: bytes -> text -> bytes.
 int documentCodec(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,49 @@
+#include "apply_fixtures.h"
+
+#include <filesystem>
+
+#include "null_frontend.h"
+#include "run/work_files.h"
+
+namespace tp::testsupport {
+
+SavedFit runExample(const std::string& name, const TempFolder& folder, RunSettings settings, RunWorkspace& ws) {
+  for (const char* f : {"xy1", "xy2"})
+    std::filesystem::copy_file(std::string(TP_EXAMPLES_DIR) + "/" + name + "/" + f, folder / f,
+                               std::filesystem::copy_options::overwrite_existing);
+  WorkFileSet files = buildWorkFileSet(folder.path().string());
+  refreshExistsFlags(files);
+  NullFrontend fe(settings.model);
+  SavedFit record;
+  record.unknowns = -1;
+  RunOptions options;
+  options.fitRecord = &record;
+  runTransformation(settings, files, fe, ws, options);
+  record.program = "transformacja test";
+  record.created = "2026-12-24T00:00:00Z";
+  record.xy1Sha256 = std::string(64, 'a');
+  record.xy2Sha256 = std::string(64, 'b');
+  return record;
+}
+
+SavedFit shiftFit() {
+  SavedFit f;
+  f.model = 1;
+  f.degree = 1;
+  f.decimals = 3;
+  f.unknowns = 4;
+  f.scale = 1;
+  f.Xo = 1000;
+  f.Yo = 2000;
+  f.coefficients = {0, 0, 1, 0};
+  f.cofactors = {1, 1, 1, 1};
+  f.meanErrors = {0, 0, 0, 0};
+  f.points = {{"A", 0, 0, 1000, 2000, 0, 0}, {"B", 10, 0, 1010, 2000, 0, 0}};
+  f.program = "transformacja test";
+  f.created = "2026-12-24T00:00:00Z";
+  f.xy1Sha256 = std::string(64, '0');
+  f.xy2Sha256 = std::string(64, '1');
+  return f;
+}
+
+}  // namespace tp::testsupport

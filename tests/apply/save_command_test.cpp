@@ -1,0 +1,73 @@
+// --save on --run: the file appears only after a run without errors, the
+// specified files are byte for byte those of a run without it, the saved
+// digests are those of xy1 and xy2, and a save over a working file is
+// refused before anything runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "apply/file_digest.h"
+#include "apply/saved_fit_json.h"
+#include "cli/headless_run.h"
+#include "temp_folder.h"
+
+namespace tp {
+namespace {
+
+using testsupport::TempFolder;
+
+void copyExample(const char* name, const TempFolder& f) {
+  for (const char* file : {"xy1", "xy2"})
+    std::filesystem::copy_file(std::string(TP_EXAMPLES_DIR) + "/" + name + "/" + file, f / file);
+}
+
+int run(const TempFolder& f, const SaveRequest& save, std::string& err) {
+  std::ostringstream out, messages;
+  const int status = runHeadless(f.path().string(), RunSettings{1, 2, 4}, 2, out, messages, save);
+  err = messages.str();
+  return status;
+}
+
+TEST(SaveCommand, SavesAfterAGoodRunOnlyAndChangesNoSpecifiedFile) {
+  // The same folder both times: the protocol names it.
+  TempFolder saved("save-with");
+  copyExample("powiat", saved);
+  std::string err;
+  const char* const outputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+  ASSERT_EQ(run(saved, {}, err), 0) << err;
+  std::vector<std::string> plain;
+  for (const char* file : outputs) plain.push_back(saved.read(file));
+  ASSERT_EQ(run(saved, {saved.file("t.json"), "EPSG:2176", "EPSG:2177"}, err), 0) << err;
+  for (std::size_t i = 0; i < std::size(outputs); ++i)
+    EXPECT_TRUE(plain[i] == saved.read(outputs[i])) << outputs[i] << " differs";
+  const SavedFit fit = loadSavedFit(saved.file("t.json"));
+  EXPECT_EQ(fit.xy1Sha256, fileSha256(saved.file("xy1")));
+  EXPECT_EQ(fit.xy2Sha256, fileSha256(saved.file("xy2")));
+  EXPECT_EQ(fit.degree, 2);
+  EXPECT_EQ(fit.sourceCrs, "EPSG:2176");
+  EXPECT_EQ(fit.targetCrs, "EPSG:2177");
+}
+
+TEST(SaveCommand, ARunWithErrorsSavesNothing) {
+  TempFolder f("save-errors");
+  copyExample("bledy", f);
+  std::string err;
+  EXPECT_EQ(run(f, {f.file("t.json"), "", ""}, err), 1);
+  EXPECT_FALSE(std::filesystem::exists(f / "t.json"));
+  EXPECT_NE(err.find("nie zapisano transformacji"), std::string::npos) << err;
+}
+
+TEST(SaveCommand, RefusesAWorkingFileAndAnUnknownSystemBeforeTheRun) {
+  TempFolder f("save-refused");
+  copyExample("powiat", f);
+  std::string err;
+  EXPECT_EQ(run(f, {f.file("xy2"), "", ""}, err), 2);
+  EXPECT_EQ(run(f, {f.file("Protokol.tra"), "", ""}, err), 2);
+  EXPECT_EQ(run(f, {f.file("t.json"), "", "EPSG:nonsense"}, err), 2);
+  EXPECT_NE(err.find("--t_srs"), std::string::npos) << err;
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"xy1", "xy2"}));
+}
+
+}  // namespace
+}  // namespace tp

@@ -1,0 +1,155 @@
+// The saved transformation: a run's fit survives the JSON file bit for bit
+// and transforms every point of the run exactly as the run did; the loader
+// refuses each kind of broken file with its own message.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "apply/apply_error.h"
+#include "apply/saved_fit_json.h"
+#include "apply/transformation.h"
+#include "apply_fixtures.h"
+#include "results/point_entry.h"
+#include "vexfit.h"
+
+namespace tp {
+namespace {
+
+using testsupport::sameBits;
+using testsupport::TempFolder;
+
+void expectSameFit(const SavedFit& a, const SavedFit& b) {
+  EXPECT_EQ(a.model, b.model);
+  EXPECT_EQ(a.degree, b.degree);
+  EXPECT_EQ(a.decimals, b.decimals);
+  EXPECT_EQ(a.unknowns, b.unknowns);
+  for (auto [x, y] : {std::pair{a.scale, b.scale}, {a.xo, b.xo}, {a.yo, b.yo}, {a.Xo, b.Xo}, {a.Yo, b.Yo},
+                      {a.sumOfSquares, b.sumOfSquares}, {a.m0, b.m0}})
+    EXPECT_TRUE(sameBits(x, y)) << static_cast<double>(x);
+  ASSERT_EQ(a.coefficients.size(), b.coefficients.size());
+  for (std::size_t k = 0; k < a.coefficients.size(); ++k) {
+    EXPECT_TRUE(sameBits(a.coefficients[k], b.coefficients[k])) << k;
+    EXPECT_TRUE(sameBits(a.cofactors[k], b.cofactors[k])) << k;
+    EXPECT_TRUE(sameBits(a.meanErrors[k], b.meanErrors[k])) << k;
+  }
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (std::size_t i = 0; i < a.points.size(); ++i) {
+    const SavedControlPoint &p = a.points[i], &q = b.points[i];
+    EXPECT_EQ(p.name, q.name);
+    EXPECT_TRUE(sameBits(p.x1, q.x1) && sameBits(p.y1, q.y1) && sameBits(p.x2, q.x2) && sameBits(p.y2, q.y2) &&
+                sameBits(p.vx, q.vx) && sameBits(p.vy, q.vy))
+        << p.name;
+  }
+  EXPECT_EQ(a.xy1Sha256, b.xy1Sha256);
+  EXPECT_EQ(a.sourceCrs, b.sourceCrs);
+  EXPECT_EQ(a.targetCrs, b.targetCrs);
+}
+
+TEST(SavedFit, RoundTripOfTheExamplesTransformsEveryPointAsTheRun) {
+  const RunSettings cases[] = {{1, 1, 4}, {1, 4, 3}, {2, 2, 4}, {3, 1, 2}};
+  RunWorkspace ws;
+  for (const char* example : {"powiat", "bledy"})
+    for (const RunSettings& settings : cases) {
+      SCOPED_TRACE(testing::Message() << example << " model " << settings.model << " degree " << settings.degree);
+      TempFolder folder("apply-roundtrip");
+      SavedFit fit = testsupport::runExample(example, folder, settings, ws);
+      ASSERT_GE(fit.unknowns, 0) << "the run recorded no fit";
+      fit.targetCrs = "EPSG:2177";
+      const std::string path = folder.file("t.json");
+      writeSavedFit(fit, path);
+      const SavedFit loaded = loadSavedFit(path);
+      expectSameFit(fit, loaded);
+
+      // Every point of the run, through the run's own per-point entry and
+      // through the reloaded transformation.
+      const PointTables& t = ws.tables;
+      RunSettings runSettings = settings;
+      if (runSettings.model == kIsometric) runSettings.degree = 1;
+      FitResult fr{fit.scale, fit.xo, fit.yo, fit.Xo, fit.Yo, 0};
+      const PointTransformer entry(settings.model == kGeneralPolynomial ? vexpolypt : vexconfpt, t, runSettings, fr);
+      const Transformation reloaded(loaded);
+      ASSERT_GT(t.transformCount, t.controlCount);
+      for (std::int32_t i = 1; i <= t.transformCount; ++i) {
+        const TransformedPoint p = entry(i);
+        long double X, Y, MX, MY;
+        reloaded.transform(1, &t.transform.x[i], &t.transform.y[i], &X, &Y, nullptr, nullptr, true);
+        reloaded.transform(1, &t.transform.x[i], &t.transform.y[i], &MX, &MY, nullptr, nullptr, false);
+        ASSERT_TRUE(sameBits(X, p.Xk) && sameBits(Y, p.Yk) && sameBits(MX, p.X) && sameBits(MY, p.Y)) << "row " << i;
+      }
+    }
+}
+
+TEST(SavedFit, ExactTextsGiveBackEvery80BitValue) {
+  const long double values[] = {0.0L, -0.0L, 1.0L / 3, 5750380.21176L, 1e-300L, -7.123456789012345678e12L,
+                                std::numeric_limits<long double>::denorm_min(),
+                                std::numeric_limits<long double>::max(), std::nextafter(1.0L, 2.0L)};
+  for (long double v : values) {
+    SavedFit f = testsupport::shiftFit();
+    f.xo = v;
+    const SavedFit back = parseSavedFit(savedFitJson(f));
+    EXPECT_TRUE(sameBits(back.xo, v)) << exactText(v);
+  }
+}
+
+TEST(SavedFit, LoaderRefusesEveryKindOfBrokenFile) {
+  using nlohmann::json;
+  const json good = json::parse(savedFitJson(testsupport::shiftFit()));
+  struct Case {
+    const char* expected;  // a piece of the message
+    void (*change)(json&);
+  } cases[] = {
+      {"nieznany format", [](json& j) { j["format"] = "inny"; }},
+      {"wersja formatu 2", [](json& j) { j["version"] = 2; }},
+      {"brak pola centring.xo_exact", [](json& j) { j["centring"].erase("xo_exact"); }},
+      {"brak pola control_points", [](json& j) { j.erase("control_points"); }},
+      {"nie jest skończoną liczbą", [](json& j) { j["centring"]["xo_exact"] = "nan"; }},
+      {"nie jest skończoną liczbą", [](json& j) { j["coefficients"][2]["value_exact"] = "1e5000"; }},
+      {"nie jest tekstem", [](json& j) { j["centring"]["Xo_exact"] = 1000; }},
+      {"nie zgadza się", [](json& j) { j["centring"]["Xo"] = 1000.5; }},
+      {"liczba współczynników 3", [](json& j) { j["coefficients"].erase(3); }},
+      {"powinien być a[0]", [](json& j) { j["coefficients"][0]["name"] = "b[0]"; }},
+      {"control_points.count = 3", [](json& j) { j["control_points"]["count"] = 3; }},
+      {"spoza zakresu", [](json& j) { j["model"]["id"] = 4; }},
+      {"nie jest liczbą całkowitą", [](json& j) { j["model"]["degree"] = "1"; }},
+      {"niewiadomych", [](json& j) { j["model"]["unknowns"] = 6; }},
+      {"model.redundancy", [](json& j) { j["model"]["redundancy"] = 7; }},
+      {"izometryczny", [](json& j) { j["model"]["id"] = 3; j["model"]["degree"] = 2; }},
+      {"dodatnia", [](json& j) { j["centring"]["scale"] = 0.0; j["centring"]["scale_exact"] = "0"; }},
+      {"SHA-256", [](json& j) { j["inputs"]["xy1_sha256"] = "xyz"; }},
+      {"nie jest obiektem", [](json& j) { j["crs"] = 5; }},
+      {"za mało punktów", [](json& j) {
+         j["control_points"]["points"].erase(1);
+         j["control_points"]["count"] = 1;
+         j["model"]["redundancy"] = -2;
+       }},
+  };
+  for (const Case& c : cases) {
+    json j = good;
+    c.change(j);
+    try {
+      parseSavedFit(j.dump());
+      ADD_FAILURE() << "accepted, expected: " << c.expected;
+    } catch (const ApplyError& e) {
+      EXPECT_EQ(e.exitStatus(), 2);
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  for (const char* text : {"", "{", "[1,2]", "\"x\"", "{\"format\": 1}"}) {
+    EXPECT_THROW(parseSavedFit(text), ApplyError) << text;
+  }
+}
+
+TEST(SavedFit, UnreadableFileIsAFileError) {
+  TempFolder folder("apply-load");
+  for (const std::string& path : {folder.file("brak.json"), folder.path().string()}) {
+    try {
+      loadSavedFit(path);
+      ADD_FAILURE() << path;
+    } catch (const ApplyError& e) {
+      EXPECT_EQ(e.exitStatus(), 3) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tp
