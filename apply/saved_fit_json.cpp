@@ -180,7 +180,7 @@ std::string savedFitJson(const SavedFit& f) {
     if (!f.targetCrs.empty()) crs["target"] = f.targetCrs;
     j["crs"] = crs;
   }
-  return j.dump(2) + "\n";
+  return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 SavedFit parseSavedFit(std::string_view input) {
@@ -189,6 +189,9 @@ SavedFit parseSavedFit(std::string_view input) {
     j = json::parse(input.begin(), input.end());
   } catch (const json::parse_error& e) {
     refuse("to nie jest poprawny tekst JSON (bajt " + std::to_string(e.byte) + ")");
+  } catch (const json::exception& e) {
+    // A number too large for any type, a nesting too deep.
+    refuse(std::string("to nie jest poprawny tekst JSON (") + e.what() + ")");
   }
   if (!j.is_object()) refuse("to nie jest obiekt JSON");
   const std::string format = text(j, "", "format");
