@@ -70,6 +70,7 @@ TEST(SavedFit, RoundTripOfTheExamplesTransformsEveryPointAsTheRun) {
       const Transformation reloaded(loaded);
       ASSERT_GT(t.transformCount, t.controlCount);
       for (std::int32_t i = 1; i <= t.transformCount; ++i) {
+        if (t.transform.invalid[i] != 0) continue;  // the run transforms no invalid text
         const TransformedPoint p = entry(i);
         long double X, Y, MX, MY;
         reloaded.transform(1, &t.transform.x[i], &t.transform.y[i], &X, &Y, nullptr, nullptr, true);

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Benchmark of the saved transformation applied to lists and vector data,
+# each figure beside its reference measured in the same session.
+#
+#   1. W1 (200 000 points, 1 000 control points, conformal degree 1): the
+#      list apply of xy1 on one thread and on all cores against
+#      gdaltransform -order 1 on the same points with the same 1 000 GCPs
+#      (which applies no correction at all).
+#   2. A list of 20 million points (xy1 of W1 repeated) through the W1
+#      transformation on all cores: points per second and peak resident
+#      memory, with 2 million points beside it to show that the memory does
+#      not grow with the list.
+#   3. A GeoPackage of 1 million vertices (lines and polygons of 100
+#      vertices) through the W1 transformation against ogr2ogr -tps (GDAL's
+#      thin plate spline through the same 1 000 GCPs) and ogr2ogr -order 1.
+#
+# Usage: bench/apply/apply_bench.sh [BINARY] [--runs R] [--tmp DIR] [--keep]
+# Needs python3, gdal-bin, hyperfine and GNU time.  Build with
+# -DCMAKE_BUILD_TYPE=Release for figures.  Not part of the tests.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+binary="$repo/build/transformacja"
+runs=3
+tmp_parent="${TMPDIR:-/tmp}"
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="${2:?}"; shift 2 ;;
+    --tmp) tmp_parent="${2:?}"; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) binary="$1"; shift ;;
+  esac
+done
+for tool in hyperfine gdaltransform ogr2ogr python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "brak programu $tool" >&2; exit 2; }
+done
+binary="$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")"
+
+dir="$(mktemp -d "$tmp_parent/apply-bench.XXXXXX")"
+[ "$keep" = 1 ] || trap 'rm -rf "$dir"' EXIT
+echo "folder: $dir; rdzenie: $(nproc)"
+
+python3 "$repo/bench/run/make_workload.py" W1 "$dir/w1"
+"$binary" --run --folder "$dir/w1" --save "$dir/w1.json" >/dev/null
+mapfile -t gcp_args < "$dir/w1/gcp_args"
+
+echo
+echo "== 1. W1: 200 000 punktów, 1 000 punktów dostosowania =="
+hyperfine --runs "$runs" --warmup 1 --export-json "$dir/w1.json.times" \
+  -n "apply --threads 1" "$binary --apply $dir/w1.json --in $dir/w1/xy1 --out $dir/w1_t1.txt --threads 1 --quiet" \
+  -n "apply (wszystkie rdzenie)" "$binary --apply $dir/w1.json --in $dir/w1/xy1 --out $dir/w1_tn.txt --quiet" \
+  -n "gdaltransform -order 1" "gdaltransform ${gcp_args[*]} < $dir/w1/gdal_in > $dir/w1_gdal.txt"
+cmp "$dir/w1_t1.txt" "$dir/w1_tn.txt" && echo "wynik 1 wątku = wynik wszystkich rdzeni (bajt w bajt)"
+
+echo
+echo "== 2. 20 000 000 punktów (i 2 000 000 dla porównania pamięci) =="
+: > "$dir/big20"
+for i in $(seq 100); do cat "$dir/w1/xy1" >> "$dir/big20"; done
+head -n 2000000 "$dir/big20" > "$dir/big2"
+for list in big2 big20; do
+  /usr/bin/time -f "%e s, szczyt pamięci %M kB" -o "$dir/$list.time" \
+    "$binary" --apply "$dir/w1.json" --in "$dir/$list" --out "$dir/$list.out" --quiet
+  points=$(wc -l < "$dir/$list")
+  read -r secs _ < "$dir/$list.time"
+  echo "$list: $points punktów, $(cat "$dir/$list.time"), $(python3 -c "print(f'{$points/$secs/1e6:.2f}')") mln pkt/s"
+  rm -f "$dir/$list.out"
+done
+rm -f "$dir/big20" "$dir/big2"
+
+echo
+echo "== 3. GeoPackage 1 000 000 wierzchołków =="
+read -r xmin xmax ymin ymax < <(awk 'NR>0 {if(min1==""||$2<min1)min1=$2; if($2>max1)max1=$2; if(min2==""||$3<min2)min2=$3; if($3>max2)max2=$3} END {print min1, max1, min2, max2}' "$dir/w1/xy1")
+python3 "$here/make_vector.py" 1000000 "$xmin" "$xmax" "$ymin" "$ymax" "$dir/vec.csv"
+ogr2ogr -f GPKG "$dir/vec.gpkg" "$dir/vec.csv" -nln obiekty -a_srs EPSG:2176 -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO
+# The same control points as GCPs in GDAL's axis order (east, north).
+mapfile -t gcps < <(python3 -c '
+import sys
+t = open(sys.argv[1]).read().split()
+for i, w in enumerate(t):
+    if w == "-gcp":
+        x1, y1, x2, y2 = t[i + 1:i + 5]
+        print("-gcp"); print(y1); print(x1); print(y2); print(x2)
+' "$dir/w1/gcp_args")
+hyperfine --runs "$runs" --warmup 1 \
+  -n "apply GeoPackage" "rm -f $dir/out.gpkg; $binary --apply $dir/w1.json --in $dir/vec.gpkg --out $dir/out.gpkg --quiet" \
+  -n "ogr2ogr -tps" "rm -f $dir/tps.gpkg; ogr2ogr -f GPKG -tps ${gcps[*]} $dir/tps.gpkg $dir/vec.gpkg" \
+  -n "ogr2ogr -order 1" "rm -f $dir/o1.gpkg; ogr2ogr -f GPKG -order 1 ${gcps[*]} $dir/o1.gpkg $dir/vec.gpkg"
