@@ -1,8 +1,13 @@
 #include "run/settings_file.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "text/cp1250.h"
 
@@ -115,8 +120,8 @@ namespace {
 // is read, so a file of any size is read in bounded memory.
 constexpr std::size_t kMaxLine = 1 << 20;
 
-std::optional<std::string> valueFromFile(std::ifstream& in) {
-  IniScanner scan("General", "path");
+std::optional<std::string> valueFromFile(std::ifstream& in, std::string_view key = "path") {
+  IniScanner scan("General", key);
   std::string line;
   bool first = true;
   char chunk[1 << 16];
@@ -142,18 +147,231 @@ std::optional<std::string> valueFromFile(std::ifstream& in) {
   return scan.value();
 }
 
-}  // namespace
-
-std::string readWorkingFolder() {
+// The first promerix.ini of the search folders that is a regular file.
+std::optional<std::string> foundSettingsFile() {
   for (const std::string& folder : settingsSearchFolders()) {
     std::string path = folder + "/promerix.ini";
-    if (!isRegularFile(path)) continue;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    auto value = valueFromFile(in);
-    return value ? decodeSettingsValue(*value) : std::string(kDefaultWorkingFolder);
+    if (isRegularFile(path)) return path;
   }
-  return kDefaultWorkingFolder;
+  return std::nullopt;
+}
+
+std::optional<std::string> settingsValue(std::string_view key) {
+  const std::optional<std::string> path = foundSettingsFile();
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return valueFromFile(in, key);
+}
+
+// A value as a folder text: UTF-8 as it stands; otherwise its own bytes
+// when they name a folder (as the program itself writes a chosen folder),
+// else read as Windows-1250.
+std::string folderFromValue(const std::string& value) {
+  if (!isValidUtf8(value) && folderExists(value)) return value;
+  return decodeSettingsValue(value);
+}
+
+}  // namespace
+
+bool folderExists(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return false;  // a drive letter names nothing here
+  std::string p = folder;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || p.find('\0') != std::string::npos) return false;
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string readWorkingFolder() {
+  const std::optional<std::string> value = settingsValue("path");
+  return value ? folderFromValue(*value) : std::string(kDefaultWorkingFolder);
+}
+
+WindowsFolder windowsWorkingFolder() {
+  const std::optional<std::string> value = settingsValue("path");
+  WindowsFolder w;
+  if (value) {
+    w.folder = folderFromValue(*value);
+    if (folderExists(w.folder)) return w;
+  }
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder = home && *home ? home : "/";
+  w.note = value ? "folder „" + decodeSettingsValue(*value) + "” z promerix.ini nie istnieje, użyto folderu domowego"
+                 : "brak ustawienia w promerix.ini, użyto folderu domowego";
+  w.folder = homeFolder;
+  return w;
+}
+
+std::vector<std::string> readRecentFolders() {
+  std::vector<std::string> recent;
+  for (int i = 1; i <= kRecentFolders; ++i) {
+    const std::optional<std::string> v = settingsValue("recent" + std::to_string(i));
+    if (v && !v->empty()) recent.push_back(folderFromValue(*v));
+  }
+  return recent;
+}
+
+std::vector<std::string> withRecentFolder(std::vector<std::string> recent, const std::string& chosen) {
+  std::vector<std::string> out{chosen};
+  for (std::string& r : recent)
+    if (r != chosen && static_cast<int>(out.size()) < kRecentFolders) out.push_back(std::move(r));
+  return out;
+}
+
+namespace {
+
+std::string keyOf(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {};
+  std::string k(trimBlanks(line.substr(0, eq)));
+  for (char& c : k)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return k;
+}
+
+}  // namespace
+
+std::string settingsTextWithFolder(std::string_view text, const std::string& folder,
+                                   const std::vector<std::string>& recent) {
+  // The lines without their ends.
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = text; !rest.empty();) {
+    std::size_t lf = rest.find('\n');
+    std::string_view l = rest.substr(0, lf);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    lines.push_back(l);
+    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+  }
+  const std::size_t firstLf = text.find('\n');
+  const std::string eol = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r' ? "\r\n" : "\n";
+
+  // The keys to set, in the order they are added.
+  std::vector<std::pair<std::string, std::string>> keys{{"path", folder}};
+  for (int i = 0; i < kRecentFolders; ++i)
+    keys.emplace_back("recent" + std::to_string(i + 1), i < static_cast<int>(recent.size()) ? recent[i] : "");
+
+  std::string out;
+  std::vector<bool> written(keys.size(), false);
+  bool inSection = false, sectionSeen = false;
+  auto addMissing = [&] {
+    for (std::size_t k = 0; k < keys.size(); ++k)
+      if (!written[k]) out += keys[k].first + "=" + keys[k].second + eol;
+    std::fill(written.begin(), written.end(), true);
+  };
+  for (std::string_view line : lines) {
+    const std::string_view lead = trimBlanks(line);
+    if (!lead.empty() && lead.front() == '[') {
+      if (inSection) addMissing();
+      const std::size_t close = lead.find(']');
+      const bool match = equalsIgnoringCase(
+          trimBlanks(lead.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)), "General");
+      inSection = match && !sectionSeen;
+      sectionSeen = sectionSeen || match;
+    } else if (inSection) {
+      const std::string k = keyOf(line);
+      bool replaced = false;
+      for (std::size_t i = 0; i < keys.size() && !k.empty(); ++i) {
+        if (k != keys[i].first) continue;
+        if (!written[i]) out += keys[i].first + "=" + keys[i].second + eol;
+        written[i] = true;  // a repeated key is dropped: only the first counts when read
+        replaced = true;
+      }
+      if (replaced) continue;
+    }
+    out.append(line);
+    out += eol;
+  }
+  if (!sectionSeen) out += "[General]" + eol;
+  addMissing();
+  return out;
+}
+
+namespace {
+
+std::string reasonOf(int error) { return std::strerror(error); }
+
+// The whole text of a settings file that is to be rewritten (a settings
+// file worth keeping is small).
+constexpr std::size_t kMaxSettingsFile = 1 << 20;
+
+bool readWhole(const std::string& path, std::string& text, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = "nie można odczytać pliku " + path;
+    return false;
+  }
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSettingsFile) {
+      reason = "plik " + path + " jest zbyt duży (ponad 1 MiB), nie został zmieniony";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent) {
+  const std::vector<std::string> folders = settingsSearchFolders();
+  if (folders.empty()) return "nie wiadomo, gdzie zapisać promerix.ini (brak zmiennej HOME)";
+  const std::string& dir = folders.front();
+  std::string target = dir + "/promerix.ini";
+  // A link is followed: the file it names is rewritten, the link stays.
+  char resolved[PATH_MAX];
+  if (::realpath(target.c_str(), resolved)) target = resolved;
+
+  // Start from the file that is read now, so that its other lines stay.
+  std::string text, reason;
+  if (isRegularFile(target)) {
+    if (!readWhole(target, text, reason)) return reason;
+  } else if (const std::optional<std::string> found = foundSettingsFile()) {
+    if (!readWhole(*found, text, reason)) return reason;
+  }
+  const std::string bytes = settingsTextWithFolder(text, folder, recent);
+
+  // The folder of the file, created as needed.
+  const std::string targetDir = target.substr(0, target.rfind('/'));
+  for (std::size_t at = 1; at <= targetDir.size(); ++at) {
+    if (at != targetDir.size() && targetDir[at] != '/') continue;
+    const std::string part = targetDir.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "folder " + part + ": " + reasonOf(errno);
+  }
+  std::string temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return "folder " + targetDir + ": " + reasonOf(errno);
+  struct stat old;
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return "plik " + target + ": " + reasonOf(error);
+  }
+  return {};
 }
 
 }  // namespace tp

@@ -1,7 +1,9 @@
 // The settings file promerix.ini: one value, the working folder, read from
 // key "path" of section "General".  It is looked up in $XDG_CONFIG_HOME
 // (default ~/.config), then in each folder of $XDG_CONFIG_DIRS (default
-// /etc/xdg); the first file found is read, never written.
+// /etc/xdg); the first file found is read.  The windows also write it (the
+// folder the user chooses and the last few chosen), in the first of those
+// folders, keeping every other line of the file.
 #pragma once
 
 #include <optional>
@@ -30,7 +32,44 @@ std::string decodeSettingsValue(std::string_view bytes);
 // Reads the working folder: the value from the first promerix.ini found,
 // or "c:\" when there is no file, section or key.  The file is read line by
 // line in bounded memory: of a line longer than 1 MiB only the first MiB
-// counts (no folder name is that long).
+// counts (no folder name is that long).  A value that is not UTF-8 is
+// read as Windows-1250, unless its own bytes name an existing folder.
 std::string readWorkingFolder();
+
+// True when the folder text (backslashes read as "/") names an existing
+// folder of this system.
+bool folderExists(const std::string& folder);
+
+// The working folder of the windows: the folder of promerix.ini when it
+// exists on this system; otherwise (no file, no key, or a folder such as
+// the default "c:\" that cannot exist here) the user's home folder, with
+// a note that says why.
+struct WindowsFolder {
+  std::string folder;
+  std::string note;  // empty when the folder is the one of the settings file
+};
+WindowsFolder windowsWorkingFolder();
+
+// The folders chosen last, newest first (keys recent1 ... recent5 of
+// section General of the first promerix.ini found).
+inline constexpr int kRecentFolders = 5;
+std::vector<std::string> readRecentFolders();
+
+// The recent list after choosing a folder: it first, then the others in
+// their order without it, at most kRecentFolders.
+std::vector<std::string> withRecentFolder(std::vector<std::string> recent, const std::string& chosen);
+
+// The text of promerix.ini with key path and keys recent1..recentN of the
+// first section General set (added where they are missing, the section
+// added when there is none); every other line stays as it was, and the
+// line ends follow the file's own (CR LF when its first line has one).
+std::string settingsTextWithFolder(std::string_view text, const std::string& folder,
+                                   const std::vector<std::string>& recent);
+
+// Writes the working folder and the recent list into promerix.ini in the
+// first search folder (created when missing), replacing the file
+// atomically: on any failure the old file stays whole.  Returns an empty
+// text on success, otherwise the reason (Polish).
+std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent);
 
 }  // namespace tp

@@ -1,6 +1,9 @@
 #include "ui/document_logic.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "text/cp1250.h"
 
 namespace tp {
 
@@ -21,6 +24,34 @@ const QString kNewDocument = QStringLiteral("Nowy dokument");
 QString captionFolderPart(const QString& caption) { return caption.left(lastSeparator(caption) + 1); }
 
 QString captionFilePart(const QString& caption) { return caption.mid(lastSeparator(caption) + 1); }
+
+std::string pathFolderPart(const std::string& path) {
+  const std::size_t at = path.find_last_of("\\/:");
+  return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::optional<Unencodable> firstUnencodable(const QString& text) {
+  // Few distinct characters outside ASCII occur in a text: each is looked
+  // up once.
+  std::unordered_map<char32_t, bool> known;
+  int line = 1;
+  for (qsizetype i = 0; i < text.size();) {
+    const QChar c = text[i];
+    if (c == '\n') ++line;
+    if (c.unicode() < 0x80) {
+      ++i;
+      continue;
+    }
+    const qsizetype len = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString one = text.mid(i, len);
+    const char32_t code = len == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : c.unicode();
+    auto it = known.find(code);
+    if (it == known.end()) it = known.emplace(code, utf8ToCp1250(one.toStdString()) != "?").first;
+    if (!it->second) return Unencodable{one, line};
+    i += len;
+  }
+  return std::nullopt;
+}
 
 QString captionAfterNew(const QString& caption) {
   if (captionFilePart(caption) == kNewDocument) return caption;

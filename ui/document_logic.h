@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace tp {
 
@@ -12,6 +13,17 @@ namespace tp {
 QString captionFolderPart(const QString& caption);
 // The file-name part: the text after that character.
 QString captionFilePart(const QString& caption);
+
+// The folder part of a path's bytes, by the same separators.
+std::string pathFolderPart(const std::string& path);
+
+// The first character of a text that Windows-1250 lacks, with its line
+// (from 1).
+struct Unencodable {
+  QString character;
+  int line = 0;
+};
+std::optional<Unencodable> firstUnencodable(const QString& text);
 
 // The caption after New: unchanged when its file-name part already is
 // "Nowy dokument", otherwise the folder part followed by "Nowy dokument".

@@ -1,6 +1,5 @@
 #include "ui/document_window.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,10 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
 #include <QTextBlock>
@@ -25,8 +21,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "run/work_files.h"
 #include "text/text_files.h"
 #include "ui/document_logic.h"
+#include "ui/document_save.h"
+#include "ui/message_boxes.h"
 #include "ui/find_dialog.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
@@ -35,13 +34,6 @@ namespace tp {
 
 namespace {
 
-const char* const kErrorCaption = "Transformacja plaska";
-const QString kAllFiles = QString::fromUtf8("Wszystkie pliki (*)");
-
-QList<QPointer<TForm4>>& registry() {
-  static QList<QPointer<TForm4>> windows;
-  return windows;
-}
 
 QWidget* gap(QWidget* parent, int width) {
   auto* w = new QWidget(parent);
@@ -49,25 +41,48 @@ QWidget* gap(QWidget* parent, int width) {
   return w;
 }
 
-// The file-system path of a shown path, as Qt names files.
-std::optional<QString> localPath(const QString& shown) {
-  const std::optional<std::string> p = fileSystemPath(shown.toStdString());
-  if (!p) return std::nullopt;
-  return QString::fromStdString(*p);
-}
-
-QString reasonNoFile() { return QString::fromUtf8("Ta ścieżka nie wskazuje pliku w tym systemie."); }
-
 }  // namespace
 
 TForm4::TForm4(QWidget* parent) : QMainWindow(parent) {
-  registry().append(this);
+  registerDocumentWindow(this);
+  createActions();
   createControls();
 }
 
-TForm4::~TForm4() {
-  registry().removeAll(QPointer<TForm4>());
-  registry().removeAll(this);
+TForm4::~TForm4() { unregisterDocumentWindow(this); }
+
+void TForm4::createActions() {
+  auto make = [this](const char* text, const char* hint, QKeySequence key, auto slot) {
+    auto* a = new QAction(QString::fromUtf8(text), this);
+    if (hint) a->setToolTip(QString::fromUtf8(hint));
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  Actions& a = actions_;
+  a.fileNew = make("&Nowy", "Nowy plik", QKeySequence::New, &TForm4::fileNew);
+  a.fileOpen = make("&Otwórz...", "Otwórz zbiór", QKeySequence::Open, &TForm4::fileOpen);
+  a.fileSave = make("&Zapisz", "Zapisz plik", QKeySequence::Save, &TForm4::fileSave);
+  a.fileSaveAs = make("Zapisz &jako...", nullptr, QKeySequence(), &TForm4::fileSaveAs);
+  a.filePrint = make("&Drukuj...", "Drukuj plik", QKeySequence::Print, &TForm4::filePrint);
+  a.fileExit = make("W&yjście", nullptr, QKeySequence(), &TForm4::close);
+  a.undo = make("Cofnij", "Cofanie o 1 krok", QKeySequence::Undo, &TForm4::editUndoMarked);
+  a.cut = make("&Wytnij", "Wytnij zaznaczony tekst", QKeySequence(), &TForm4::editCut);
+  a.copy = make("&Kopiuj", "Kopiuj do schowka", QKeySequence(), &TForm4::editCopy);
+  a.paste = make("Wkl&ej", "Wklej ze schowka", QKeySequence(), &TForm4::editPaste);
+  a.find = make("Znajdź...", "Szukaj ciągu znaków", QKeySequence::Find, &TForm4::searchOpen);
+  a.findNext = make("Znajdź następny", nullptr, QKeySequence(Qt::Key_F3), &TForm4::searchNext);
+  a.fileNew->setIcon(toolIcon(ToolPicture::Sheet));
+  a.fileOpen->setIcon(toolIcon(ToolPicture::OpenFolder));
+  a.fileSave->setIcon(toolIcon(ToolPicture::Floppy));
+  a.filePrint->setIcon(toolIcon(ToolPicture::Printer));
+  a.find->setIcon(toolIcon(ToolPicture::PointingHand));
+  a.cut->setIcon(toolIcon(ToolPicture::Scissors));
+  a.copy->setIcon(toolIcon(ToolPicture::TwoPages));
+  a.paste->setIcon(toolIcon(ToolPicture::Clipboard));
+  a.undo->setIcon(toolIcon(ToolPicture::CurvedArrow));
+  // F3 has no menu item of its own; it acts wherever the window has the focus.
+  addAction(a.findNext);
 }
 
 void TForm4::createControls() {
@@ -77,21 +92,14 @@ void TForm4::createControls() {
   setFont(sansSerifFont(11));
   setCaption("Nowy dokument");
 
-  // Menus: "Plik", "Edycja", "Znajdź"; no shortcut keys.
+  // Menus: "Plik", "Edycja", "Znajdź", over the shared actions.
+  const Actions& a = actions_;
   QMenu* file = menuBar()->addMenu("Plik");
-  file->addAction(QString::fromUtf8("&Nowy"), this, &TForm4::fileNew);
-  file->addAction(QString::fromUtf8("&Otwórz..."), this, &TForm4::fileOpen);
-  file->addAction(QString::fromUtf8("&Zapisz"), this, &TForm4::fileSave);
-  file->addAction(QString::fromUtf8("Zapisz &jako..."), this, &TForm4::fileSaveAs);
-  file->addAction(QString::fromUtf8("&Drukuj..."), this, &TForm4::filePrint);
-  file->addAction(QString::fromUtf8("W&yjście"), this, &TForm4::close);
+  file->addActions({a.fileNew, a.fileOpen, a.fileSave, a.fileSaveAs, a.filePrint, a.fileExit});
   QMenu* edit = menuBar()->addMenu("Edycja");
-  edit->addAction(QString::fromUtf8("Cofnij"), this, &TForm4::editUndoMarked);
-  edit->addAction(QString::fromUtf8("&Wytnij"), this, &TForm4::editCut);
-  edit->addAction(QString::fromUtf8("&Kopiuj"), this, &TForm4::editCopy);
-  edit->addAction(QString::fromUtf8("Wkl&ej"), this, &TForm4::editPaste);
+  edit->addActions({a.undo, a.cut, a.copy, a.paste});
   QMenu* find = menuBar()->addMenu(QString::fromUtf8("Znajdź"));
-  find->addAction(QString::fromUtf8("Znajdź..."), this, &TForm4::searchOpen);
+  find->addAction(a.find);
 
   // The toolbar, 29 pixels high, buttons 23 pixels high.
   QToolBar* bar = addToolBar("ToolBar1");
@@ -102,34 +110,41 @@ void TForm4::createControls() {
   bar->setIconSize(QSize(16, 16));
   bar->setContentsMargins(0, 0, 0, 0);
   bar->layout()->setSpacing(0);
-  auto speed = [this, bar](const char* name, ToolPicture picture, const char* hint, auto slot) {
+  auto button = [bar](const char* name) {
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
-    b->setIcon(toolIcon(picture));
-    b->setToolTip(QString::fromUtf8(hint));
     b->setAutoRaise(true);
     b->setFixedSize(23, 23);
-    connect(b, &QToolButton::clicked, this, slot);
     bar->addWidget(b);
     return b;
   };
+  // A button of an action shows the action's picture and hint.
+  auto speed = [&button](const char* name, QAction* action) { button(name)->setDefaultAction(action); };
+  // A button of its own.
+  auto own = [this, &button](const char* name, ToolPicture picture, const char* hint, auto slot) {
+    QToolButton* b = button(name);
+    b->setIcon(toolIcon(picture));
+    b->setToolTip(QString::fromUtf8(hint));
+    connect(b, &QToolButton::clicked, this, slot);
+    return b;
+  };
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton4", ToolPicture::Sheet, "Nowy plik", &TForm4::fileNew);
+  speed("SpeedButton4", a.fileNew);
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton3", ToolPicture::OpenFolder, "Otwórz zbiór", &TForm4::fileOpen);
-  speed("SpeedButton1", ToolPicture::Floppy, "Zapisz plik", &TForm4::fileSave);
+  speed("SpeedButton3", a.fileOpen);
+  speed("SpeedButton1", a.fileSave);
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton2", ToolPicture::Printer, "Drukuj plik", &TForm4::filePrint);
+  speed("SpeedButton2", a.filePrint);
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton5", ToolPicture::PointingHand, "Szukaj ciągu znaków", &TForm4::searchOpen);
+  speed("SpeedButton5", a.find);
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton8", ToolPicture::Scissors, "Wytnij zaznaczony tekst", &TForm4::editCut);
-  speed("SpeedButton9", ToolPicture::TwoPages, "Kopiuj do schowka", &TForm4::editCopy);
-  speed("SpeedButton10", ToolPicture::Clipboard, "Wklej ze schowka", &TForm4::editPaste);
+  speed("SpeedButton8", a.cut);
+  speed("SpeedButton9", a.copy);
+  speed("SpeedButton10", a.paste);
   bar->addWidget(gap(bar, 8));
-  speed("SpeedButton7", ToolPicture::CurvedArrow, "Cofanie o 1 krok", &TForm4::editUndoMarked);
+  speed("SpeedButton7", a.undo);
   bar->addWidget(gap(bar, 18));
-  speed("SpeedButton6", ToolPicture::TwoLettersA, "font = [ Bold ]", &TForm4::boldToggle);
+  own("SpeedButton6", ToolPicture::TwoLettersA, "font = [ Bold ]", &TForm4::boldToggle);
 
   TrackBar1 = new QSlider(Qt::Horizontal, bar);
   TrackBar1->setObjectName("TrackBar1");
@@ -151,7 +166,7 @@ void TForm4::createControls() {
   bar->addWidget(Edit1);
   Edit1->installEventFilter(this);
 
-  speed("SpeedButton11", ToolPicture::LetterB, "font [do druku]", &TForm4::fontChoose)->setFixedSize(25, 23);
+  own("SpeedButton11", ToolPicture::LetterB, "font [do druku]", &TForm4::fontChoose)->setFixedSize(25, 23);
   bar->addWidget(gap(bar, 18));
 
   SpeedButton12 = new QPushButton("ZAMKNIJ", bar);
@@ -178,10 +193,10 @@ void TForm4::createControls() {
   setCentralWidget(Memo1);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
+  // The pop-up's Undo leaves the modified flag to the text control, so it
+  // is an action of its own; the others are the shared ones.
   PopupMenu1->addAction(QString::fromUtf8("Cofnij"), this, &TForm4::editUndo);
-  PopupMenu1->addAction(QString::fromUtf8("Wytnij"), this, &TForm4::editCut);
-  PopupMenu1->addAction(QString::fromUtf8("Kopiuj"), this, &TForm4::editCopy);
-  PopupMenu1->addAction(QString::fromUtf8("Wklej"), this, &TForm4::editPaste);
+  PopupMenu1->addActions({a.cut, a.copy, a.paste});
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(Memo1->mapToGlobal(at)); });
@@ -208,7 +223,14 @@ void TForm4::createControls() {
 
 void TForm4::setCaption(const QString& caption) {
   caption_ = caption;
+  path_ = QFile::encodeName(caption).toStdString();
   setWindowTitle(caption);
+}
+
+void TForm4::setPath(const std::string& path) {
+  path_ = path;
+  caption_ = shownQString(path);
+  setWindowTitle(caption_);
 }
 
 bool TForm4::isModified() const { return Memo1->document()->isModified(); }
@@ -230,159 +252,35 @@ QString TForm4::text() const {
   return t;
 }
 
-void TForm4::reportFileError(const QString& what, const QString& shownPath, const QString& reason) {
-  QMessageBox box(QMessageBox::Critical, kErrorCaption, what + " " + shownPath + "\n" + reason, QMessageBox::Ok,
-                  this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
-bool TForm4::loadFile(const QString& shownPath) {
-  const std::optional<QString> path = localPath(shownPath);
-  if (!path) {
-    reportFileError(QString::fromUtf8("Nie można otworzyć pliku"), shownPath, reasonNoFile());
-    return false;
-  }
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    reportFileError(QString::fromUtf8("Nie można otworzyć pliku"), shownPath, file.errorString());
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    reportFileError(QString::fromUtf8("Błąd odczytu pliku"), shownPath, file.errorString());
-    return false;
-  }
-  const DocumentText doc = decodeDocument(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  setText(QString::fromStdString(doc.utf8));
-  encoding_ = doc.encoding;
-  return true;
-}
-
-bool TForm4::writeFile(const QString& shownPath) {
-  const std::optional<QString> path = localPath(shownPath);
-  if (!path) {
-    reportFileError(QString::fromUtf8("Nie można zapisać pliku"), shownPath, reasonNoFile());
-    return false;
-  }
-  const std::string bytes = encodeDocument(text().toStdString(), encoding_);
-  QSaveFile file(*path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    reportFileError(QString::fromUtf8("Nie można zapisać pliku"), shownPath, file.errorString());
-    return false;
-  }
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    reportFileError(QString::fromUtf8("Błąd zapisu pliku"), shownPath, reason);
-    return false;
-  }
-  return true;
-}
-
-void TForm4::fileNew() {
-  Memo1->clear();
-  encoding_ = TextEncoding::Windows1250;
-  madeWithNew_ = true;
-  setCaption(captionAfterNew(caption_));
-}
-
-void TForm4::fileOpen() {
-  const std::optional<QString> here = localPath(captionFolderPart(caption_));
-  const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8("Otwórz"), here.value_or(QString()),
-                                                      kAllFiles);
-  if (chosen.isEmpty()) return;
-  if (!loadFile(chosen)) return;
-  madeWithNew_ = false;
-  setCaption(chosen);
-}
-
-bool TForm4::fileSave() {
-  if (madeWithNew_) return fileSaveAs();
-  if (!writeFile(caption_)) return false;
-  Memo1->document()->setModified(false);
-  return true;
-}
-
-bool TForm4::fileSaveAs() {
-  const std::optional<QString> here = localPath(captionFolderPart(caption_));
-  const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("Zapisz jako"), here.value_or(QString()),
-                                                      kAllFiles, nullptr, QFileDialog::DontConfirmOverwrite);
-  if (chosen.isEmpty()) return false;
-  if (!writeFile(chosen)) return false;
-  Memo1->document()->setModified(false);
-  madeWithNew_ = false;
-  setCaption(chosen);
-  return true;
-}
-
-namespace {
-
-// Every line of every paragraph of the document begins the given number
-// of layout pixels from the left edge.
-void setParagraphIndent(QTextDocument& doc, qreal pixels) {
-  QTextCursor all(&doc);
-  all.select(QTextCursor::Document);
-  QTextBlockFormat indent;
-  indent.setLeftMargin(pixels);
-  all.mergeBlockFormat(indent);
-}
-
-const qreal kPrintIndentPoints = 35.0;
-
-}  // namespace
-
-void TForm4::preparePrintCopy() {
-  r1_.setPlainText(text());
-  r1_.setDefaultFont(textFont_);
-  // 35 points in the pixels of the screen the copy is laid out for.
-  const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
-  setParagraphIndent(r1_, kPrintIndentPoints * dpi / 72.0);
-}
-
-void TForm4::printPrintCopy(QPrinter& printer) {
-  printer.setDocName(captionFilePart(caption_));
-  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-  // Lay the copy out for the printable area of the page, in printer
-  // pixels: the indent, the fonts (in points) and the page width follow.
-  setParagraphIndent(r1_, kPrintIndentPoints * printer.resolution() / 72.0);
-  r1_.documentLayout()->setPaintDevice(&printer);
-  r1_.setDocumentMargin(0);
-  r1_.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-  r1_.print(&printer);
-  // Back to the screen.
-  r1_.documentLayout()->setPaintDevice(nullptr);
-  r1_.setPageSize(QSizeF());
-  const qreal dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
-  setParagraphIndent(r1_, kPrintIndentPoints * dpi / 72.0);
-}
-
-void TForm4::filePrint() {
-  preparePrintCopy();
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  printPrintCopy(printer);
+void TForm4::release() {
+  if (FindDialog1) FindDialog1->close();
+  // A closed window is never shown again: its text and undo steps go now
+  // rather than with the program.
+  Memo1->document()->clear();
+  Memo1->document()->clearUndoRedoStacks();
+  r1_.clear();
 }
 
 bool TForm4::closePrompt() {
   if (!isModified()) {
     hide();
+    release();
     return true;
   }
   QMessageBox box(QMessageBox::NoIcon, "Kolven", QString::fromUtf8("Czy zapisać zmiany ?"),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
   box.setDefaultButton(QMessageBox::Yes);
-  switch (box.exec()) {
+  switch (execMessageBox(box)) {
     case QMessageBox::Yes:
       if (!fileSave()) return false;
       Memo1->document()->setModified(false);
       hide();
+      release();
       return true;
     case QMessageBox::No:
       Memo1->document()->setModified(false);
       hide();
+      release();
       return true;
     default:
       return false;
@@ -420,7 +318,16 @@ void TForm4::searchOpen() {
   d->activateWindow();
 }
 
+void TForm4::searchNext() {
+  if (FindDialog1 && !FindDialog1->findText().isEmpty())
+    asqwe();
+  else
+    searchOpen();
+}
+
 void TForm4::asqwe() {
+  // The text takes the focus back from the find dialog, in its window.
+  activateWindow();
   Memo1->setFocus();
   const QString wanted = FindDialog1 ? FindDialog1->findText() : QString();
   QTextCursor sel = Memo1->textCursor();
@@ -431,7 +338,9 @@ void TForm4::asqwe() {
   if (!at) {
     QMessageBox box(QMessageBox::NoIcon, "Informacja", QString::fromUtf8("Nie można odnaleźć łańcucha"),
                     QMessageBox::Ok, this);
-    box.exec();
+    execMessageBox(box);
+    activateWindow();
+    Memo1->setFocus();
     return;
   }
   Memo1->setFocus();
@@ -445,11 +354,11 @@ void TForm4::tek() {
   const SizeEntry e = sizeEntry(Edit1->text(), TrackBar1->minimum(), TrackBar1->maximum());
   switch (e.action) {
     case SizeEntry::Action::ConversionError: {
-      QMessageBox box(QMessageBox::Critical, kErrorCaption,
+      QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kProgramCaption),
                       QString::fromUtf8("'%1' nie jest poprawną liczbą całkowitą").arg(Edit1->text()),
                       QMessageBox::Ok, this);
       box.setTextFormat(Qt::PlainText);
-      box.exec();
+      execMessageBox(box);
       break;
     }
     case SizeEntry::Action::ShowSliderPosition: Edit1->setText(QString::number(TrackBar1->value())); break;
@@ -487,47 +396,6 @@ void TForm4::fontChoose() {
   if (!ok) return;
   fontDialogChoice_ = chosen;
   applyTextFont(chosen);
-}
-
-TForm4* OpenInDocumentWindow(const QString& path) {
-  auto* w = new TForm4;
-  w->setCaption(path);
-  if (shownPathExists(path.toStdString())) {
-    if (!w->loadFile(path)) {
-      delete w;
-      return nullptr;
-    }
-  } else {
-    w->editor()->setPlainText(" ");
-  }
-  if (!w->isVisible()) w->show();
-  w->editor()->document()->setModified(false);
-  return w;
-}
-
-QList<TForm4*> documentWindows() {
-  QList<TForm4*> list;
-  for (const QPointer<TForm4>& p : registry())
-    if (p) list.append(p.data());
-  return list;
-}
-
-bool promptForUnsavedDocuments() {
-  for (TForm4* w : documentWindows())
-    if (w->isVisible() && w->isModified() && !w->closePrompt()) return false;
-  return true;
-}
-
-void hideAllDocumentWindows() {
-  for (TForm4* w : documentWindows()) {
-    for (FindDialog* d : w->findChildren<FindDialog*>()) d->hide();
-    w->hide();
-  }
-}
-
-void destroyAllDocumentWindows() {
-  const QList<TForm4*> list = documentWindows();
-  for (TForm4* w : list) delete w;
 }
 
 }  // namespace tp

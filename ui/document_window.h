@@ -6,9 +6,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextDocument>
+#include <string>
 
 #include "text/document_codec.h"
+#include "ui/document_registry.h"
 
+class QAction;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -28,22 +31,32 @@ class TForm4 : public QMainWindow {
   ~TForm4() override;
 
   // The caption: the path of the file shown (the window's only record of
-  // it), as the user sees it.
+  // it), as the user sees it.  The path itself is kept as the file system
+  // names it, so that a folder whose name is no UTF-8 is opened and saved
+  // by its own bytes.
   QString caption() const { return caption_; }
   void setCaption(const QString& caption);
+  const std::string& path() const { return path_; }
+  void setPath(const std::string& path);
   TextEncoding encoding() const { return encoding_; }
   bool isModified() const;
   QPlainTextEdit* editor() const { return Memo1; }
   const QFont& textFont() const { return textFont_; }
   const QTextDocument& printCopy() const { return r1_; }
 
-  // Reads the file of a shown path into the text; on failure shows the
-  // error box and returns false, leaving text and caption as they were.
-  bool loadFile(const QString& shownPath);
-  // Writes the text to a shown path, replacing the file atomically; on
-  // failure shows the error box with the system's reason and returns
+  // Reads the file of a path into the text; only a regular file is read
+  // (a FIFO or a device is refused as the run refuses it).  On failure
+  // shows the error box and returns false, leaving text and caption as
+  // they were.
+  bool loadFile(const QString& path);
+  bool loadPath(const std::string& path);
+  // Writes the text to a path (see saveDocumentFile: atomic where the
+  // folder allows it, in place otherwise).  A Windows-1250 text with
+  // characters the code page lacks is written only when the user agrees.
+  // On failure shows the error box with the system's reason and returns
   // false (the old file stays whole).
-  bool writeFile(const QString& shownPath);
+  bool writeFile(const QString& path);
+  bool writePath(const std::string& path);
 
   // The close prompt: true when the window was hidden, false when it
   // stays open (Cancel, or a failed save).
@@ -59,6 +72,12 @@ class TForm4 : public QMainWindow {
   void printPrintCopy(QPrinter& printer);
 
   FindDialog* findDialog();
+  // The actions shared by menu, toolbar, pop-up menu and shortcut keys.
+  struct Actions {
+    QAction *fileNew, *fileOpen, *fileSave, *fileSaveAs, *filePrint, *fileExit;
+    QAction *undo, *cut, *copy, *paste, *find, *findNext;
+  };
+  const Actions& actions() const { return actions_; }
 
  public slots:
   void fileNew();
@@ -72,6 +91,7 @@ class TForm4 : public QMainWindow {
   void editCopy();
   void editPaste();
   void searchOpen();
+  void searchNext();  // F3: the next match of the find dialog's text
   void boldToggle();
   void fontChoose();
   void TrackBar1Change(int position);
@@ -82,12 +102,17 @@ class TForm4 : public QMainWindow {
 
  private:
   void createControls();
+  void createActions();
+  bool confirmEncodable();
+  // The window is closed for good: its text and the find dialog go.
+  void release();
   void applyTextFont(const QFont& font);
   void setText(const QString& text);
   QString text() const;
-  void reportFileError(const QString& what, const QString& shownPath, const QString& reason);
+  void reportFileError(const QString& text);
 
   QString caption_;
+  std::string path_;
   TextEncoding encoding_ = TextEncoding::Windows1250;
   bool madeWithNew_ = false;  // Save goes through the save dialog
   QFont textFont_;
@@ -100,22 +125,7 @@ class TForm4 : public QMainWindow {
   QPushButton* SpeedButton12 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QPointer<FindDialog> FindDialog1;
+  Actions actions_{};
 };
-
-// Creates a document window for a shown path, loads the file if it
-// exists (otherwise the text is one line holding one blank), shows the
-// window and clears the modified flag.  A file that exists but cannot be
-// read opens no window (nullptr).
-TForm4* OpenInDocumentWindow(const QString& path);
-
-// Every document window created so far and not destroyed.
-QList<TForm4*> documentWindows();
-// Runs the close prompt of each visible document window with unsaved
-// changes; false when one of them stays open.
-bool promptForUnsavedDocuments();
-// Hides every document window (the program ends).
-void hideAllDocumentWindows();
-// Destroys every document window.
-void destroyAllDocumentWindows();
 
 }  // namespace tp

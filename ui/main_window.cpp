@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cstring>
 
 #include "ui/activation.h"
 #include "run/settings_file.h"
@@ -19,63 +21,10 @@
 #include "run/run_driver.h"
 #include "ui/clickable_label.h"
 #include "ui/document_window.h"
-#include "ui/fonts.h"
 #include "ui/help_windows.h"
-#include "ui/pictures.h"
-#include "transformacja_version.h"
+#include "ui/message_boxes.h"
 
 namespace tp {
-
-namespace {
-
-const QColor kAqua(0, 255, 255);
-const QColor kNavy(0, 0, 128);
-const QColor kYellow(255, 255, 0);
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// A control at its pixel geometry; a text that needs more room than the
-// layout gives it (the fonts differ a little from those it was made for)
-// widens the control to the right and downwards instead of being cut.
-template <class W>
-W* place(W* w, int left, int top, int width, int height) {
-  QSize need = w->sizeHint();
-  w->setGeometry(left, top, std::max(width, need.width()), std::max(height, need.height()));
-  return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QFont& font) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setFont(font);
-  l->setTextFormat(Qt::PlainText);
-  return l;
-}
-
-QFrame* bevel(QWidget* parent, const char* name, int left, int top, int width, int height) {
-  auto* b = new QFrame(parent);
-  b->setObjectName(name);
-  b->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  b->setGeometry(left, top, width, height);
-  b->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return b;
-}
-
-void setBackground(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, c);
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-}
-
-void setForeground(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  pal.setColor(QPalette::Text, c);
-  w->setPalette(pal);
-}
-
-}  // namespace
 
 TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
     : QWidget(parent), folderOverride_(std::move(folderOverride)) {
@@ -88,229 +37,32 @@ TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
 
 TForm2::~TForm2() = default;
 
-void TForm2::createControls() {
-  setObjectName("Form2");
-  setWindowTitle(QString::fromUtf8("TRANSFORMACJA PŁASKA - podprogram  MORVIK -  wersja " TP_VERSION_SHORT));
-  setWindowIcon(applicationIcon());
-  setFont(sansSerifFont(11));
-  setCursor(Qt::CrossCursor);
-  {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    setPalette(pal);
-    setAutoFillBackground(true);
-  }
-  // 779 x 590 outside; the client area below the caption and within the
-  // frame is 769 x 561.
-  setFixedSize(769, 561);
-  move(229, 122);
-
-  const QFont bold = sansSerifFont(11, true);
-
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setPixmap(coordinateSystemsPicture());
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setGeometry(16, 8, 105, 89);
-
-  bevel(this, "Bevel1", 128, 0, 625, 97);
-  bevel(this, "Bevel2", 16, 8, 105, 89);
-  bevel(this, "Bevel3", 16, 216, 353, 217);
-  bevel(this, "Bevel4", 16, 456, 737, 57);
-
-  Label1 = label(this, "Label1", QString::fromUtf8("    układ pierwotny   "), font());
-  setBackground(Label1, palette().color(QPalette::HighlightedText));
-  place(Label1, 48, 184, 97, 13);
-  Label2 = label(this, "Label2", QString::fromUtf8("      układ wtórny      "), font());
-  setBackground(Label2, palette().color(QPalette::HighlightedText));
-  place(Label2, 184, 184, 98, 13);
-  Label7 = label(this, "Label7",
-                 QString::fromUtf8("    [ dla  maksymalnie 200 000  punktów, w tym punktów dostosowania ] [dla PROMERIX] "),
-                 font());
-  place(Label7, 280, 64, 423, 13);
-
-  Image2 = new ClickableLabel(this);
-  Image2->setObjectName("Image2");
-  Image2->setPixmap(infoButtonPicture());
-  Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image2->setCursor(Qt::WhatsThisCursor);
-  Image2->setGeometry(144, 40, 94, 41);
-  connect(Image2, &ClickableLabel::clicked, this, &TForm2::Image2Click);
-
-  Label6 = label(this, "Label6", " MODEL  ", bold);
-  place(Label6, 24, 256, 56, 13);
-  Label8 = label(this, "Label8", "MONITOR", bold);
-  place(Label8, 544, 216, 59, 13);
-  Label9 = label(this, "Label9", QString::fromUtf8(" PRECYZJA  ZAPISU WYNIKÓW"), bold);
-  place(Label9, 48, 400, 187, 13);
-
-  StaticText1 = label(this, "StaticText1", QString::fromUtf8("  TRANSFORMACJA PŁASKA    "), arialFont(27, true));
-  StaticText1->setCursor(Qt::CrossCursor);
-  place(StaticText1, 256, 24, 418, 36);
-
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setEditable(true);
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  for (const std::string& item : degreeItems()) ComboBox1->addItem(q(item));
-  ComboBox1->setMaxVisibleItems(9);
-  ComboBox1->setCursor(Qt::ArrowCursor);
-  ComboBox1->setGeometry(240, 360, 97, 21);
-  connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm2::ComboBox1Change);
-
-  StaticText2 = new ClickableLabel(this);
-  StaticText2->setObjectName("StaticText2");
-  StaticText2->setText(QString::fromUtf8("  Jak wybrać opcje ? "));
-  StaticText2->setFont(sansSerifFont(16, true));
-  StaticText2->setFrameStyle(QFrame::Box | QFrame::Plain);
-  StaticText2->setLineWidth(1);
-  setBackground(StaticText2, kAqua);
-  StaticText2->setCursor(Qt::PointingHandCursor);
-  place(StaticText2, 24, 224, 177, 24);
-  connect(StaticText2, &ClickableLabel::clicked, this, &TForm2::StaticText2Click);
-
-  StaticText3 = label(this, "StaticText3", QString::fromUtf8("     STOPIEŃ WIELOMIANU"), bold);
-  StaticText3->setCursor(Qt::CrossCursor);
-  place(StaticText3, 72, 368, 162, 17);
-  // The caption ends at the degree box.
-  if (StaticText3->geometry().right() >= 240) StaticText3->move(240 - StaticText3->width() - 2, 368);
-
-  Button2 = new QPushButton(" ZAMKNIJ", this);
-  Button2->setObjectName("Button2");
-  Button2->setFont(sansSerifFont(13, true));
-  Button2->setCursor(Qt::ArrowCursor);
-  Button2->setGeometry(624, 464, 121, 41);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-
-  StaticText8 = label(this, "StaticText8",
-                      QString::fromUtf8("  Transformacja płaska współrzędnych na podstawie punktów dostosowania  "),
-                      font());
-  StaticText8->setAlignment(Qt::AlignCenter);
-  place(StaticText8, 152, 8, 534, 17);
-
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setCursor(Qt::ArrowCursor);
-  StatusPanel = new QLabel(StatusBar1);
-  StatusPanel->setObjectName("StatusPanel");
-  StatusPanel->setTextFormat(Qt::PlainText);
-  StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusBar1->addWidget(StatusPanel, 1);
-  StatusBar1->setGeometry(0, 524, 769, 37);
-
-  StaticText10 = label(this, "StaticText10", QString::fromUtf8("   Zbiory  wejściowe:"), sansSerifFont(13, true));
-  place(StaticText10, 16, 112, 143, 20);
-
-  struct PanelSpec {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;
-    bool navy;
-    const char* hint;
-  };
-  static const PanelSpec kPanels[7] = {
-      {"Panel1", "  XY1", 48, 152, 97, 33, false, "Wykaz współrzędnych pierwotnych"},
-      {"Panel2", "XY2", 184, 152, 97, 33, false, "Wykaz współrzędnych wtórnych"},
-      {"Panel3", "PROTOKOL.tra", 640, 112, 113, 33, true, "Protokół główny transformacji"},
-      {"Panel4", "xy.tra", 384, 160, 113, 33, true, "XY po transformacji - bez korekt Hausbrandta"},
-      {"Panel5", "xy_sk.tra", 512, 160, 113, 33, true, "XY po korektach Hausbrandta"},
-      {"Panel6", "xy_sk1.tra", 640, 160, 113, 33, true, "po wyłączeniu punktów dostosowania"},
-      {"Panel7", "Err.tra", 24, 464, 113, 41, true, nullptr},
-  };
-  for (int i = 0; i < 7; ++i) {
-    const PanelSpec& s = kPanels[i];
-    auto* p = new ClickableLabel(this);
-    p->setObjectName(s.name);
-    p->setText(QString::fromUtf8(s.caption));
-    p->setTextFormat(Qt::PlainText);
-    p->setFont(bold);
-    p->setAlignment(Qt::AlignCenter);
-    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    p->setLineWidth(1);
-    p->setAutoFillBackground(true);
-    if (s.navy) setForeground(p, kNavy);
-    if (s.hint) p->setToolTip(QString::fromUtf8(s.hint));
-    p->setCursor(i == 5 ? Qt::ArrowCursor : i == 6 ? Qt::WhatsThisCursor : Qt::PointingHandCursor);
-    p->setGeometry(s.left, s.top, s.width, s.height);
-    static void (TForm2::*const kClick[7])() = {&TForm2::Panel1Click, &TForm2::Panel2Click, &TForm2::Panel3Click,
-                                                  &TForm2::Panel4Click, &TForm2::Panel5Click, &TForm2::Panel6Click,
-                                                  &TForm2::Panel7Click};
-    connect(p, &ClickableLabel::clicked, this, kClick[i]);
-    Panel[i] = p;
-  }
-  setBackground(Panel[6], kYellow);
-  Panel[6]->hide();
-
-  StaticText11 = label(this, "StaticText11", QString::fromUtf8("Zbiory wynikowe: "), sansSerifFont(13, true));
-  place(StaticText11, 432, 112, 126, 20);
-
-  RadioButton1 = new QRadioButton(QString::fromUtf8("  ogólno-wielomianowa  (lokalnie afiniczna)"), this);
-  RadioButton1->setObjectName("RadioButton1");
-  RadioButton2 = new QRadioButton(QString::fromUtf8("  konforemna - wielomianowa   (domyślna)"), this);
-  RadioButton2->setObjectName("RadioButton2");
-  RadioButton3 = new QRadioButton(QString::fromUtf8("  izometryczna  (3 - parametrowa)"), this);
-  RadioButton3->setObjectName("RadioButton3");
-  // The three share this window, so selecting one deselects the others.
-  for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
-    r->setFont(bold);
-    r->setCursor(Qt::ArrowCursor);
-  }
-  place(RadioButton1, 32, 272, 289, 17);
-  place(RadioButton2, 32, 296, 289, 17);
-  place(RadioButton3, 32, 320, 265, 17);
-  connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton1Click);
-  connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
-  connect(RadioButton3, &QRadioButton::clicked, this, &TForm2::RadioButton3Click);
-
-  BitBtn1 = new QPushButton("WYKONAJ", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setFont(sansSerifFont(19, true));
-  BitBtn1->setIcon(calculatorIcon());
-  BitBtn1->setIconSize(QSize(26, 30));
-  BitBtn1->setCursor(Qt::ArrowCursor);
-  BitBtn1->setGeometry(384, 464, 169, 41);
-  connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
-
-  ComboBox2 = new QComboBox(this);
-  ComboBox2->setObjectName("ComboBox2");
-  ComboBox2->setEditable(true);
-  ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-  for (const std::string& item : decimalsItems()) ComboBox2->addItem(q(item));
-  ComboBox2->setCursor(Qt::ArrowCursor);
-  ComboBox2->setGeometry(240, 392, 97, 21);
-  connect(ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
-
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  {
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Base, kAqua);
-    pal.setColor(QPalette::Text, kNavy);
-    Memo1->setPalette(pal);
-  }
-  Memo1->setFont(bold);
-  Memo1->setCursor(Qt::ArrowCursor);
-  Memo1->setPlainText(QStringLiteral("INFORMACJE Z WYKONANIA PROGRAMU") + QString(13, QChar('\n')));
-  Memo1->setGeometry(384, 240, 369, 193);
-
-  // The boxes stay above the captions that a wider font may stretch
-  // towards them.
-  ComboBox1->raise();
-  ComboBox2->raise();
-}
-
-void TForm2::FormCreate() {
+void TForm2::refreshFolder() {
   // The folder is read afresh at every activation: the user may have
-  // changed promerix.ini, or the files in the folder, meanwhile.
-  const std::string folder = folderOverride_ ? *folderOverride_ : readWorkingFolder();
-  StatusPanel->setText(q(statusBarText(folder)));
+  // changed promerix.ini, or the files in the folder, meanwhile.  A folder
+  // that cannot exist here gives the home folder, and the status line
+  // says so.
+  std::string folder, note;
+  if (folderOverride_) {
+    folder = *folderOverride_;
+  } else {
+    WindowsFolder w = windowsWorkingFolder();
+    folder = std::move(w.folder);
+    note = std::move(w.note);
+  }
+  files_ = buildWorkFileSet(folder);
+  QString status = QString::fromStdString(statusBarText(files_.folder));
+  if (!note.empty()) status += QString::fromUtf8("   (") + QString::fromStdString(note) + ")";
+  StatusPanel->setText(status);
   // The file panels show which files exist now; the error panel keeps its
   // shade, which only a run changes.
-  files_ = buildWorkFileSet(folder);
   refreshExistsFlags(files_);
   const std::array<PanelShade, 6> shades = panelShades(files_);
   for (int i = 0; i < 6; ++i) setPanelShade(i, shades[i]);
+}
+
+void TForm2::FormCreate() {
+  refreshFolder();
   // Every activation starts from the default settings, shown in the boxes
   // without a change event (the program's own setting of the text is no
   // choice of the user's).
@@ -335,7 +87,10 @@ void TForm2::setPanelShade(int panel, PanelShade shade) {
   const QPalette& app = QApplication::palette();
   QColor c;
   switch (shade) {
-    case PanelShade::ButtonFace: c = app.color(QPalette::Button); break;
+    // The button face of an absent file is shaded darker than the window
+    // it sits on, so that present (light) and absent (grey) panels differ
+    // at a glance: the plain system colours are almost alike.
+    case PanelShade::ButtonFace: c = app.color(QPalette::Button).darker(kAbsentPanelDarker); break;
     case PanelShade::InfoTip: c = app.color(QPalette::ToolTipBase); break;
     case PanelShade::WindowBackground: c = app.color(QPalette::Base); break;
   }
@@ -375,9 +130,59 @@ void TForm2::markResultPanelsWritten() {
 
 void TForm2::BitBtn1Click() {
   MainWindowFrontend frontend(*this);
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  // The wait cursor goes also when the run ends by an exception.
+  struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() {
+      while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
+  } wait;
   runTransformation(settings_, files_, frontend, programWorkspace());
-  QGuiApplication::restoreOverrideCursor();
+}
+
+void TForm2::StatusBar1Click() {
+  QMenu menu(this);
+  menu.setObjectName("FolderMenu");
+  QAction* choose = menu.addAction(QString::fromUtf8("Wybierz folder roboczy..."));
+  const std::vector<std::string> recent = readRecentFolders();
+  if (!recent.empty()) menu.addSection(QString::fromUtf8("Ostatnio używane"));
+  std::vector<QAction*> recentActions;
+  for (const std::string& r : recent) recentActions.push_back(menu.addAction(shownQString(r)));
+  const QSize size = menu.sizeHint();
+  QAction* picked = menu.exec(StatusPanel->mapToGlobal(QPoint(0, -size.height())));
+  if (!picked) return;
+  if (picked == choose) {
+    chooseWorkingFolder();
+    return;
+  }
+  for (std::size_t i = 0; i < recentActions.size(); ++i)
+    if (picked == recentActions[i]) setWorkingFolder(recent[i]);
+}
+
+void TForm2::chooseWorkingFolder() {
+  const QString start = QFile::decodeName(QByteArray::fromStdString(withForwardSlashes(files_.path[kXy1])))
+                            .chopped(static_cast<qsizetype>(std::strlen(workFileSuffix(kXy1))));
+  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Folder roboczy"), start);
+  if (chosen.isEmpty()) return;
+  setWorkingFolder(QFile::encodeName(chosen).toStdString());
+}
+
+void TForm2::setWorkingFolder(const std::string& folder) {
+  const std::string failure = saveWorkingFolder(folder, withRecentFolder(readRecentFolders(), folder));
+  if (failure.empty()) {
+    folderOverride_.reset();  // promerix.ini names it now, for every activation
+  } else {
+    // The choice holds for this session even so.
+    folderOverride_ = folder;
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramCaption),
+                    QString::fromUtf8("Nie można zapisać folderu roboczego w promerix.ini:\n%1\n"
+                                      "Wybrany folder obowiązuje do końca tej pracy programu.")
+                        .arg(QString::fromStdString(failure)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    execMessageBox(box);
+  }
+  refreshFolder();
 }
 
 void TForm2::Button2Click() { close(); }
@@ -408,9 +213,9 @@ void TForm2::StaticText2Click() { openOptionsHelp(); }
 void TForm2::Image2Click() { openGeneralHelp(); }
 
 void TForm2::PanelClick(int entry) {
-  // The whole path: a path cut to a length would name another file.
-  const std::string path = files_.folder + workFileSuffix(static_cast<WorkFile>(entry));
-  OpenInDocumentWindow(q(path));
+  // The whole path, by its own bytes: a path cut to a length would name
+  // another file.
+  openDocumentPath(files_.path[entry]);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -35,6 +35,9 @@ class TForm2 : public QWidget {
   const WorkFileSet& workFiles() const { return files_; }
   const std::string& workingFolder() const { return files_.folder; }
 
+  // How much darker than the button face an absent file's panel is (%).
+  static constexpr int kAbsentPanelDarker = 130;
+
   // What a run reports through (used by MainWindowFrontend).
   void setMonitorLine(int line, const QString& text);
   void setErrorPanelVisible(bool visible);
@@ -69,12 +72,21 @@ class TForm2 : public QWidget {
   void Panel7Click() { PanelClick(kErrTra); }
   // Opens working folder + the entry's suffix in a new document window.
   void PanelClick(int entry);
+  // The status line: a menu to choose the working folder (a folder
+  // dialog, or one of the last folders chosen).
+  void StatusBar1Click();
+  void chooseWorkingFolder();
+  // Makes the folder the working folder: written into promerix.ini (with
+  // the list of the last folders), then the paths and panels follow.
+  void setWorkingFolder(const std::string& folder);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void createControls();
+  // Reads the working folder, builds the paths and recolours the panels.
+  void refreshFolder();
   void setPanelShade(int panel, PanelShade shade);
 
   std::optional<std::string> folderOverride_;
@@ -100,7 +112,7 @@ class TForm2 : public QWidget {
   QPushButton* Button2 = nullptr;
   QPushButton* BitBtn1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  QLabel* StatusPanel = nullptr;
+  ClickableLabel* StatusPanel = nullptr;
   std::array<ClickableLabel*, 7> Panel{};  // Panel1 .. Panel7
   QRadioButton* RadioButton1 = nullptr;
   QRadioButton* RadioButton2 = nullptr;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "ui/main_window.h"
+#include "ui/message_boxes.h"
 
 namespace tp {
 
@@ -19,11 +20,12 @@ void MainWindowFrontend::showMessage(MessageKind kind, const std::string& captio
     icon = QMessageBox::Critical;
   else if (caption == "Information")
     icon = QMessageBox::Information;
-  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, &window_);
+  // Paths in the text keep the bytes of a folder whose name is no UTF-8.
+  QMessageBox box(icon, shownQString(caption), shownQString(text), QMessageBox::Ok, &window_);
   box.setTextFormat(Qt::PlainText);
   const bool waiting = QGuiApplication::overrideCursor() != nullptr;
   if (waiting) QGuiApplication::restoreOverrideCursor();
-  box.exec();
+  execMessageBox(box);
   if (waiting) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

@@ -2,20 +2,14 @@
 
 #include <QApplication>
 
+#include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/document_window.h"
-#include "ui/pictures.h"
 
 namespace tp {
 
 int startWindows(int argc, char** argv, const std::optional<std::string>& folder) {
-  QApplication app(argc, argv);
-  // The program's name for the desktop: the window class and the desktop
-  // entry, whose name "Transformacja plaska" is the title a task bar shows.
-  // No display name is set, as Qt would append it to every caption.
-  QApplication::setApplicationName("transformacja");
-  QApplication::setDesktopFileName("transformacja");
-  QApplication::setWindowIcon(applicationIcon());
+  Application app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
   int status = 0;

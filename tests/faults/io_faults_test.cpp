@@ -102,10 +102,10 @@ class IoFaults : public testing::Test {
   }
 
   // The message for one of the names (a regular expression) in a working
-  // folder: "<operation> pliku <folder>\<name>", then the system's reason
+  // folder: "<operation> pliku <folder>/<name>", then the system's reason
   // and that the earlier outputs were kept.
   static std::regex messageFor(const char* operation, const char* names) {
-    return std::regex(std::string(operation) + " pliku /[^\\n]*\\\\(" + names +
+    return std::regex(std::string(operation) + " pliku /[^\\n]*/(" + names +
                       ")\nInput/output error\nPliki wynikowe poprzedniego przebiegu pozosta\xC5\x82y bez zmian.\n");
   }
 

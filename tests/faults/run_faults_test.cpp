@@ -39,7 +39,7 @@ std::string bigXy1() {
   return s;
 }
 
-std::string shown(const Folder& f, const char* name) { return f.path().string() + "\\" + name; }
+std::string shown(const Folder& f, const char* name) { return f.path().string() + "/" + name; }
 
 // The last line of the message of every failed run that had not yet
 // replaced an output.

@@ -64,22 +64,22 @@ std::optional<std::string> referenceIniValue(std::string_view text, std::string_
 
 void checkFileSet(const std::string& folder) {
   const WorkFileSet set = buildWorkFileSet(folder);
-  TP_FUZZ_CHECK(set.folder == folder, "folder kept");
+  std::string slashed = folder;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  TP_FUZZ_CHECK(reference::validUtf8(set.folder), "the shown folder is UTF-8");
+  if (reference::validUtf8(slashed)) TP_FUZZ_CHECK(set.folder == slashed, "a UTF-8 folder is shown as it stands");
   for (int f = 0; f < kWorkFileCount; ++f) {
-    const std::string& shownPath = set.path[f];
-    TP_FUZZ_CHECK(shownPath == folder + workFileSuffix(static_cast<WorkFile>(f)), "path by concatenation");
+    const std::string& path = set.path[f];
+    TP_FUZZ_CHECK(path == slashed + workFileSuffix(static_cast<WorkFile>(f)), "path by concatenation");
+    TP_FUZZ_CHECK(path.find('\\') == std::string::npos, "no backslash in a path");
     TP_FUZZ_CHECK(set.exists[f] == 0, "exists flag before the file-system look");
-    const std::optional<std::string> p = fileSystemPath(shownPath);
-    const bool drive = shownPath.size() >= 2 && shownPath[1] == ':' &&
-                       ((shownPath[0] >= 'A' && shownPath[0] <= 'Z') || (shownPath[0] >= 'a' && shownPath[0] <= 'z'));
-    const bool nul = shownPath.find('\0') != std::string::npos;
+    const std::optional<std::string> p = fileSystemPath(path);
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    const bool nul = path.find('\0') != std::string::npos;
     TP_FUZZ_CHECK(p.has_value() == (!drive && !nul), "a path names a file unless drive letter or NUL");
-    if (p) {
-      std::string expected = shownPath;
-      for (char& c : expected)
-        if (c == '\\') c = '/';
-      TP_FUZZ_CHECK(*p == expected, "backslashes become slashes, nothing else changes");
-    }
+    if (p) TP_FUZZ_CHECK(*p == path, "the path is opened as it stands");
   }
 }
 

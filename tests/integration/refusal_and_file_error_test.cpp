@@ -55,7 +55,7 @@ TEST(RunFileError, OutputOccupiedByADirectoryStopsTheRun) {
     SCOPED_TRACE(blocked);
     EXPECT_EQ(o.status, 3);
     // The message names the file as the user sees it, and the reason.
-    EXPECT_NE(o.messages.find(w.path().string() + "\\" + blocked), std::string::npos) << o.messages;
+    EXPECT_NE(o.messages.find(w.path().string() + "/" + blocked), std::string::npos) << o.messages;
     EXPECT_EQ(w.file("xy1"), xy1);
     EXPECT_EQ(w.file("xy2"), xy2);
   }
@@ -115,7 +115,7 @@ TEST(RunFileError, DeviceInPlaceOfAListIsRefusedNotReadForever) {
   w.put("xy2", "A 1 2\n");
   auto o = w.run();
   EXPECT_EQ(o.status, 3);
-  EXPECT_EQ(o.messages.rfind("Nie można otworzyć pliku " + w.path().string() + "\\xy1\n", 0), 0u) << o.messages;
+  EXPECT_EQ(o.messages.rfind("Nie można otworzyć pliku " + w.path().string() + "/xy1\n", 0), 0u) << o.messages;
 }
 
 }  // namespace

@@ -94,6 +94,87 @@ TEST_F(SettingsLookup, FirstFileFoundInSearchOrderIsRead) {
   EXPECT_EQ(readWorkingFolder(), "/z BOM");
 }
 
+// The windows open on the home folder when the settings name no folder
+// of this system, and say why.
+TEST_F(SettingsLookup, WindowsFallBackToTheHomeFolder) {
+  const std::string work = (root_ / "obiekt").string();
+  fs::create_directories(work);
+  struct Case {
+    const char* ini;  // nullptr: no file
+    std::string folder;
+    bool note;
+  } cases[] = {
+      {nullptr, "HOME", true},
+      {"[General]\npath=c:\\\n", "HOME", true},
+      {"[General]\nother=1\n", "HOME", true},
+      {"[General]\npath=/nie/ma/takiego\n", "HOME", true},
+      {"[General]\npath=WORK\n", work, false},
+  };
+  saveEnv("HOME");
+  ::setenv("HOME", (root_ / "dom").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "(no file)");
+    fs::remove(root_ / "home" / "promerix.ini");
+    if (c.ini) {
+      std::string text = c.ini;
+      if (auto at = text.find("WORK"); at != std::string::npos) text.replace(at, 4, work);
+      write(root_ / "home" / "promerix.ini", text);
+    }
+    const WindowsFolder w = windowsWorkingFolder();
+    EXPECT_EQ(w.folder, c.folder == "HOME" ? (root_ / "dom").string() : c.folder);
+    EXPECT_EQ(w.note.empty(), !c.note);
+  }
+  EXPECT_EQ(readWorkingFolder(), work);  // the headless command reads the file as before
+}
+
+TEST(SettingsFile, TextWithFolderKeepsTheOtherLines) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"", "[General]\npath=/n\nrecent1=/n\nrecent2=/o\nrecent3=\nrecent4=\nrecent5=\n"},
+      {"[Other]\r\nx=1\r\n",
+       "[Other]\r\nx=1\r\n[General]\r\npath=/n\r\nrecent1=/n\r\nrecent2=/o\r\nrecent3=\r\nrecent4=\r\nrecent5=\r\n"},
+      {"; notatka\n[general]\nPATH = c:\\\nkolor=2\nrecent2=/stary\n[Inne]\npath=/zostaje\n",
+       "; notatka\n[general]\npath=/n\nkolor=2\nrecent2=/o\nrecent1=/n\nrecent3=\nrecent4=\nrecent5=\n[Inne]\npath=/zostaje\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(settingsTextWithFolder(c.text, "/n", {"/n", "/o"}), c.expected);
+  }
+}
+
+TEST(SettingsFile, RecentListNewestFirstWithoutRepeats) {
+  EXPECT_EQ(withRecentFolder({}, "/a"), std::vector<std::string>({"/a"}));
+  EXPECT_EQ(withRecentFolder({"/b", "/a", "/c"}, "/a"), std::vector<std::string>({"/a", "/b", "/c"}));
+  EXPECT_EQ(withRecentFolder({"/1", "/2", "/3", "/4", "/5"}, "/6"),
+            std::vector<std::string>({"/6", "/1", "/2", "/3", "/4"}));
+}
+
+// A chosen folder is written into the user's promerix.ini, which then
+// gives it back; a folder whose name is not UTF-8 keeps its bytes; the
+// lines of a file found further down the search keep their place.
+TEST_F(SettingsLookup, SavedFolderIsReadBack) {
+  write(root_ / "dir1" / "promerix.ini", "[General]\npath=/stary\nkolor=2\n");
+  const std::string odd = (root_ / "\xA3\xF3\x64\x9F").string();
+  fs::create_directories(odd);
+  ASSERT_EQ(saveWorkingFolder(odd, {odd, "/stary"}), "");
+  EXPECT_EQ(readWorkingFolder(), odd);
+  EXPECT_EQ(readRecentFolders(), std::vector<std::string>({odd, "/stary"}));
+  std::ifstream in(root_ / "home" / "promerix.ini", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("kolor=2\n"), std::string::npos);
+  std::size_t leftovers = 0;
+  for (const auto& e : fs::directory_iterator(root_ / "home")) leftovers += e.path().filename() != "promerix.ini";
+  EXPECT_EQ(leftovers, 0u);
+
+  // A file that cannot be replaced stays as it was.
+  fs::remove(root_ / "home" / "promerix.ini");
+  fs::create_directories(root_ / "home" / "promerix.ini" / "x");
+  EXPECT_NE(saveWorkingFolder("/nowy", {"/nowy"}), "");
+  EXPECT_TRUE(fs::is_directory(root_ / "home" / "promerix.ini" / "x"));
+}
+
 TEST_F(SettingsLookup, DefaultsWhenVariablesAreUnset) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_CONFIG_DIRS");

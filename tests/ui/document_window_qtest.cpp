@@ -8,9 +8,11 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -492,6 +494,69 @@ class DocumentWindowTest : public QObject {
     QVERIFY(!w->loadFile(dir_.path()));
     QCOMPARE(answers.seen().size(), 1);
     QCOMPARE(w->editor()->toPlainText(), QString("drugi\n"));
+  }
+
+  // A Windows-1250 text with a character the code page lacks is saved
+  // only when the user agrees, after a warning that names the character.
+  void characterOutsideWindows1250AsksFirst() {
+    TForm4* w = openWith("ab\r\ncd\r\n", "znaki");
+    w->editor()->moveCursor(QTextCursor::End);
+    w->editor()->insertPlainText(QString::fromUtf8("ł α β"));
+    ModalAnswerer answers;
+    answers.answer({QMessageBox::No, QMessageBox::Yes});
+    QVERIFY(!w->fileSave());
+    QVERIFY(w->isModified());
+    QCOMPARE(readFile(dir_.path() + "/znaki"), QByteArray("ab\r\ncd\r\n"));
+    QCOMPARE(answers.seen().size(), 1);
+    QVERIFY2(answers.seen()[0].text.contains(QString::fromUtf8("„α” w wierszu 3")), qPrintable(answers.seen()[0].text));
+    QCOMPARE(answers.seen()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(answers.seen()[0].defaultButton, QMessageBox::No);
+    QVERIFY(w->fileSave());
+    QCOMPARE(readFile(dir_.path() + "/znaki"), QByteArray("ab\r\ncd\r\n\xb3 ? ?\r\n"));
+    // A UTF-8 file holds every character: no question.
+    TForm4* u = openWith("\xc5\x82\n", "utf8");
+    u->editor()->insertPlainText(QString::fromUtf8("α"));
+    QVERIFY(u->fileSave());
+    QCOMPARE(answers.seen().size(), 2);
+  }
+
+  // A closed window keeps neither its text nor its find dialog.
+  void closingFreesTheTextAndTheFindDialog() {
+    TForm4* w = openWith(QByteArray(1 << 20, 'x') + "\r\n", "duzy");
+    w->searchOpen();
+    QPointer<FindDialog> d = w->findDialog();
+    QVERIFY(d->isVisible());
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!d || !d->isVisible());
+    QVERIFY(w->editor()->document()->characterCount() <= 1);
+  }
+
+  // Menu, toolbar and pop-up menu share one action per operation, with
+  // the standard keys.
+  void sharedActionsWithShortcuts() {
+    TForm4* w = openWith("a\r\n");
+    const TForm4::Actions& a = w->actions();
+    const struct {
+      QAction* action;
+      const char* button;
+      QKeySequence key;
+    } rows[] = {
+        {a.fileNew, "SpeedButton4", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {a.fileOpen, "SpeedButton3", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {a.fileSave, "SpeedButton1", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {a.filePrint, "SpeedButton2", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {a.find, "SpeedButton5", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {a.undo, "SpeedButton7", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {a.cut, "SpeedButton8", QKeySequence()},
+    };
+    for (const auto& r : rows) {
+      QCOMPARE(control<QToolButton>(w, r.button)->defaultAction(), r.action);
+      if (!r.key.isEmpty()) QVERIFY2(r.action->shortcuts().contains(r.key), qPrintable(r.action->text()));
+    }
+    QVERIFY(w->menuBar()->actions()[0]->menu()->actions().contains(a.fileSave));
+    QVERIFY(w->findChild<QMenu*>("PopupMenu1")->actions().contains(a.cut));
+    QVERIFY(a.findNext->shortcuts().contains(QKeySequence(Qt::Key_F3)));
   }
 
   void undoAndTheModifiedFlag() {

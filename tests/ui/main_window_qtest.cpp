@@ -19,6 +19,14 @@
 #include <QTextBlock>
 #include <cstdlib>
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QFileDialog>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "run/settings_file.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
 #include "ui/document_window.h"
@@ -48,6 +56,32 @@ const QByteArray kList1 =
 const QByteArray kList2 = "1 1100.00 2100.00\r\n2 1300.00 2100.00\r\n3 1300.00 2400.00\r\n4 1100.00 2400.00\r\n";
 
 QColor role(QPalette::ColorRole r) { return QApplication::palette().color(r); }
+// The shade of an absent file's panel.
+QColor absent() { return role(QPalette::Button).darker(TForm2::kAbsentPanelDarker); }
+
+// Types a text key by key, as the keyboard would (Qt's own key clicks
+// know only ASCII).
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, c == ' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+// Answers a file dialog with a path.
+std::function<void(QDialog*)> choosePath(const QString& path) {
+  return [path](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) {
+      d->reject();
+      return;
+    }
+    fd->selectFile(path);
+    QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
+  };
+}
 
 }  // namespace
 
@@ -57,6 +91,7 @@ class MainWindowTest : public QObject {
  private:
   QTemporaryDir config_;
   QTemporaryDir systemConfig_;
+  QTemporaryDir home_;
 
   template <class T>
   static T* control(TForm2& w, const char* name) {
@@ -77,6 +112,7 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
     qputenv("XDG_CONFIG_DIRS", systemConfig_.path().toUtf8());
+    qputenv("HOME", home_.path().toUtf8());
   }
 
   void cleanup() {
@@ -84,24 +120,29 @@ class MainWindowTest : public QObject {
     removeSettings();
   }
 
-  // Without promerix.ini the folder is "c:\" and every path starts with
-  // it; with the file the value of General/path is taken whole.
+  // Without promerix.ini, or with the default "c:\" that cannot exist
+  // here, the folder is the home folder and the status line says why;
+  // with the file the value of General/path is taken whole, a backslash
+  // shown as the "/" it is read as.
   void settingsFileGivesTheWorkingFolder() {
-    {
+    for (const QByteArray& ini : {QByteArray(), QByteArray("[General]\r\npath=c:\\\r\n")}) {
+      if (!ini.isEmpty()) writeSettings(ini);
       TForm2 w;
-      QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), QString(" Folder roboczy = c:\\"));
-      QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), QString("c:\\\\xy1"));
-      QCOMPARE(QString::fromStdString(w.workFiles().path[kErrTra]), QString("c:\\\\err.tra"));
+      const QString status = control<QLabel>(w, "StatusPanel")->text();
+      QVERIFY2(status.startsWith(" Folder roboczy = " + home_.path() + "   ("), qPrintable(status));
+      QVERIFY2(status.contains(QString::fromUtf8("użyto folderu domowego")), qPrintable(status));
+      QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), home_.path() + "/xy1");
+      QCOMPARE(QString::fromStdString(w.workFiles().path[kErrTra]), home_.path() + "/err.tra");
       for (int f = 0; f < kWorkFileCount; ++f) QCOMPARE(w.workFiles().exists[f], 0);
     }
     QTemporaryDir work;
     writeFile(work.path() + "/xy1", kList1);
     // Key and section in other letter cases; a trailing backslash gives
-    // two backslashes in a row, which still name the file.
+    // two slashes in a row, which still name the file.
     writeSettings("[general]\r\nPATH=" + work.path().toUtf8() + "\\\r\n");
     TForm2 w;
-    QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), " Folder roboczy = " + work.path() + "\\");
-    QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), work.path() + "\\\\xy1");
+    QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), " Folder roboczy = " + work.path() + "/");
+    QCOMPARE(QString::fromStdString(w.workFiles().path[tp::kXy1]), work.path() + "//xy1");
     QCOMPARE(w.workFiles().exists[tp::kXy1], 1);
     QCOMPARE(w.workFiles().exists[tp::kXy2], 0);
     // --folder replaces the settings file.
@@ -119,10 +160,10 @@ class MainWindowTest : public QObject {
     writeFile(work.path() + "/xy_sk1.tra", "x\r\n");
     TForm2 w(work.path().toStdString());
     QCOMPARE(panelColour(w, 1), role(QPalette::ToolTipBase));
-    QCOMPARE(panelColour(w, 2), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 2), absent());
     QCOMPARE(panelColour(w, 3), role(QPalette::Base));
-    QCOMPARE(panelColour(w, 4), role(QPalette::Button));
-    QCOMPARE(panelColour(w, 5), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 4), absent());
+    QCOMPARE(panelColour(w, 5), absent());
     QCOMPARE(panelColour(w, 6), role(QPalette::Base));
     QCOMPARE(panelColour(w, 7), QColor(Qt::yellow));
     QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
@@ -150,11 +191,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(w.workFiles().exists[tp::kXy1], 0);
     QCOMPARE(w.workFiles().exists[tp::kXy2], 1);
-    QCOMPARE(panelColour(w, 1), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 1), absent());
     QCOMPARE(panelColour(w, 2), role(QPalette::ToolTipBase));
     QCOMPARE(panelColour(w, 3), role(QPalette::Base));
     QCOMPARE(panelColour(w, 4), role(QPalette::Base));
-    QCOMPARE(panelColour(w, 6), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 6), absent());
     QCOMPARE(w.runSettings().model, kConformal);
     QCOMPARE(w.runSettings().degree, 1);
     QCOMPARE(w.runSettings().decimals, 4);
@@ -359,7 +400,7 @@ class MainWindowTest : public QObject {
     QVERIFY(control<QLabel>(w, "Panel7")->isHidden());
     QCOMPARE(readFile(work.path() + "/Protokol.tra"), QByteArray("old\r\n"));
     QCOMPARE(panelColour(w, 3), role(QPalette::Base));
-    QCOMPARE(panelColour(w, 4), role(QPalette::Button));
+    QCOMPARE(panelColour(w, 4), absent());
   }
 
   // Each click opens one more window with the whole path, also one longer
@@ -375,14 +416,111 @@ class MainWindowTest : public QObject {
     w.PanelClick(kErrTra);
     const QList<TForm4*> docs = documentWindows();
     QCOMPARE(docs.size(), 3);
-    QVERIFY((folder + "\\xy2").size() > 255);
-    QCOMPARE(docs[0]->caption(), folder + "\\xy2");
-    QCOMPARE(docs[1]->caption(), folder + "\\xy2");
+    QVERIFY((folder + "/xy2").size() > 255);
+    QCOMPARE(docs[0]->caption(), folder + "/xy2");
+    QCOMPARE(docs[1]->caption(), folder + "/xy2");
     QVERIFY(docs[0] != docs[1]);
     QCOMPARE(docs[0]->editor()->toPlainText(), QString("7 1.0 2.0\n"));
-    QCOMPARE(docs[2]->caption(), folder + "\\err.tra");
+    QCOMPARE(docs[2]->caption(), folder + "/err.tra");
     QCOMPARE(docs[2]->editor()->toPlainText(), QString(" "));
     for (TForm4* d : docs) QVERIFY(d->isVisible());
+  }
+
+  // A FIFO as xy1 and /dev/zero as xy2: a panel click gives the run's
+  // own refusal and no window, at once.
+  void panelClickOnFifoOrDevice() {
+    QTemporaryDir work;
+    QVERIFY(::mkfifo(QFile::encodeName(work.path() + "/xy1").constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/zero", work.path() + "/xy2"));
+    TForm2 w(work.path().toStdString());
+    ModalAnswerer answers;
+    QElapsedTimer clock;
+    clock.start();
+    w.Panel1Click();
+    w.Panel2Click();
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(documentWindows().size(), 0);
+    QCOMPARE(answers.seen().size(), 2);
+    QCOMPARE(answers.seen()[0].text,
+             QString::fromUtf8("Nie można otworzyć pliku ") + work.path() + "/xy1\nto nie jest zwykły plik");
+    QCOMPARE(answers.seen()[1].text,
+             QString::fromUtf8("Nie można otworzyć pliku ") + work.path() + "/xy2\nto nie jest zwykły plik");
+  }
+
+  // The status line chooses the working folder: a folder dialog, then the
+  // folder is in promerix.ini (with the other lines kept), in the status
+  // line and the paths, and stays so at the next activation; the last
+  // folders come back newest first.
+  void choosingTheWorkingFolder() {
+    QTemporaryDir first, second;
+    writeFile(second.path() + "/xy2", kList2);
+    writeSettings("[General]\npath=c:\\\nkolor=2\n");
+    TForm2 w;
+    ModalAnswerer answers;
+    answers.onDialog(choosePath(first.path()));
+    w.chooseWorkingFolder();
+    answers.onDialog(choosePath(second.path()));
+    w.chooseWorkingFolder();
+    QCOMPARE(answers.seen().size(), 0);
+    QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), " Folder roboczy = " + second.path());
+    QCOMPARE(w.workFiles().exists[kXy2], 1);
+    w.FormCreate();
+    QCOMPARE(QString::fromStdString(w.workFiles().path[kXy2]), second.path() + "/xy2");
+    const QByteArray ini = readFile(config_.path() + "/promerix.ini");
+    QVERIFY2(ini.startsWith("[General]\npath=" + second.path().toUtf8() + "\nkolor=2\nrecent1=" +
+                            second.path().toUtf8() + "\nrecent2=" + first.path().toUtf8() + "\n"),
+             ini.constData());
+    QCOMPARE(readRecentFolders(), std::vector<std::string>({second.path().toStdString(), first.path().toStdString()}));
+    w.setWorkingFolder(first.path().toStdString());
+    QCOMPARE(QString::fromStdString(w.workingFolder()), first.path());
+    QCOMPARE(readRecentFolders(), std::vector<std::string>({first.path().toStdString(), second.path().toStdString()}));
+  }
+
+  // The degree and decimals boxes complete nothing: a typed text that
+  // equals no item, even by one blank, leaves the value as it was.
+  void typedTextIsNotCompleted() {
+    TForm2 w;
+    auto* degree = control<QComboBox>(w, "ComboBox1");
+    auto* decimals = control<QComboBox>(w, "ComboBox2");
+    degree->setCurrentIndex(4);
+    decimals->setCurrentIndex(0);
+    QCOMPARE(w.runSettings().degree, 5);
+    for (const QString& typed : {QString("s"), QString::fromUtf8("stopień 3"), QString::fromUtf8("stopień  9 ")}) {
+      degree->lineEdit()->selectAll();
+      typeText(degree->lineEdit(), typed);
+      QCOMPARE(degree->currentText(), typed);
+      QCOMPARE(w.runSettings().degree, 5);
+    }
+    decimals->lineEdit()->selectAll();
+    QTest::keyClicks(decimals->lineEdit(), "0.5");
+    QCOMPARE(decimals->currentText(), QString("0.5"));
+    QCOMPARE(w.runSettings().decimals, 2);
+  }
+
+  // An exception in a handler gives a Polish message and the program
+  // goes on; Qt's own buttons speak Polish.
+  void exceptionsInHandlersAreShown() {
+    QWidget host;
+    QPushButton button("x", &host);
+    int thrown = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&thrown] {
+      if (thrown++ == 0) throw std::bad_alloc();
+      throw std::runtime_error("zepsute");
+    });
+    host.show();
+    ModalAnswerer answers;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(thrown, 2);
+    QCOMPARE(answers.seen().size(), 2);
+    QVERIFY2(answers.seen()[0].text.startsWith(QString::fromUtf8("Zabrakło pamięci")), qPrintable(answers.seen()[0].text));
+    QVERIFY(answers.seen()[1].text.contains("zepsute"));
+    QVERIFY(answers.seen()[1].text.contains(QString::fromUtf8("program działa dalej")));
+    QCOMPARE(answers.seen()[1].icon, QMessageBox::Critical);
+    QMessageBox box(QMessageBox::NoIcon, "t", "t", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Tak"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Nie"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), QString("Anuluj"));
   }
 
   void closeWithUnsavedDocument_data() {
@@ -423,5 +561,9 @@ class MainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+int main(int argc, char** argv) {
+  tp::Application app(argc, argv);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "main_window_qtest.moc"

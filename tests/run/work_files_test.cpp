@@ -1,0 +1,47 @@
+#include "run/work_files.h"
+
+#include <gtest/gtest.h>
+
+#include "text/cp1250.h"
+
+namespace tp {
+namespace {
+
+TEST(WorkFiles, PathsUseForwardSlashes) {
+  struct Case {
+    const char* folder;
+    const char* shown;
+    const char* xy1;
+    const char* err;
+  } cases[] = {
+      {"/home/geo/obiekt", "/home/geo/obiekt", "/home/geo/obiekt/xy1", "/home/geo/obiekt/err.tra"},
+      {"/home/geo/obiekt/", "/home/geo/obiekt/", "/home/geo/obiekt//xy1", "/home/geo/obiekt//err.tra"},
+      {"/home/geo\\gui", "/home/geo/gui", "/home/geo/gui/xy1", "/home/geo/gui/err.tra"},
+      {"c:\\", "c:/", "c://xy1", "c://err.tra"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const WorkFileSet set = buildWorkFileSet(c.folder);
+    EXPECT_EQ(set.folder, c.shown);
+    EXPECT_EQ(set.path[kXy1], c.xy1);
+    EXPECT_EQ(set.path[kErrTra], c.err);
+    EXPECT_EQ(set.path[kProtokol], std::string(c.shown) + "/Protokol.tra");
+  }
+}
+
+// A folder whose name is not UTF-8 (here "Łódź" in Windows-1250 between
+// UTF-8 parts): the paths keep its bytes, the shown text gives every such
+// byte as its character, and the protocol's conversion of the shown text
+// to Windows-1250 gives the bytes back.
+TEST(WorkFiles, FolderNotInUtf8KeepsItsBytes) {
+  const std::string folder = "/dane/żółw/\xA3\xF3\x64\x9F";
+  const WorkFileSet set = buildWorkFileSet(folder);
+  EXPECT_EQ(set.path[kXy2], folder + "/xy2");
+  EXPECT_EQ(set.folder, "/dane/żółw/Łódź");
+  EXPECT_EQ(utf8ToCp1250(set.folder), utf8ToCp1250("/dane/żółw/") + "\xA3\xF3\x64\x9F");
+  EXPECT_EQ(shownText("\xC5"), "Ĺ");           // a cut UTF-8 character
+  EXPECT_EQ(shownText("a\xE2\x82"), "a\xC3\xA2\xE2\x80\x9A");  // "aâ‚"
+}
+
+}  // namespace
+}  // namespace tp
