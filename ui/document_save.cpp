@@ -94,7 +94,9 @@ void saveInPlace(const std::string& path, std::string_view bytes, const std::str
   error = errno;
   if (!ok) {
     // The old text back, as far as the system lets it.
-    if (writeAll(fd, before, 0)) (void)::ftruncate(fd, static_cast<off_t>(before.size()));
+    if (writeAll(fd, before, 0) && ::ftruncate(fd, static_cast<off_t>(before.size())) != 0) {
+      // Nothing more can be done: the error reported is the first one.
+    }
     ::close(fd);
     throw FileError(Op::Write, shown, error);
   }

@@ -13,10 +13,17 @@ namespace tp {
 
 namespace {
 
-bool anyWindowStaysOnTop(const QWidget* except) {
+bool staysOnTop(const QWidget* w) { return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+// A visible always-on-top window of the program (the active one when it
+// is such), or nullptr.
+QWidget* windowOnTop(const QWidget* except) {
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != except && staysOnTop(active)) return active;
+  QWidget* found = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != except && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
-  return false;
+    if (w != except && staysOnTop(w) && !qobject_cast<QMessageBox*>(w)) found = w;
+  return found;
 }
 
 // Room for the caption as a window manager draws it: the title font is
@@ -38,7 +45,16 @@ int execMessageBox(QMessageBox& box) {
       box.setParent(active, flags);
     }
   }
-  if (anyWindowStaysOnTop(&box)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // A window manager stacks a dialog with the window it belongs to: over
+  // an always-on-top window it is made to belong to that window, and stays
+  // on top itself.
+  if (QWidget* top = windowOnTop(&box)) {
+    if (box.parentWidget() != top) {
+      const Qt::WindowFlags flags = box.windowFlags();
+      box.setParent(top, flags);
+    }
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(captionRoom(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                   1, grid->columnCount());

@@ -69,9 +69,9 @@ class DocumentSave : public testing::Test {
     fs::create_directories(dir);
     const fs::path file = dir / "xy1";
     std::ofstream(file, std::ios::binary) << "stare\r\n";
-    ::chown(file.c_str(), fileOwner, kNobody);
+    EXPECT_EQ(::chown(file.c_str(), fileOwner, kNobody), 0);
     ::chmod(file.c_str(), fileMode);
-    ::chown(dir.c_str(), kNobody, kNobody);
+    EXPECT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
     ::chmod(dir.c_str(), folderMode);
     return file;
   }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QImage>
@@ -54,7 +55,10 @@ std::function<void(QDialog*)> choosePath(const QString& path) {
       d->reject();
       return;
     }
+    // The name goes into the name field itself: selectFile leaves that
+    // field alone while it has the focus, which it may already have.
     fd->selectFile(path);
+    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
     QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
   };
 }

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QDir>
@@ -78,7 +79,10 @@ std::function<void(QDialog*)> choosePath(const QString& path) {
       d->reject();
       return;
     }
+    // The name goes into the name field itself: selectFile leaves that
+    // field alone while it has the focus, which it may already have.
     fd->selectFile(path);
+    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
     QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
   };
 }

@@ -1,0 +1,215 @@
+// The windows on a real X server with a window manager (Xvfb and openbox,
+// started by with_openbox.sh), driven by real key presses (xdotool) and
+// observed through the window manager's own records (xprop): the end box
+// of a run above an always-on-top document window and with the focus, the
+// boxes that complete nothing, the document window's keys and its focus
+// after a search, and the window class the desktop entry is matched by.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "ui/application.h"
+#include "ui/document_window.h"
+#include "ui/find_dialog.h"
+#include "ui/main_window.h"
+
+using namespace tp;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(10000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QList<WId> windowIds(const QString& xpropLine) {
+  QList<WId> ids;
+  static const QRegularExpression hex("0x[0-9a-fA-F]+");
+  for (auto it = hex.globalMatch(xpropLine.section('#', 1)); it.hasNext();)
+    ids << it.next().captured().toULongLong(nullptr, 16);
+  return ids;
+}
+
+// The window the window manager holds active, and all its windows from
+// the bottom of the stack to the top.
+WId activeWindow() {
+  const QList<WId> ids = windowIds(run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
+  return ids.isEmpty() ? 0 : ids[0];
+}
+QList<WId> stacking() { return windowIds(run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"})); }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool activate(QWidget* w) {
+  w->raise();
+  w->activateWindow();
+  return QTest::qWaitFor([w] { return activeWindow() == w->winId() && w->isActiveWindow(); }, 5000);
+}
+
+// Real key presses to the window that has the X focus.
+void keys(const QStringList& args) { run("xdotool", QStringList{"key", "--clearmodifiers"} + args); }
+void type(const QString& text) { run("xdotool", {"type", "--delay", "40", text}); }
+
+}  // namespace
+
+class WindowManagerTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir work_;
+  QTemporaryDir config_;
+
+ private slots:
+  void initTestCase() {
+    if (qEnvironmentVariableIsSet("TP_NO_WM")) QSKIP(qPrintable("no window manager: " + qEnvironmentVariable("TP_NO_WM")));
+    QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", config_.path().toUtf8());
+    writeFile(work_.path() + "/xy1", "1 100 100\r\n2 300 100\r\n3 300 400\r\n5 200 250\r\n");
+    writeFile(work_.path() + "/xy2", "1 1100 2100\r\n2 1300 2100\r\n3 1300 2400\r\n");
+  }
+
+  void cleanup() { destroyAllDocumentWindows(); }
+
+  // With an always-on-top document window over the main window, the box
+  // "Koniec" at the end of a run is the active window, stacked above the
+  // document window, and wide enough for its caption.
+  void endBoxAboveAlwaysOnTopDocument() {
+    TForm2 w(work_.path().toStdString());
+    w.show();
+    QVERIFY(activate(&w));
+    w.PanelClick(kXy1);
+    TForm4* doc = documentWindows().value(0);
+    QVERIFY(doc);
+    QVERIFY(activate(doc));
+    WId box = 0, activeAtBox = 0;
+    QList<WId> stack;
+    int boxWidth = 0, captionWidth = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!b || b->text() != "Koniec" || box) return;
+      box = b->winId();
+      // The window manager may need a moment to give it the focus.
+      if (!QTest::qWaitFor([&] { return activeWindow() == box; }, 5000)) qWarning("the box never got the focus");
+      activeAtBox = activeWindow();
+      // The window manager settles the stack within a moment.
+      if (!QTest::qWaitFor([&] { return stacking().indexOf(box) > stacking().indexOf(doc->winId()); }, 2000))
+        qWarning("the box stays under the document window");
+      stack = stacking();
+      boxWidth = b->frameGeometry().width();
+      captionWidth = QFontMetrics(b->font()).horizontalAdvance(b->windowTitle());
+      run("import", {"-window", "root", QDir::currentPath() + "/koniec_nad_dokumentem.png"});
+      b->accept();
+    });
+    poll.start();
+    w.BitBtn1Click();
+    poll.stop();
+    QVERIFY(box != 0);
+    QCOMPARE(activeAtBox, box);
+    QVERIFY2(stack.indexOf(box) > stack.indexOf(doc->winId()),
+             qPrintable(QString("box at %1, document at %2 of %3")
+                            .arg(stack.indexOf(box))
+                            .arg(stack.indexOf(doc->winId()))
+                            .arg(stack.size())));
+    QVERIFY2(boxWidth > captionWidth + 100, qPrintable(QString("%1 <= %2 + 100").arg(boxWidth).arg(captionWidth)));
+  }
+
+  // Typed with the keyboard, a text that equals no item sets nothing: no
+  // completion turns "s" into "stopień  1" or "0.5" into "0.01".
+  void typedTextIsNotCompleted() {
+    TForm2 w(work_.path().toStdString());
+    w.show();
+    QVERIFY(activate(&w));
+    auto* degree = w.findChild<QComboBox*>("ComboBox1");
+    auto* decimals = w.findChild<QComboBox*>("ComboBox2");
+    degree->setCurrentIndex(4);
+    decimals->setCurrentIndex(1);
+    degree->lineEdit()->setFocus();
+    keys({"ctrl+a"});
+    type("s");
+    QTRY_COMPARE(degree->currentText(), QString("s"));
+    QCOMPARE(w.runSettings().degree, 5);
+    decimals->lineEdit()->setFocus();
+    keys({"ctrl+a"});
+    type("0.5");
+    QTRY_COMPARE(decimals->currentText(), QString("0.5"));
+    QCOMPARE(w.runSettings().decimals, 3);
+  }
+
+  // The document window's keys, and the focus back in the text after a
+  // search from the find dialog.
+  void documentKeysAndFocusAfterSearch() {
+    const QString path = work_.path() + "/notatka.txt";
+    writeFile(path, "abc abc\r\n");
+    TForm4* doc = OpenInDocumentWindow(path);
+    QVERIFY(activate(doc));
+    doc->editor()->setFocus();
+    doc->editor()->moveCursor(QTextCursor::End);
+    type("x");
+    QTRY_VERIFY(doc->isModified());
+    keys({"ctrl+s"});
+    QTRY_COMPARE(readFile(path), QByteArray("abc abc\r\nx\r\n"));
+    QVERIFY(!doc->isModified());
+
+    keys({"ctrl+f"});
+    FindDialog* find = nullptr;
+    QTRY_VERIFY((find = doc->findChild<FindDialog*>()) && find->isVisible());
+    QTRY_VERIFY(find->isActiveWindow());
+    type("abc");
+    QTRY_COMPARE(find->findText(), QString("abc"));
+    keys({"Return"});
+    QTRY_COMPARE(doc->editor()->textCursor().selectionStart(), 0);
+    QTRY_VERIFY(doc->isActiveWindow() && doc->editor()->hasFocus());
+    QTRY_COMPARE(activeWindow(), doc->winId());
+    keys({"F3"});
+    QTRY_COMPARE(doc->editor()->textCursor().selectionStart(), 4);
+    QVERIFY(doc->editor()->hasFocus());
+    // The find dialog closes with its window.
+    keys({"ctrl+z"});
+    doc->editor()->document()->setModified(false);
+    doc->close();
+    QTRY_VERIFY(!find->isVisible());
+  }
+
+  // The window class names the program as its desktop entry does.
+  void windowClassMatchesTheDesktopEntry() {
+    TForm2 w(work_.path().toStdString());
+    w.show();
+    QVERIFY(activate(&w));
+    const QString wmClass = run("xprop", {"-id", QString::number(w.winId()), "WM_CLASS"});
+    qInfo().noquote() << wmClass.trimmed();
+    QVERIFY2(wmClass.contains("\"transformacja\""), qPrintable(wmClass));
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("transformacja"));
+  }
+};
+
+int main(int argc, char** argv) {
+  tp::Application app(argc, argv);
+  WindowManagerTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_manager_xcb_qtest.moc"
