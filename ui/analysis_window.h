@@ -1,0 +1,91 @@
+// The analysis window: the control points of the working folder in a
+// table with a switch per point, the fit of the points switched on with the
+// test of each point, and the picture of the residuals.  Switching a point
+// off or on refits at once (on a worker thread when the fit is large);
+// undo and redo step through the switches; "Wyklucz podejrzane" runs data
+// snooping; the switched-off set is saved to the file `wykluczone` of the
+// working folder, which the transformation run honours.
+#pragma once
+
+#include <QMainWindow>
+#include <vector>
+
+#include "fit/run_settings.h"
+#include "run/work_files.h"
+#include "ui/analysis_model.h"
+
+class QAction;
+class QLabel;
+class QComboBox;
+class QTableWidget;
+
+namespace tp {
+
+class ResidualPlot;
+
+class AnalysisWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  AnalysisWindow(const WorkFileSet& files, const RunSettings& settings, QWidget* parent = nullptr);
+
+  // Reads the control points anew (after a run, or when the lists changed).
+  void reload();
+
+  // For tests: the figures shown, and the parts of the window.
+  const AnalysisResult& result() const { return result_; }
+  const std::vector<AnalysisPoint>& points() const { return points_; }
+  QTableWidget* table() const { return table_; }
+  ResidualPlot* plot() const { return plot_; }
+  QLabel* figuresLabel() const { return figures_; }
+  // Waits for a refit on the worker thread to arrive.
+  bool busy() const { return pending_ > 0; }
+
+  // Saves the switched-off set to `wykluczone`; false after a message.
+  bool saveExclusions();
+  // Writes the picture: PNG, SVG or PDF by the file's suffix.
+  bool exportPicture(const QString& path);
+
+ signals:
+  // The user asked for the whole transformation with the saved set.
+  void runRequested();
+
+ private:
+  void createActions();
+  void setOff(int point, bool off);
+  void refit();
+  void show(const AnalysisResult& r);
+  void fillTable();
+  void updateActions();
+  void snoop();
+  void exportPictureDialog();
+  std::vector<std::string> previousFileNames() const;
+
+  WorkFileSet files_;
+  RunSettings settings_;
+  std::vector<AnalysisPoint> points_;
+  std::vector<OtherPoint> others_;
+  ExclusionSet exclusions_;
+  AnalysisResult result_;
+  long double alpha_ = 0.001L;
+  unsigned generation_ = 0;
+  int pending_ = 0;
+
+  QTableWidget* table_ = nullptr;
+  ResidualPlot* plot_ = nullptr;
+  QLabel* figures_ = nullptr;
+  QComboBox* alphaBox_ = nullptr;
+  QAction* undoAct_ = nullptr;
+  QAction* redoAct_ = nullptr;
+  QAction* snoopAct_ = nullptr;
+  QAction* restoreAct_ = nullptr;
+  QAction* saveAct_ = nullptr;
+  QAction* runAct_ = nullptr;
+  QAction* fieldAct_ = nullptr;
+  QAction* wholeAct_ = nullptr;
+  QAction* exportAct_ = nullptr;
+  QAction* closeAct_ = nullptr;
+  bool filling_ = false;
+};
+
+}  // namespace tp
