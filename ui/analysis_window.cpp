@@ -229,7 +229,7 @@ void AnalysisWindow::refit() {
   updateActions();
   const unsigned generation = ++generation_;
   if (points_.size() < kWorkerThreshold) {
-    show(analyse(points_, exclusions_.off(), others_, settings_, alpha_));
+    display(analyse(points_, exclusions_.off(), others_, settings_, alpha_));
     return;
   }
   // A large fit on a worker thread with copies of its inputs; only the
@@ -250,13 +250,13 @@ void AnalysisWindow::refit() {
       --self->pending_;
       if (generation == self->generation_) {
         self->statusBar()->clearMessage();
-        self->show(r);
+        self->display(r);
       }
     });
   });
 }
 
-void AnalysisWindow::show(const AnalysisResult& r) {
+void AnalysisWindow::display(const AnalysisResult& r) {
   result_ = r;
   fillTable();
   plot_->setData(points_, result_);

@@ -54,7 +54,7 @@ class AnalysisWindow : public QMainWindow {
   void createActions();
   void setOff(int point, bool off);
   void refit();
-  void show(const AnalysisResult& r);
+  void display(const AnalysisResult& r);
   void fillTable();
   void updateActions();
   void snoop();
