@@ -1,5 +1,6 @@
 #include "points/duplicate_screening.h"
 
+#include <algorithm>
 #include <string>
 
 #include "text/cp1250.h"
@@ -61,11 +62,20 @@ std::int32_t ScreenDuplicates(PointTable& table, std::int32_t n, ListKind list, 
     channels.protocolAndErrLog(line);
   };
 
+  // Lines of rows read as "*" written so far, and those left out beyond
+  // the bound.
+  std::int64_t starLines = 0, starLinesLeftOut = 0;
+
   for (std::int32_t i = 1; i <= n; ++i) {
     if (i + kPrefetchRows <= n) index.prefetch(table.name[i + kPrefetchRows]);
     if (table.name[i].isMarker()) {
-      // "*" equals every earlier row named "*" now, in row order.
-      for (std::int32_t k = 0; k < stars; ++k) report(i, starRows[k]);
+      // "*" equals every earlier row named "*" now, in row order: the
+      // first lines are written, the rest only counted.
+      const std::int32_t written = static_cast<std::int32_t>(std::min<std::int64_t>(stars, kStarLineBound - starLines));
+      for (std::int32_t k = 0; k < written; ++k) report(i, starRows[k]);
+      starLines += written;
+      starLinesLeftOut += stars - written;
+      repeats += stars - written;
       table.name[i] = marker;
       starRows[stars++] = i;
       continue;
@@ -77,6 +87,13 @@ std::int32_t ScreenDuplicates(PointTable& table, std::int32_t n, ListKind list, 
       table.name[i] = marker;
       starRows[stars++] = i;
     }
+  }
+
+  if (starLinesLeftOut > 0) {
+    static const Cp1250Text kLeftOut(" * Powtórzenie punktu: *  pominięto dalsze powtórzenia: ");
+    line.assign(kLeftOut.bytes());
+    appendInt(line, starLinesLeftOut);
+    channels.protocolAndErrLog(line);
   }
 
   if (repeats > 0) {

@@ -10,7 +10,7 @@
 // earlier rows that carry "*" are, in row order, those marked before plus
 // those read as "*".  The index of first occurrences and the list of "*"
 // rows give the same lines in the same order in time linear in the rows
-// plus the lines written.
+// plus the lines written (which the bound below keeps linear too).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,13 @@
 #include "text/report.h"
 
 namespace tp {
+
+// Rows read as "*" match every earlier "*" row, so n of them would make
+// n(n-1)/2 lines.  The lines of such rows are written up to this bound;
+// beyond it they are counted (in the repeat count too) and one line
+// " * Powtórzenie punktu: *  pominięto dalsze powtórzenia: <count>" follows
+// the last repeat line, in the protocol and in err.tra.
+inline constexpr std::int64_t kStarLineBound = 1000;
 
 // Reports every repeat (protocol and err.tra), marks it "*", compacts rows
 // 1..n, reports the counts (protocol, monitor lines 2/3 or 4/5) and returns

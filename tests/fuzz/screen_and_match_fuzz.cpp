@@ -61,18 +61,28 @@ struct Report {
 // The nested scan of the screening, literally.
 void referenceScreen(std::vector<Row>& t, bool xy2, std::string& protocol, std::string& errLog,
                      std::array<std::string, 14>& monitor) {
-  int repeats = 0;
+  // Lines of rows named "*" beyond the bound are counted, not written.
+  long long repeats = 0, starLines = 0, leftOut = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const std::string name = t[i].name;
     for (std::size_t j = 0; j < i; ++j) {
       if (t[j].name != name) continue;
       ++repeats;
       t[i].name = "*";
+      if (name == "*" && ++starLines > kStarLineBound) {
+        ++leftOut;
+        continue;
+      }
       const std::string line = " * Powt\xF3rzenie punktu: " + name + "  dx, dy : " + field10(t[i].x - t[j].x) + " " +
                                field10(t[i].y - t[j].y) + "\r\n";
       protocol += line;
       errLog += line;
     }
+  }
+  if (leftOut > 0) {
+    const std::string line = " * Powt\xF3rzenie punktu: *  pomini\xEAto dalsze powt\xF3rzenia: " + std::to_string(leftOut) + "\r\n";
+    protocol += line;
+    errLog += line;
   }
   const std::string list = xy2 ? "xy2" : "xy1";
   if (repeats > 0) {

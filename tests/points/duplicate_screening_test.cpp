@@ -75,17 +75,21 @@ Screened nestedScan(const std::vector<Point>& points, ListKind list) {
     y[i + 1] = points[i].y;
   }
   std::vector<std::string> lines;
-  long long repeats = 0;
+  long long repeats = 0, starLines = 0;
   for (std::size_t i = 1; i <= n; ++i) {
     const PointName t = name[i];
     for (std::size_t j = 1; j < i; ++j) {
       if (!(name[j] == t)) continue;
       ++repeats;
       name[i] = PointName::fromToken("*");
+      // Lines of rows named "*" only up to the bound.
+      if (t.isMarker() && ++starLines > kStarLineBound) continue;
       lines.push_back(kRepeat + std::string(t.view()) + "  dx, dy : " + fixed(x[i] - x[j], 10, 3) + " " +
                       fixed(y[i] - y[j], 10, 3));
     }
   }
+  if (starLines > kStarLineBound)
+    lines.push_back(kRepeat + "*  pomini\xEAto dalsze powt\xF3rzenia: " + std::to_string(starLines - kStarLineBound));
   Screened s;
   s.monitor.fill(" ");
   s.errLog = crlfLines(lines);
@@ -260,6 +264,43 @@ TEST(NameIndex, FullCapacity) {
     for (int b = 0; b < 4; ++b) token[3 * b + 1] = static_cast<char>('A' + (k >> (5 * b)) % 32);
     ASSERT_NE(index.find(PointName::fromToken(token)), nullptr);
     EXPECT_EQ(*index.find(PointName::fromToken(token)), k + 1);
+  }
+}
+
+// Rows read as "*" match every earlier "*" row: n of them would make
+// n(n-1)/2 lines.  Up to the bound every line stands as the scan gives it;
+// beyond it one line counts the rest, in the protocol and in err.tra,
+// while the repeat count stays that of the scan.
+TEST(DuplicateScreening, StarRowsWriteTheirLinesUpToTheBound) {
+  struct Case {
+    int stars;
+    long long lines;  // star lines of the plain scan
+  } cases[] = {{45, 990}, {46, 1035}, {3000, 4498500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stars);
+    std::vector<Point> points{{"A", 1, 1}};
+    for (int k = 0; k < c.stars; ++k) points.push_back({"*", 2.0L * k, -1.0L * k});
+    points.push_back({"A", 4, 5});  // a repeat after them: its line still comes in row order
+    const Screened s = screen(points, kListXy1);
+    EXPECT_EQ(s.kept, 1);
+    const std::vector<std::string> err = stagetest::splitCrlf(s.errLog);
+    const long long written = std::min<long long>(c.lines, kStarLineBound);
+    const bool over = c.lines > kStarLineBound;
+    // The star lines, the line of A and, over the bound, the summary.
+    ASSERT_EQ(static_cast<long long>(err.size()), written + 1 + (over ? 1 : 0));
+    EXPECT_EQ(err[0], kRepeat + "*  dx, dy :      2.000     -1.000");
+    EXPECT_EQ(err[static_cast<std::size_t>(written)], kRepeat + "A  dx, dy :      3.000      4.000");
+    if (over) {
+      EXPECT_EQ(err.back(), kRepeat + "*  pomini\xEAto dalsze powt\xF3rzenia: " + std::to_string(c.lines - kStarLineBound));
+    }
+    // The count line and the monitor count every repeat of the scan.
+    const std::string count = kRepeats1 + std::to_string(c.lines + 1);
+    EXPECT_NE(s.protocol.find("\r\n" + count + "\r\n"), std::string::npos);
+    EXPECT_EQ(s.monitor[2], std::to_string(c.lines + 1) + " punktów powtarza się w zbiorze xy1");
+    EXPECT_EQ(s.protocol.compare(0, s.errLog.size(), s.errLog), 0);  // the same lines lead the protocol
+    EXPECT_LT(s.errLog.size(), 64000u);
+    const Screened literal = nestedScan(points, kListXy1);
+    EXPECT_EQ(s.protocol, literal.protocol);
   }
 }
 
