@@ -47,6 +47,32 @@ bool listIsUtf8(const InputFile& file, char* buffer) {
   return check.complete();
 }
 
+// The point number as an error line shows it: the whole field, or for a
+// field longer than the kept bytes its first kExcerptBytes followed by
+// "..." and the whole length.
+constexpr std::size_t kExcerptBytes = 64;
+
+void appendPointNumber(std::string& out, const LineFields& line, NameCoding coding) {
+  auto append = [&](std::string_view bytes) {
+    if (coding == NameCoding::Utf8) {
+      bool replaced;
+      out.append(utf8ToCp1250Prefix(bytes, std::string::npos, replaced));
+    } else {
+      out.append(bytes);
+    }
+  };
+  if (line.length(1) <= LineFields::kKeptBytes) {
+    append(line.field(1));
+    return;
+  }
+  static const Cp1250Text kLength("... (długość ");
+  static const Cp1250Text kBytes(" znaków)");
+  append(line.field(1).substr(0, kExcerptBytes));
+  out.append(kLength.bytes());
+  appendInt(out, static_cast<long long>(line.length(1)));
+  out.append(kBytes.bytes());
+}
+
 class ListReader {
  public:
   ListReader(PointTable& table, ListKind list, Report& channels)
@@ -56,20 +82,23 @@ class ListReader {
   // beyond the table's capacity: nothing of it is stored.
   bool takeLine(const LineFields& line) {
     if (!line.isPointCandidate()) return true;
-    const std::string_view number = line.field(1);
-    if (number == "0") return true;
+    if (line.length(1) == 1 && line.field(1) == "0") return true;
     if (n_ >= table_.capacity) return false;
     ++n_;
+    const std::string_view number = line.field(1);
     table_.name[n_] = name(number);
+    if (line.length(1) > PointName::kMaxLength) ++cutNames_;
     bool valid = true;
-    table_.x[n_] = coordinate(line.field(2), number, valid);
+    table_.x[n_] = coordinate(line, 2, valid);
     std::uint8_t invalid = valid ? 0 : kInvalidX;
     valid = true;
-    table_.y[n_] = coordinate(line.field(3), number, valid);
+    table_.y[n_] = coordinate(line, 3, valid);
     if (!valid) invalid |= kInvalidY;
     table_.invalid[n_] = invalid;
     return true;
   }
+
+  std::int32_t cutNames() const { return cutNames_; }
 
   std::int32_t count() const { return n_; }
 
@@ -91,20 +120,15 @@ class ListReader {
   }
 
  private:
-  // The value of a coordinate text, or -1 after logging an invalid one
+  // The value of coordinate field k, or -1 after logging an invalid one
   // (valid then becomes false).
-  long double coordinate(std::string_view text, std::string_view number, bool& valid) {
+  long double coordinate(const LineFields& line, int k, bool& valid) {
     long double v;
-    if (ParseCoordinate(text, v)) return v;
+    if (line.coordinate(k, v)) return v;
     valid = false;
     static const Cp1250Text kInvalid(" *** Błąd współrzędnej punktu ");
     message_.assign(kInvalid.bytes());
-    if (coding_ == NameCoding::Utf8) {
-      bool replaced;
-      message_.append(utf8ToCp1250Prefix(number, std::string::npos, replaced));
-    } else {
-      message_.append(number);
-    }
+    appendPointNumber(message_, line, coding_);
     channels_.protocolLine(message_);
     channels_.showErrorPanel();
     channels_.errLogLine(message_);
@@ -134,6 +158,7 @@ class ListReader {
   std::string message_;
   std::int32_t n_ = 0;
   NameCoding coding_ = NameCoding::Undecided;
+  std::int32_t cutNames_ = 0;
 };
 
 }  // namespace
@@ -188,10 +213,10 @@ ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Repo
   file.close();
   if (overflow) {
     reader.reportOverflow();
-    return {reader.count(), true};
+    return {reader.count(), true, reader.cutNames()};
   }
   reader.reportCount();
-  return {reader.count(), false};
+  return {reader.count(), false, reader.cutNames()};
 }
 
 }  // namespace tp

@@ -35,8 +35,14 @@ enum ListKind { kListXy1 = 1, kListXy2 = 2 };
 struct ReadResult {
   std::int32_t count = 0;   // rows stored, 1..count
   bool overflow = false;    // the list has more point lines than the table has rows
+  std::int32_t cutNames = 0;  // rows whose point number was longer than 16 bytes
 };
 
+// An invalid coordinate is logged with the point number as it stands in the
+// list, unless that is longer than LineFields::kKeptBytes (256): then its
+// first 64 bytes, "..." and its length, " (długość N znaków)", stand for
+// it, so one huge token cannot fill the protocol and err.tra.
+//
 // Reads the open list to its end (or to a Ctrl-Z) into the table from row
 // 1, closes the file and writes the count line to the protocol.  Invalid
 // coordinate texts are logged (protocol, err.tra, error panel), stored as

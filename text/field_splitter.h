@@ -10,21 +10,29 @@
 #include <string>
 #include <string_view>
 
+#include "text/coordinate_text.h"
+
 namespace tp {
 
 // False for the five separators NUL, TAB, blank, comma and semicolon.
 bool IsFieldChar(unsigned char c);
 
 // One line being split: the number of its fields (counted up to 4, which
-// is all a list needs to know: fewer than three fields make no point) and
-// the texts of the first three.  The line may arrive in pieces (a line of
-// a list can be longer than any read buffer).  Fields beyond the third are
-// counted and dropped as they pass, so a line of any length that holds
-// only separators or long further columns needs no memory beyond these
-// three texts.  Linear in the length of the line.
+// is all a list needs to know: fewer than three fields make no point), and
+// of the first three fields their lengths, their first kKeptBytes bytes
+// and, for fields 2 and 3, their decision as coordinate texts, made as the
+// bytes pass (coordinate_text.h).  The line may arrive in pieces (a line
+// of a list can be longer than any read buffer).  So a line costs the same
+// bounded memory whatever the length of its fields: a point number of
+// millions of bytes keeps its first kKeptBytes, a coordinate text of
+// millions of digits keeps what its value needs.  Linear in the length of
+// the line.
 class LineFields {
  public:
   static constexpr int kKept = 3;
+  // Bytes kept of each of the first three fields: far more than the 16 of
+  // a name and than any excerpt shown in a message.
+  static constexpr std::size_t kKeptBytes = 256;
 
   // Feeds [p, end), a piece of the line without its LF.
   void feed(const char* p, const char* end);
@@ -34,8 +42,14 @@ class LineFields {
   int count() const { return count_; }
   // At least three fields?
   bool isPointCandidate() const { return count_ >= 3; }
-  // Field k = 1..3, empty when the line has fewer fields.
+  // The first kKeptBytes bytes of field k = 1..3 (all of it when it is not
+  // longer), empty when the line has fewer fields.
   std::string_view field(int k) const { return k >= 1 && k <= kKept ? std::string_view(text_[k - 1]) : std::string_view{}; }
+  // The whole length of field k = 1..3 in bytes.
+  std::uint64_t length(int k) const { return k >= 1 && k <= kKept ? length_[k - 1] : 0; }
+  // Field k = 2 or 3 as a coordinate text: true and its value when it is
+  // a valid one, as ParseCoordinate decides for the whole field.
+  bool coordinate(int k, long double& value) const { return coordinates_[k == 3 ? 1 : 0].finish(value); }
   // Ready for the next line (keeps the memory of the texts).
   void clear();
 
@@ -43,6 +57,8 @@ class LineFields {
   int count_ = 0;
   bool inField_ = false;
   std::string text_[kKept];
+  std::uint64_t length_[kKept] = {};
+  CoordinateScanner coordinates_[2];
 };
 
 }  // namespace tp

@@ -190,5 +190,41 @@ TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
   EXPECT_GE(lackOfMemory, 1);
 }
 
+// A point number of 50 MB with two invalid coordinates costs what an
+// ordinary line costs: the run fits in the address space of a run of four
+// points plus 20 MB, and writes two short error lines.
+TEST(ResourceLimits, HugePointNumberCostsABoundedLine) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  const std::string xy1 = "1 100.00 200.00\n2 300.00 200.00\n3 300.00 400.00\n4 100.00 400.00\n";
+  const std::string xy2 = "1 5000100.00 6000200.00\n2 5000300.00 6000200.00\n3 5000300.00 6000400.00\n4 5000100.00 6000400.00\n";
+  // The smallest limit, in steps of 8 MB, that an ordinary run of these
+  // lists fits in.
+  unsigned long long limit = 0;
+  for (unsigned long long mb = 64; mb <= 1024 && limit == 0; mb += 8) {
+    Folder f;
+    f.put("xy1", xy1);
+    f.put("xy2", xy2);
+    Limits l;
+    l.addressSpace = mb << 20;
+    if (runBinary({"--run", "--folder", f.path().string(), "--threads", "1"}, l).status == 0) limit = mb << 20;
+  }
+  ASSERT_NE(limit, 0u);
+  Folder f;
+  const std::string huge = xy1 + std::string(50u << 20, 'N') + " 1.5x abc\n";
+  f.put("xy1", huge);
+  f.put("xy2", xy2);
+  Limits l;
+  l.addressSpace = limit + (20ull << 20);
+  const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "1"}, l);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "Koniec\n");
+  const std::string line = " *** B\xB3\xB9" "d wsp\xF3\xB3rz\xEA" "dnej punktu " + std::string(64, 'N') +
+                           "... (d\xB3ugo\x9C\xE6 52428800 znak\xF3w)\r\n";
+  EXPECT_EQ(f.file("err.tra"), line + line);
+  EXPECT_LT(f.file("Protokol.tra").size(), 16384u);
+  EXPECT_TRUE(f.file("xy1") == huge);
+  EXPECT_EQ(f.file("xy2"), xy2);
+}
+
 }  // namespace
 }  // namespace tp::faults

@@ -64,9 +64,19 @@ int coordinateLine(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> expected = reference::splitFields(withoutCr);
   const int expectedCount = expected.size() > 4 ? 4 : static_cast<int>(expected.size());
   TP_FUZZ_CHECK(fields.count() == expectedCount, "field count of \"" + shown(line) + "\"");
-  for (int k = 1; k <= 3 && k <= expectedCount; ++k)
-    TP_FUZZ_CHECK(fields.field(k) == expected[static_cast<std::size_t>(k - 1)],
+  for (int k = 1; k <= 3 && k <= expectedCount; ++k) {
+    const std::string& want = expected[static_cast<std::size_t>(k - 1)];
+    TP_FUZZ_CHECK(fields.field(k) == std::string_view(want).substr(0, LineFields::kKeptBytes),
                   "field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+    TP_FUZZ_CHECK(fields.length(k) == want.size(), "length of field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+    if (k >= 2) {
+      // The decision made as the pieces passed, against the whole text.
+      long double expectedValue = 0, got = 12345.0L;
+      const bool valid = reference::coordinate(want, expectedValue);
+      TP_FUZZ_CHECK(fields.coordinate(k, got) == valid, "validity of field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+      if (valid) TP_FUZZ_CHECK(sameValue(got, expectedValue), "value of field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+    }
+  }
   for (int k = expectedCount + 1; k <= 3; ++k) TP_FUZZ_CHECK(fields.field(k).empty(), "field beyond the count");
 
   for (std::size_t k = 0; k < expected.size() && k < 4; ++k) checkCoordinate(expected[k]);

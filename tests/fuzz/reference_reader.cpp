@@ -138,7 +138,11 @@ ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
     if (c != '\r') data += c;
 
   auto logInvalid = [&](const std::string& token) {
-    const std::string line = kInvalid + token + "\r\n";
+    // A point number over 256 bytes is shown by its first 64 and its length.
+    const std::string shown = token.size() <= 256 ? token
+                                                  : token.substr(0, 64) + "... (d\xB3ugo\x9C\xE6 " +
+                                                        std::to_string(token.size()) + " znak\xF3w)";
+    const std::string line = kInvalid + shown + "\r\n";
     out.protocol += line;
     out.errLog += line;
     out.errorPanel = true;

@@ -260,7 +260,26 @@ TEST(ListReader, LargeFilesAndLongLines) {
   ASSERT_EQ(longLine.result.count, 3);
   EXPECT_EQ(longLine.rows[0], (Row{std::string(16, 'n'), 1, -1}));
   EXPECT_EQ(longLine.rows[2], (Row{"R", 3, 4}));
-  EXPECT_EQ(longLine.errLog, crlfLines({kInvalid + longName}));
+  // The error line shows the beginning of the token and its length.
+  EXPECT_TRUE(longLine.errLog == crlfLines({kInvalid + std::string(64, 'n') + "... (d\xB3ugo\x9C\xE6 10485760 znak\xF3w)"}))
+      << longLine.errLog.size() << " bytes of err.tra";
+}
+
+// Point numbers: up to 256 bytes an error line shows the whole token; a
+// longer one shows its first 64 bytes and its length.  Names longer than
+// 16 bytes are counted as cut.  A coordinate of a hundred thousand digits
+// keeps its value.
+TEST(ListReader, LongTokensCostABoundedExcerpt) {
+  const std::string n16(16, 'a'), n17(17, 'b'), n256(256, 'c'), n257(257, 'd');
+  const std::string longX = std::string(100000, '0') + "12.5" + std::string(100000, '0');
+  const Outcome o = readList(n16 + " 1 2\n" + n17 + " x 2\n" + n256 + " 1 y\n" + n257 + " x y\n" + "E " + longX + " 3\n");
+  ASSERT_EQ(o.result.count, 5);
+  EXPECT_EQ(o.result.cutNames, 3);
+  EXPECT_EQ(o.rows[1].name, n17.substr(0, 16));
+  EXPECT_EQ(o.rows[3], (Row{n257.substr(0, 16), -1, -1}));
+  EXPECT_EQ(o.rows[4], (Row{"E", 12.5L, 3}));
+  const std::string excerpt = std::string(64, 'd') + "... (d\xB3ugo\x9C\xE6 257 znak\xF3w)";
+  EXPECT_EQ(o.errLog, crlfLines({kInvalid + n17, kInvalid + n256, kInvalid + excerpt, kInvalid + excerpt}));
 }
 
 // Random files over a small alphabet, checked against the reading rules

@@ -84,5 +84,53 @@ TEST(FieldSplitter, FieldsBeyondTheThirdAreNotKept) {
   EXPECT_EQ(splitOf(f), (Split{2, {"x", "y"}}));
 }
 
+// Fields of any length keep a bounded beginning and their length, and the
+// coordinate decision of fields 2 and 3, made piece by piece, is that of
+// the whole text: values of texts of a million characters, whichever the
+// cuts, and validity decided by their last characters.
+TEST(FieldSplitter, LongFieldsKeepTheirBeginningAndTheirCoordinateValue) {
+  const std::string name(300000, 'N');
+  const std::string third = "0." + std::string(1000000, '3');           // 1/3, correctly rounded
+  const std::string second = std::string(200000, '0') + "5.25" + std::string(200000, '0') + "e0000001";
+  struct Case {
+    std::string x, y;
+    bool xValid, yValid;
+    long double xValue, yValue;
+  } cases[] = {
+      {second, third, true, true, 52.5L, 1.0L / 3.0L},
+      {second + "x", third + ".", false, false, 0, 0},
+      {"1." + std::string(500000, '0') + "1", "-" + std::string(4000, '9') + "e-3990", true, true, 1.0L,
+       -1.0e10L},
+  };
+  for (const Case& c : cases) {
+    const std::string line = name + " " + c.x + ";" + c.y + " rest";
+    for (std::size_t piece : {std::size_t(1) << 20, std::size_t(4099), std::size_t(7)}) {
+      LineFields f;
+      for (std::size_t at = 0; at < line.size(); at += piece) f.feed(std::string_view(line).substr(at, piece));
+      ASSERT_EQ(f.count(), 4);
+      EXPECT_EQ(f.field(1), name.substr(0, LineFields::kKeptBytes));
+      EXPECT_EQ(f.length(1), name.size());
+      EXPECT_EQ(f.length(2), c.x.size());
+      EXPECT_EQ(f.length(3), c.y.size());
+      long double x = 7, y = 7;
+      EXPECT_EQ(f.coordinate(2, x), c.xValid) << piece;
+      EXPECT_EQ(f.coordinate(3, y), c.yValid) << piece;
+      if (c.xValid) EXPECT_EQ(x, c.xValue);
+      if (c.yValid) EXPECT_EQ(y, c.yValue);
+      long double whole;
+      EXPECT_EQ(ParseCoordinate(c.y, whole), c.yValid);
+    }
+  }
+  // Cleared, the next line starts afresh.
+  LineFields f;
+  f.feed("A 1e5000 2");
+  f.clear();
+  f.feed("B 1e3 2");
+  long double v = 0;
+  EXPECT_TRUE(f.coordinate(2, v));
+  EXPECT_EQ(v, 1000.0L);
+  EXPECT_EQ(f.length(1), 1u);
+}
+
 }  // namespace
 }  // namespace tp
