@@ -43,7 +43,7 @@ class CoordinateScanner {
 
  private:
   enum State : std::uint8_t { kStart, kInt, kFrac, kExpStart, kExp, kInvalid };
-  void digit(char c);
+  void digits(const char* p, const char* q);
 
   State state_ = kStart;
   bool negative_ = false, point_ = false, expNegative_ = false;

@@ -4,7 +4,7 @@
 
 namespace tp {
 
-bool IsFieldChar(unsigned char c) { return !(c == 0 || c == 9 || c == 32 || c == 44 || c == 59); }
+bool IsFieldChar(unsigned char c) { return isFieldByte(c); }
 
 void LineFields::feed(const char* p, const char* end) {
   while (p < end) {
@@ -13,7 +13,7 @@ void LineFields::feed(const char* p, const char* end) {
       ++p;
       continue;
     }
-    if (!IsFieldChar(c)) {
+    if (!isFieldByte(c)) {
       inField_ = false;
       ++p;
       continue;
@@ -24,15 +24,36 @@ void LineFields::feed(const char* p, const char* end) {
     }
     // The rest of this field, up to the next separator or CR, in one append.
     const char* q = p;
-    while (q < end && IsFieldChar(static_cast<unsigned char>(*q)) && *q != '\r') ++q;
+    while (q < end && isFieldByte(static_cast<unsigned char>(*q)) && *q != '\r') ++q;
     if (count_ <= kKept) {
-      const std::size_t k = static_cast<std::size_t>(count_ - 1);
+      std::string& text = text_[count_ - 1];
       const std::size_t n = static_cast<std::size_t>(q - p);
-      length_[k] += n;
-      if (text_[k].size() < kKeptBytes) text_[k].append(p, std::min(n, kKeptBytes - text_[k].size()));
-      if (k >= 1) coordinates_[k - 1].feed(p, q);
+      if (text.size() + n <= kKeptBytes && beyond_[count_ - 1] == 0)
+        text.append(p, n);
+      else
+        feedLong(count_ - 1, p, q);
     }
     p = q;
+  }
+}
+
+// A field that outgrows the kept bytes: the bytes beyond them are counted,
+// and a coordinate goes through the scanner (the kept bytes once, when the
+// field outgrows them, then the rest as it comes).
+void LineFields::feedLong(int k, const char* p, const char* q) {
+  std::string& text = text_[k];
+  const bool first = beyond_[k] == 0;
+  const std::size_t room = kKeptBytes - text.size();
+  text.append(p, room);
+  beyond_[k] += static_cast<std::uint64_t>(q - p) - room;
+  if (k == 0) return;
+  CoordinateScanner& c = coordinates_[k - 1];
+  if (first) {
+    c.reset();
+    c.feed(text);
+    c.feed(p + room, q);
+  } else {
+    c.feed(p, q);
   }
 }
 
@@ -40,8 +61,7 @@ void LineFields::clear() {
   count_ = 0;
   inField_ = false;
   for (std::string& t : text_) t.clear();
-  for (std::uint64_t& n : length_) n = 0;
-  for (CoordinateScanner& c : coordinates_) c.reset();
+  for (std::uint64_t& n : beyond_) n = 0;
 }
 
 }  // namespace tp

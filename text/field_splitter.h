@@ -16,12 +16,14 @@ namespace tp {
 
 // False for the five separators NUL, TAB, blank, comma and semicolon.
 bool IsFieldChar(unsigned char c);
+inline bool isFieldByte(unsigned char c) { return !(c == 0 || c == 9 || c == 32 || c == 44 || c == 59); }
 
 // One line being split: the number of its fields (counted up to 4, which
 // is all a list needs to know: fewer than three fields make no point), and
 // of the first three fields their lengths, their first kKeptBytes bytes
-// and, for fields 2 and 3, their decision as coordinate texts, made as the
-// bytes pass (coordinate_text.h).  The line may arrive in pieces (a line
+// and, for fields 2 and 3, their decision as coordinate texts
+// (coordinate_text.h), made as the bytes pass once a field is longer than
+// the kept bytes.  The line may arrive in pieces (a line
 // of a list can be longer than any read buffer).  So a line costs the same
 // bounded memory whatever the length of its fields: a point number of
 // millions of bytes keeps its first kKeptBytes, a coordinate text of
@@ -46,10 +48,13 @@ class LineFields {
   // longer), empty when the line has fewer fields.
   std::string_view field(int k) const { return k >= 1 && k <= kKept ? std::string_view(text_[k - 1]) : std::string_view{}; }
   // The whole length of field k = 1..3 in bytes.
-  std::uint64_t length(int k) const { return k >= 1 && k <= kKept ? length_[k - 1] : 0; }
+  std::uint64_t length(int k) const { return k >= 1 && k <= kKept ? text_[k - 1].size() + beyond_[k - 1] : 0; }
   // Field k = 2 or 3 as a coordinate text: true and its value when it is
   // a valid one, as ParseCoordinate decides for the whole field.
-  bool coordinate(int k, long double& value) const { return coordinates_[k == 3 ? 1 : 0].finish(value); }
+  bool coordinate(int k, long double& value) const {
+    if (length(k) <= kKeptBytes) return ParseCoordinate(field(k), value);
+    return coordinates_[k == 3 ? 1 : 0].finish(value);
+  }
   // Ready for the next line (keeps the memory of the texts).
   void clear();
 
@@ -57,7 +62,8 @@ class LineFields {
   int count_ = 0;
   bool inField_ = false;
   std::string text_[kKept];
-  std::uint64_t length_[kKept] = {};
+  void feedLong(int k, const char* p, const char* q);
+  std::uint64_t beyond_[kKept] = {};  // bytes of field k + 1 beyond the kept ones
   CoordinateScanner coordinates_[2];
 };
 

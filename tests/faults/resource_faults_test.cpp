@@ -152,6 +152,8 @@ TEST(ResourceLimits, NoThreadsLeaveTheSerialLoopWithTheSameBytes) {
   Limits limits;
   limits.user = 65534;   // the limit counts the threads of the user
   limits.processes = 1;  // the process itself: no thread can be added
+  // The leak check at exit needs a thread of its own.
+  if (kAddressSanitizer) limits.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "8"}, limits);
   if (r.status == 126 || r.status == 127) GTEST_SKIP() << "user 65534 cannot run the binary";
   EXPECT_EQ(r.status, 1) << r.err;

@@ -115,8 +115,12 @@ TEST(FieldSplitter, LongFieldsKeepTheirBeginningAndTheirCoordinateValue) {
       long double x = 7, y = 7;
       EXPECT_EQ(f.coordinate(2, x), c.xValid) << piece;
       EXPECT_EQ(f.coordinate(3, y), c.yValid) << piece;
-      if (c.xValid) EXPECT_EQ(x, c.xValue);
-      if (c.yValid) EXPECT_EQ(y, c.yValue);
+      if (c.xValid) {
+        EXPECT_EQ(x, c.xValue);
+      }
+      if (c.yValid) {
+        EXPECT_EQ(y, c.yValue);
+      }
       long double whole;
       EXPECT_EQ(ParseCoordinate(c.y, whole), c.yValid);
     }
