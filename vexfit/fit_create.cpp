@@ -60,7 +60,8 @@ FitOutcome fit_points(FitState& s, long double precision, RankRule rule) {
   if (!centre(s.points(), s.centring))
     return all_at_one_place(s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
   const std::vector<long double> perturbation =
-      rule == RankRule::precision ? perturbation_bounds(s, coordinate_uncertainty(s, precision))
+      rule == RankRule::precision && s.model != Model::isometric
+          ? perturbation_bounds(s, coordinate_uncertainty(s, precision))
                                   : std::vector<long double>{};
   switch (s.model) {
     case Model::conformal: return fit_conformal(s, perturbation);

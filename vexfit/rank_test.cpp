@@ -10,25 +10,32 @@ namespace vexfit {
 namespace {
 
 // Smallest k in [k, 15] with v an integer multiple of 10^-k (up to the
-// rounding of reading v and of the product), or 16 when there is none.
+// rounding of reading v, relative eps, and of the product), or 16 when
+// there is none or the products get too large to tell: the tolerance
+// 16 eps |v 10^k| must stay below 0.05 of a unit, while one more decimal
+// leaves at least 0.1 of it.
 int decimals_of(long double v, int k, long double eps) {
   long double p = 1;
   for (int i = 0; i < k; ++i) p *= 10;
   for (; k <= 15; ++k, p *= 10) {
-    const long double w = v * p;
-    if (!(std::fabs(w) < 0x1p62L)) return 16;
-    if (std::fabs(w - std::nearbyint(w)) <= 16 * eps * std::fmax(std::fabs(w), 1.0L))
-      return k;
+    const long double w = std::fabs(v * p);
+    const long double tolerance = 16 * eps * (w > 1 ? w : 1);
+    if (!(tolerance < 0.05L)) return 16;  // also NaN
+    // w < 0.003 / eps <= 2^55: the truncation fits in int64_t.
+    const long double t = static_cast<long double>(static_cast<int64_t>(w));
+    if (w - t <= tolerance || (t + 1) - w <= tolerance) return k;
   }
   return 16;
 }
-
 }  // namespace
 
 long double coordinate_uncertainty(const FitState& s, long double stated) {
   long double largest = 0;
-  for (int32_t i = 1; i <= s.n; ++i)
-    largest = std::fmax(largest, std::fmax(std::fabs(s.x1[i]), std::fabs(s.y1[i])));
+  for (int32_t i = 1; i <= s.n; ++i) {
+    const long double ax = std::fabs(s.x1[i]), ay = std::fabs(s.y1[i]);
+    if (ax > largest) largest = ax;
+    if (ay > largest) largest = ay;
+  }
   const long double floor = coordinate_floor * largest;
   if (stated > 0) return std::fmax(stated, floor);
   int k = 0;
@@ -55,7 +62,7 @@ std::vector<long double> perturbation_bounds(const FitState& s, long double delt
       // Re z^m and Im z^m have gradients of length m |z|^(m-1) (Cauchy-
       // Riemann); each of the columns of a[m] and b[m] holds one of them
       // in the X row and the other in the Y row.
-      const long double r = std::hypot(xi, eta);
+      const long double r = d > 1 ? std::sqrt(xi * xi + eta * eta) : 0;  // |z| <= sqrt(2)
       long double rm = 1;  // |z|^(m-1)
       for (int32_t m = 1; m <= d; ++m) {
         const long double g = m * rm;
