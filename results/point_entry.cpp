@@ -1,9 +1,48 @@
 #include "results/point_entry.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
+#include "vexfit.h"
+
 namespace tp {
+
+namespace {
+
+// The handle of the fit that wrote these tables, when the entry is the
+// library's own and the fit's model, degree and centring are the ones the
+// entry receives; otherwise none, and every row goes through the entry.
+std::shared_ptr<vexfit_fit> runFit(PointEntry entry, const PointTables& t, std::int32_t degree,
+                                   const FitResult& f) {
+  if (entry != &vexconfpt && entry != &vexpolypt) return nullptr;
+  vexfit_fit* h = nullptr;
+  if (vexfit_fit_of_tables(t.fitVector, t.secondary.x, t.secondary.y, t.vx, t.vy, t.controlCount, &h) != VEXFIT_OK)
+    return nullptr;
+  std::shared_ptr<vexfit_fit> fit(h, &vexfit_fit_destroy);
+  int model = 0, d = 0;
+  long double c[5];
+  if (vexfit_fit_sizes(h, &model, &d, nullptr, nullptr, nullptr, nullptr) != VEXFIT_OK ||
+      vexfit_fit_centring(h, &c[0], &c[1], &c[2], &c[3], &c[4]) != VEXFIT_OK)
+    return nullptr;
+  const bool polynomial = model == VEXFIT_POLYNOMIAL;
+  if (polynomial != (entry == &vexpolypt) || d != degree || c[0] != f.scale || c[1] != f.xo || c[2] != f.yo ||
+      c[3] != f.Xo || c[4] != f.Yo)
+    return nullptr;
+  return fit;
+}
+
+}  // namespace
+
+PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings,
+                                   const FitResult& fit)
+    : entry_(entry),
+      tables_(tables),
+      n_(tables.controlCount),
+      degree_(settings.model == kIsometric ? 1 : settings.degree),
+      high_(tables.capacity()),
+      fit_(fit),
+      batch_(runFit(entry, tables, degree_, fit)) {}
 
 TransformedPoint PointTransformer::operator()(std::int32_t i) const {
   TransformedPoint p;
@@ -18,6 +57,54 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
          t.fitVector, &high_, &p.dx, &p.dy);
   p.dr = std::sqrt(p.dx * p.dx + p.dy * p.dy);
   return p;
+}
+
+bool nearRoundingBoundary(long double v, int d, long double margin) {
+  if (!std::isfinite(v)) return true;
+  static const long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
+  const long double s = d >= 0 && d <= 6 ? kScale[d] : std::pow(10.0L, d);
+  const long double a = std::fabs(v) * s;
+  // a - floor(a) is exact; a itself carries one rounding of a * 2^-64.
+  const long double distance = std::fabs((a - std::floor(a)) - 0.5L) / s;
+  return distance <= margin + std::fabs(v) * 0x1p-60L;
+}
+
+// The batch gives X and Y bit for bit as the entry (the same long double
+// arithmetic), and dx, dy within 1e-9 m of the entry's (the library's
+// bound: its sums are in double where their rounding error allows).  Xk,
+// Yk = X + dx, Y + dy and dr are formed here as the entry and operator()
+// form them, so they lie within 1e-9 m (dr: sqrt(2) 1e-9 m) plus a few
+// long double roundings of the entry's.  A printed text is the correctly
+// rounded decimal of the binary value, so two values print alike unless a
+// half-way point of the last decimal lies between them: a row where any of
+// dx, dy, Xk, Yk, dr lies within 1.5e-9 m of such a point is computed
+// again through the entry.  So every field prints as the entry's would,
+// and a value that falls exactly on a half-way point (a tie, which the
+// formatter breaks to even) is always one of those taken from the entry.
+void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals, TransformedPoint* out) const {
+  if (last < first) return;
+  const std::size_t count = static_cast<std::size_t>(last - first) + 1;
+  const PointTables& t = tables_;
+  constexpr std::ptrdiff_t in = sizeof(long double), st = sizeof(TransformedPoint);
+  const vexfit_status s =
+      batch_ ? vexfit_transform(batch_.get(), count, &t.transform.x[first], in, &t.transform.y[first], in, &out[0].X,
+                                st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st, VEXFIT_FAST_CORRECTION)
+             : VEXFIT_E_ARGUMENT;
+  const bool usable = s == VEXFIT_OK || s == VEXFIT_E_NOT_FINITE;
+  constexpr long double margin = 1.5e-9L;
+  for (std::size_t k = 0; k < count; ++k) {
+    TransformedPoint& p = out[k];
+    if (usable) {
+      p.Xk = p.X + p.dx;
+      p.Yk = p.Y + p.dy;
+      p.dr = std::sqrt(p.dx * p.dx + p.dy * p.dy);
+      if (std::isfinite(p.X) && std::isfinite(p.Y) && !nearRoundingBoundary(p.dx, decimals, margin) &&
+          !nearRoundingBoundary(p.dy, decimals, margin) && !nearRoundingBoundary(p.Xk, decimals, margin) &&
+          !nearRoundingBoundary(p.Yk, decimals, margin) && !nearRoundingBoundary(p.dr, decimals, margin))
+        continue;
+    }
+    p = (*this)(first + static_cast<std::int32_t>(k));
+  }
 }
 
 }  // namespace tp

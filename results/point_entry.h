@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "fit/fit_report.h"
 #include "points/point_tables.h"
 #include "fit/run_settings.h"
+#include "vexfit2.h"
 
 namespace tp {
 
@@ -32,27 +34,38 @@ struct TransformedPoint {
   std::uint8_t invalidInput = 0;
 };
 
-// What stays the same from call to call, bound to one entry.
+// What stays the same from call to call, bound to one entry.  With the
+// library's own entries (vexconfpt, vexpolypt) on the tables of the run's
+// fit it also holds that fit as a handle, through which rows() transforms
+// many points at once.
 class PointTransformer {
  public:
-  PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings, const FitResult& fit)
-      : entry_(entry),
-        tables_(tables),
-        n_(tables.controlCount),
-        degree_(settings.model == kIsometric ? 1 : settings.degree),
-        high_(tables.capacity()),
-        fit_(fit) {}
+  PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings, const FitResult& fit);
 
   // Row i of the transform table through the entry (NaNs for a row with
   // an invalid coordinate text).  Safe to call from several threads at
   // once.
   TransformedPoint operator()(std::int32_t i) const;
 
+  // Rows first..last into out[0 .. last - first]: every field that the
+  // result lines print with `decimals` decimals has the text that
+  // operator() gives (see point_entry.cpp).  Safe from several threads.
+  void rows(std::int32_t first, std::int32_t last, int decimals, TransformedPoint* out) const;
+
+  // Whether rows() uses the batch (false: operator() row by row).
+  bool batched() const { return batch_ != nullptr; }
+
  private:
   PointEntry entry_;
   const PointTables& tables_;
   std::int32_t n_, degree_, high_;
   FitResult fit_;
+  std::shared_ptr<vexfit_fit> batch_;
 };
+
+// True when v lies within `margin` of a rounding boundary of its text with
+// d decimals (a value half-way between two printed values), so that a
+// value within `margin` of v might print differently.
+bool nearRoundingBoundary(long double v, int d, long double margin);
 
 }  // namespace tp

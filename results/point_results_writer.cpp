@@ -41,8 +41,12 @@ void writeSerial(const PointTransformer& transform, const PointTables& t, int d,
   const std::int32_t n = t.controlCount;
   std::string line;
   line.reserve(128);
+  // Points are transformed a batch at a time, the lines still written one by one.
+  constexpr std::int32_t batch = 256;
+  TransformedPoint points[batch];
   for (std::int32_t i = 1; i <= t.transformCount; ++i) {
-    const TransformedPoint p = transform(i);
+    if ((i - 1) % batch == 0) transform.rows(i, std::min(t.transformCount, i + batch - 1), d, points);
+    const TransformedPoint& p = points[(i - 1) % batch];
     const PointName& name = t.transform.name[i];
     line.clear();
     appendListingLine(line, name, t.transform.x[i], t.transform.y[i], p, d);
@@ -80,8 +84,10 @@ void formatBlock(const PointTransformer& transform, const PointTables& t, int d,
   const std::int32_t first = static_cast<std::int32_t>(index * kPointBlock) + 1;
   const std::int32_t last = std::min<std::int32_t>(t.transformCount, first + kPointBlock - 1);
   const std::int32_t n = t.controlCount;
+  std::vector<TransformedPoint> points(static_cast<std::size_t>(last - first + 1));
+  transform.rows(first, last, d, points.data());
   for (std::int32_t i = first; i <= last; ++i) {
-    const TransformedPoint p = transform(i);
+    const TransformedPoint& p = points[static_cast<std::size_t>(i - first)];
     const PointName& name = t.transform.name[i];
     appendListingLine(b.protocol, name, t.transform.x[i], t.transform.y[i], p, d);
     b.protocol.append("\r\n", 2);

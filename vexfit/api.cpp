@@ -1,11 +1,14 @@
 // The C entries of vexfit2.h.  Every entry catches every exception and
 // turns it into a status.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "correction_batch.h"
 #include "export.h"
+#include "fit_registry.h"
 #include "fit_create.h"
 #include "fit_handle.h"
 #include "point_transform.h"
@@ -61,34 +64,46 @@ vexfit_status create(int model, int degree, int32_t n, Column<T> x1, Column<T> y
   });
 }
 
-// The batch transformation in T (long double or double); the arithmetic in
-// long double through transform_point, as the per-point table entries.
+// The batch transformation in T (long double or double): the model in long
+// double as the per-point table entries evaluate it; the correction point
+// by point as they compute it, or with VEXFIT_FAST_CORRECTION through the
+// batch of correction_batch.h.
 template <class T>
 vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, std::ptrdiff_t sx,
                         const T* y, std::ptrdiff_t sy, T* X, std::ptrdiff_t sX, T* Y,
                         std::ptrdiff_t sY, T* dx, std::ptrdiff_t sdx, T* dy, std::ptrdiff_t sdy,
                         unsigned flags) {
   if (fit == nullptr || !fit->state || (count > 0 && (x == nullptr || y == nullptr)) ||
-      (flags & ~(VEXFIT_NO_CORRECTION | VEXFIT_ADD_CORRECTION)) != 0)
+      (flags & ~(VEXFIT_NO_CORRECTION | VEXFIT_ADD_CORRECTION | VEXFIT_FAST_CORRECTION)) != 0)
     return VEXFIT_E_ARGUMENT;
   return guarded([&] {
     const FitState& s = *fit->state;
     const bool correct = (flags & VEXFIT_NO_CORRECTION) == 0;
     const bool add = (flags & VEXFIT_ADD_CORRECTION) != 0;
+    const bool fast = (flags & VEXFIT_FAST_CORRECTION) != 0;
     const ControlIndex* index = correct && count > 0 ? &s.index() : nullptr;
     const ControlResiduals cr = s.residuals();
     const bool polynomial = s.model == Model::polynomial;
     bool finite = true;
-    for (std::size_t i = 0; i < count; ++i) {
-      const long double px = read_at(x, sx, i), py = read_at(y, sy, i);
-      long double rx, ry, cx, cy;
-      transform_point(polynomial, s.degree, s.coef.data(), s.centring, cr, index, correct, px, py,
-                      rx, ry, cx, cy);
-      finite = finite && std::isfinite(px) && std::isfinite(py);
-      write_at(X, sX, i, static_cast<T>(add ? rx + cx : rx));
-      write_at(Y, sY, i, static_cast<T>(add ? ry + cy : ry));
-      write_at(dx, sdx, i, static_cast<T>(cx));
-      write_at(dy, sdy, i, static_cast<T>(cy));
+    constexpr std::size_t chunk = 512;
+    long double px[chunk], py[chunk], rx[chunk], ry[chunk], cx[chunk], cy[chunk];
+    for (std::size_t first = 0; first < count; first += chunk) {
+      const std::size_t m = std::min(chunk, count - first);
+      for (std::size_t k = 0; k < m; ++k) {
+        px[k] = read_at(x, sx, first + k);
+        py[k] = read_at(y, sy, first + k);
+        finite = finite && std::isfinite(px[k]) && std::isfinite(py[k]);
+        transform_point(polynomial, s.degree, s.coef.data(), s.centring, cr, index,
+                        correct && !fast, px[k], py[k], rx[k], ry[k], cx[k], cy[k]);
+      }
+      if (correct && fast) correct_batch(cr, *index, m, rx, ry, cx, cy);
+      for (std::size_t k = 0; k < m; ++k) {
+        const std::size_t i = first + k;
+        write_at(X, sX, i, static_cast<T>(add ? rx[k] + cx[k] : rx[k]));
+        write_at(Y, sY, i, static_cast<T>(add ? ry[k] + cy[k] : ry[k]));
+        write_at(dx, sdx, i, static_cast<T>(cx[k]));
+        write_at(dy, sdy, i, static_cast<T>(cy[k]));
+      }
     }
     return finite ? VEXFIT_OK : VEXFIT_E_NOT_FINITE;
   });
@@ -220,6 +235,22 @@ VEXFIT_API vexfit_status vexfit_fit_centring(const vexfit_fit* fit, long double*
   if (Xo) *Xo = c.Xo;
   if (Yo) *Yo = c.Yo;
   return VEXFIT_OK;
+}
+
+VEXFIT_API vexfit_status vexfit_fit_of_tables(const long double* fit_vector, const long double* x2,
+                                              const long double* y2, const long double* vx,
+                                              const long double* vy, int32_t n, vexfit_fit** fit) {
+  if (fit == nullptr) return VEXFIT_E_ARGUMENT;
+  *fit = nullptr;
+  if (fit_vector == nullptr || x2 == nullptr || y2 == nullptr || vx == nullptr || vy == nullptr)
+    return VEXFIT_E_ARGUMENT;
+  return vexfit::guarded([&] {
+    std::shared_ptr<const vexfit::FitState> s =
+        vexfit::registered_state(vexfit::FitTables{fit_vector, x2, y2, vx, vy, n});
+    if (!s) return VEXFIT_E_ARGUMENT;
+    *fit = new vexfit_fit{std::move(s)};
+    return VEXFIT_OK;
+  });
 }
 
 VEXFIT_API vexfit_status vexfit_transform(const vexfit_fit* fit, size_t count,

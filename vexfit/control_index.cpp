@@ -5,6 +5,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "correction_batch.h"
+
 namespace vexfit {
 
 long double coincidence_tolerance(long double largest_coordinate) {
@@ -46,7 +48,10 @@ uint64_t ControlIndex::hash(int64_t cx, int64_t cy) {
   return h ^ (h >> 31);
 }
 
-ControlIndex::ControlIndex(const ControlResiduals& cr) {
+ControlIndex::~ControlIndex() = default;
+
+ControlIndex::ControlIndex(const ControlResiduals& cr)
+    : basis_(std::make_unique<const CorrectionBasis>(make_correction_basis(cr))) {
   const long double r = largest_position(cr);
   tolerance_ = coincidence_tolerance(r);
   per_cell_ = 1 / (64 * tolerance_);

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vexfit {
+
+struct CorrectionBasis;  // correction_batch.h
 
 // Rows 1..n of the secondary coordinates and residuals of the control
 // points; the model position of control point i is (x2_i - vx_i, y2_i - vy_i).
@@ -81,10 +84,15 @@ class CoincidentMean {
 // looks at one cell.  Holds the control rows by cell, the hash table and a
 // two-double copy of positions and residuals in row order: about 150 bytes
 // per control point (30 MB for 200 000).  Immutable once built; safe to
-// read from many threads.
+// read from many threads.  It also holds the centred double copy of the
+// positions and residuals that the batch correction reads (another 32
+// bytes per control point).
 class ControlIndex {
  public:
   explicit ControlIndex(const ControlResiduals& cr);
+  ~ControlIndex();
+
+  const CorrectionBasis& basis() const { return *basis_; }
 
   long double tolerance() const { return tolerance_; }
 
@@ -116,6 +124,7 @@ class ControlIndex {
   std::vector<int32_t> rows_in_cells_;    // control rows, grouped by cell
   std::vector<Cell> slots_;  // open addressing, power-of-two size
   uint64_t mask_ = 0;
+  std::unique_ptr<const CorrectionBasis> basis_;
 };
 
 }  // namespace vexfit

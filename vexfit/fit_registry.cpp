@@ -96,4 +96,13 @@ const ControlIndex* control_index(const FitTables& tables) {
   return index;
 }
 
+std::shared_ptr<const FitState> registered_state(const FitTables& tables) {
+  const uint64_t id = stored_id(tables.fit);
+  if (id == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  for (const std::shared_ptr<Registered>& r : registry)
+    if (r->id == id && r->tables == tables) return r->state;
+  return nullptr;
+}
+
 }  // namespace vexfit

@@ -42,4 +42,9 @@ uint64_t register_fit(const FitTables& tables, std::shared_ptr<const FitState> s
 // std::bad_alloc when the index cannot be built.
 const ControlIndex* control_index(const FitTables& tables);
 
+// The state of the registered fit named by fit[0] and `tables`, shared
+// (it outlives a later fit in the same tables, though those tables then
+// no longer hold its values); nullptr when they match no registered fit.
+std::shared_ptr<const FitState> registered_state(const FitTables& tables);
+
 }  // namespace vexfit

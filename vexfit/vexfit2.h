@@ -73,6 +73,7 @@ typedef enum vexfit_model {
 /* Flags of vexfit_transform. */
 #define VEXFIT_NO_CORRECTION 1u   /* skip the Hausbrandt correction: dx = dy = 0 */
 #define VEXFIT_ADD_CORRECTION 2u  /* X, Y receive the corrected X + dx, Y + dy */
+#define VEXFIT_FAST_CORRECTION 4u /* the correction's sums in double, vectorised (see vexfit_transform) */
 
 typedef struct vexfit_fit vexfit_fit;
 
@@ -227,6 +228,18 @@ vexfit_status vexfit_fit_centring(const vexfit_fit *fit, long double *scale,
  * transformed; the status is VEXFIT_E_NOT_FINITE when an input coordinate
  * was not finite (those points get NaN), VEXFIT_OK otherwise.  The
  * per-point entries of vexfit.h give the same figures bit for bit.
+ *
+ * VEXFIT_FAST_CORRECTION: the sums of the correction in double, many
+ * points at once with AVX-512 or AVX2 where the processor has them (chosen
+ * at run time), in coordinates relative to the middle of the control
+ * points.  X, Y by the model are unchanged (long double); each dx, dy
+ * differs from the figure without the flag by at most 1e-9 m: the library
+ * bounds the rounding error of every point and computes the point in long
+ * double where the bound does not guarantee that (points within a few
+ * millimetres of a control position, or astronomically far away), and the
+ * coincident case above stays exact.  The figures do not depend on the
+ * number of points per call, nor on the threads.  About 10 to 40 times
+ * faster than without the flag when the control points are many.
  */
 vexfit_status vexfit_transform(const vexfit_fit *fit, size_t count,
                                const long double *x, ptrdiff_t x_stride,
@@ -321,6 +334,17 @@ typedef enum vexfit_snoop_stop {
 vexfit_status vexfit_snoop(const vexfit_fit *fit, long double alpha, long double precision,
                            int32_t max_steps, int32_t *removed, long double *statistic,
                            long double *m0_after, int32_t *steps, int *stop);
+/*
+ * A handle on the fit that vexconf or vexpoly of vexfit.h wrote into these
+ * tables in this process (fit_vector, x2, y2, vx, vy as passed to them,
+ * rows 1..n), sharing its state: the batch entries above then serve the
+ * points that the per-point table entries would, with the same figures.
+ * The tables must stay as the fit left them while the handle is used.
+ * VEXFIT_E_ARGUMENT (and *fit NULL) when no remembered fit wrote them.
+ */
+vexfit_status vexfit_fit_of_tables(const long double *fit_vector, const long double *x2,
+                                   const long double *y2, const long double *vx,
+                                   const long double *vy, int32_t n, vexfit_fit **fit);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Byte-for-byte comparison of the five output files of two builds of the
+# program (e.g. a change against the main branch it started from) on the
+# example folders and the workloads, for every decimals setting (2, 3, 4),
+# with the candidate on one thread and on all cores.
+#
+# Usage: bench/run/same_outputs.sh REFERENCE CANDIDATE [--tmp DIR] [--only examples|workloads]
+#   REFERENCE, CANDIDATE  the two binaries (each runs as --run --folder DIR ...)
+# Cases: examples/powiat and examples/bledy with the conformal model of
+# degree 1, 2, 3 and 5, the general polynomial of degree 1, 2 and 3 and the
+# isometric model; the workload data W1 (make_workload.py) with conformal 1,
+# conformal 5, general polynomial 9 and isometric; W3 with conformal 1.
+# Prints one line per case and decimals; exit 1 if any file differs.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+[ $# -ge 2 ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
+ref="$1"; new="$2"; shift 2
+tmp_parent="${TMPDIR:-/tmp}"; only="examples,workloads"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tmp) tmp_parent="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
+work="$(mktemp -d "$tmp_parent/same_outputs.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+outputs=(Protokol.tra xy.tra xy_sk.tra xy_sk1.tra err.tra)
+
+cases=()
+if [[ ",$only," == *",examples,"* ]]; then
+  for ex in powiat bledy; do
+    for md in "1 1" "1 2" "1 3" "1 5" "2 1" "2 2" "2 3" "3 1"; do cases+=("$repo/examples/$ex $md"); done
+  done
+fi
+if [[ ",$only," == *",workloads,"* ]]; then
+  for w in W1 W3; do python3 "$here/make_workload.py" "$w" "$work/data_$w"; done
+  for md in "1 1" "1 5" "2 9" "3 1"; do cases+=("$work/data_W1 $md"); done
+  cases+=("$work/data_W3 1 1")
+fi
+
+run() {  # binary src model degree decimals threads dir
+  # Always in the same folder: the protocol names it.
+  local f="$work/run/obiekt"
+  rm -rf "$work/run" "$7"; mkdir -p "$f" "$7"; cp "$2/xy1" "$2/xy2" "$f/"
+  "$1" --run --folder "$f" --model "$3" --degree "$4" --decimals "$5" --threads "$6" > "$7/monitor.txt" 2> "$7/messages.txt" || true
+  for o in "${outputs[@]}"; do cp "$f/$o" "$7/" 2>/dev/null || true; done
+}
+
+status=0
+for c in "${cases[@]}"; do
+  read -r src model degree <<< "$c"
+  for d in 2 3 4; do
+    run "$ref" "$src" "$model" "$degree" "$d" 1 "$work/ref"
+    verdict="same"
+    for th in 1 0; do
+      run "$new" "$src" "$model" "$degree" "$d" "$th" "$work/new$th"
+      for f in "${outputs[@]}"; do
+        if ! cmp -s "$work/ref/$f" "$work/new$th/$f"; then verdict="DIFFERENT ($f, threads $th)"; status=1; fi
+      done
+      cmp -s "$work/ref/monitor.txt" "$work/new$th/monitor.txt" || { verdict="DIFFERENT (monitor, threads $th)"; status=1; }
+    done
+    lines=$(wc -l < "$work/ref/xy.tra")
+    printf '%-8s model %s degree %s decimals %s: %7s lines of xy.tra: %s\n' \
+      "$(basename "$src" | sed 's/^data_//')" "$model" "$degree" "$d" "$lines" "$verdict"
+  done
+done
+exit $status
