@@ -81,6 +81,7 @@ vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, st
     const bool correct = (flags & VEXFIT_NO_CORRECTION) == 0;
     const bool add = (flags & VEXFIT_ADD_CORRECTION) != 0;
     const bool fast = (flags & VEXFIT_FAST_CORRECTION) != 0;
+    const SumsKernel kernel = fast ? correction_sums_kernel() : nullptr;
     const ControlIndex* index = correct && count > 0 ? &s.index() : nullptr;
     const ControlResiduals cr = s.residuals();
     const bool polynomial = s.model == Model::polynomial;
@@ -96,7 +97,7 @@ vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, st
         transform_point(polynomial, s.degree, s.coef.data(), s.centring, cr, index,
                         correct && !fast, px[k], py[k], rx[k], ry[k], cx[k], cy[k]);
       }
-      if (correct && fast) correct_batch(cr, *index, m, rx, ry, cx, cy);
+      if (correct && fast) correct_batch(cr, *index, m, rx, ry, cx, cy, kernel);
       for (std::size_t k = 0; k < m; ++k) {
         const std::size_t i = first + k;
         write_at(X, sX, i, static_cast<T>(add ? rx[k] + cx[k] : rx[k]));

@@ -79,7 +79,6 @@ BatchCounts correct_batch(const ControlResiduals& cr, const ControlIndex& index,
                           long double* dy, SumsKernel kernel) {
   BatchCounts counts;
   const CorrectionBasis& b = index.basis();
-  if (kernel == nullptr) kernel = correction_sums_kernel();
   alignas(64) double ax[kChunk], ay[kChunk], sw[kChunk], swx[kChunk], swy[kChunk], d2[kChunk];
   std::size_t rows[kChunk];
   for (std::size_t first = 0; first < count; first += kChunk) {
@@ -96,7 +95,7 @@ BatchCounts correct_batch(const ControlResiduals& cr, const ControlIndex& index,
         continue;
       }
       const long double cx = X[k] - b.cx, cy = Y[k] - b.cy;
-      if (!b.usable || !(std::fabs(cx) < kLargest && std::fabs(cy) < kLargest)) {
+      if (kernel == nullptr || !b.usable || !(std::fabs(cx) < kLargest && std::fabs(cy) < kLargest)) {
         hausbrandt(cr, &index, X[k], Y[k], dx[k], dy[k]);
         ++counts.fallback;
         continue;

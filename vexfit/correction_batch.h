@@ -69,12 +69,12 @@ struct BatchCounts {
 };
 
 // Corrections of count points with model values (X[k], Y[k]), written to
-// dx[k], dy[k]; index built from cr.  kernel: the variant of the sums (the
-// best supported one when nullptr).  Each dx, dy lies within
+// dx[k], dy[k]; index built from cr.  kernel: the variant of the sums
+// (nullptr: every point in 80-bit, as hausbrandt.h).  Each dx, dy lies within
 // kBatchTolerance of what hausbrandt(cr, &index, X, Y, ...) gives, and
 // equals it bit for bit where that is computed instead.
 BatchCounts correct_batch(const ControlResiduals& cr, const ControlIndex& index, std::size_t count,
                           const long double* X, const long double* Y, long double* dx,
-                          long double* dy, SumsKernel kernel = nullptr);
+                          long double* dy, SumsKernel kernel);
 
 }  // namespace vexfit

@@ -1,5 +1,8 @@
 #include "correction_sums.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace vexfit {
 
 bool sums_isa_supported(SumsIsa isa) {
@@ -28,8 +31,23 @@ SumsIsa best_sums_isa() {
 }
 
 SumsKernel correction_sums_kernel() {
-  static const SumsKernel k = sums_kernel(best_sums_isa());
-  return k;
+  static const SumsKernel best = sums_kernel(best_sums_isa());
+  const char* v = std::getenv("VEXFIT_SUMS");
+  if (v == nullptr || *v == 0) return best;
+  const std::string_view name(v);
+  if (name == "long-double") return nullptr;
+  for (SumsIsa isa : {SumsIsa::portable, SumsIsa::avx2, SumsIsa::avx512})
+    if (name == sums_isa_name(isa) && sums_isa_supported(isa)) return sums_kernel(isa);
+  return best;
+}
+
+const char* sums_isa_name(SumsIsa isa) {
+  switch (isa) {
+    case SumsIsa::avx2: return "avx2";
+    case SumsIsa::avx512: return "avx512";
+    case SumsIsa::portable: break;
+  }
+  return "portable";
 }
 
 }  // namespace vexfit

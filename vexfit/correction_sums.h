@@ -50,12 +50,20 @@ void correction_sums_avx2(const SumsPlan&, std::size_t, const double*, const dou
 void correction_sums_avx512(const SumsPlan&, std::size_t, const double*, const double*, double*,
                             double*, double*, double*);
 
+const char* sums_isa_name(SumsIsa isa);
 // Whether this processor runs the variant.
 bool sums_isa_supported(SumsIsa isa);
 // The variant's kernel (whether or not it is supported here).
 SumsKernel sums_kernel(SumsIsa isa);
 // The widest supported variant, chosen on the first call.
 SumsIsa best_sums_isa();
+
+// The kernel to use now: the widest supported variant, unless the
+// environment variable VEXFIT_SUMS names another one ("portable", "avx2",
+// "avx512"; ignored when not supported here) or "long-double", for which
+// this returns nullptr and the batch computes every point in 80-bit.  Read
+// on every call (so tests can compare the variants in one process); meant
+// for tests and measurements, the figures printed do not depend on it.
 SumsKernel correction_sums_kernel();
 
 }  // namespace vexfit

@@ -307,7 +307,7 @@ TEST(Handle, ArgumentsOfTheAccessorsAndTransform) {
   const long double x[2] = {std::numeric_limits<long double>::quiet_NaN(), kX0 + 1};
   const long double y[2] = {kY0, kY0 + 1};
   long double X[2], dx[2];
-  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 4u),
+  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 8u),
             VEXFIT_E_ARGUMENT);
   EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 0),
             VEXFIT_E_NOT_FINITE);
