@@ -85,8 +85,17 @@ void BM_Points200kWith1000Control(benchmark::State& st) {
 
 // The same points through one call of the batch entry on a handle fitted to
 // the same control points: per point at least as fast as the per-point
-// entry above (the ratio of the two is the figure to watch).
+// entry above (the ratio of the two is the figure to watch).  Argument 0:
+// the model alone (no correction), 1: with the correction in 80-bit, 2:
+// with VEXFIT_FAST_CORRECTION (the double sums, the variant VEXFIT_SUMS
+// names or the widest the processor has).  The correction's own time is
+// that of 1 or 2 less that of 0.
 void BM_Batch200kWith1000Control(benchmark::State& st) {
+  const unsigned flags[] = {VEXFIT_NO_CORRECTION, VEXFIT_ADD_CORRECTION,
+                            VEXFIT_ADD_CORRECTION | VEXFIT_FAST_CORRECTION};
+  const char* labels[] = {"model only", "correction in long double", "correction, double sums"};
+  const unsigned mode = flags[st.range(0)];
+  st.SetLabel(labels[st.range(0)]);
   State s(1000);
   vexfit_fit* fit = nullptr;
   if (vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16,
@@ -103,7 +112,7 @@ void BM_Batch200kWith1000Control(benchmark::State& st) {
   }
   for (auto _ : st) {
     vexfit_transform(fit, x.size(), x.data(), 16, y.data(), 16, X.data(), 16, Y.data(), 16,
-                     nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION);
+                     nullptr, 0, nullptr, 0, mode);
     benchmark::DoNotOptimize(X[0]);
   }
   vexfit_fit_destroy(fit);
@@ -155,7 +164,7 @@ BENCHMARK(BM_FitConformal9)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FitHelmert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitIsometric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Points200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Batch200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Batch200kWith1000Control)->Unit(benchmark::kMillisecond)->Iterations(3)->DenseRange(0, 2);
 BENCHMARK(BM_Points200kAllControl)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Batch200kAllControl)->Unit(benchmark::kMillisecond)->Iterations(3);
 
