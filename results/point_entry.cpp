@@ -66,7 +66,8 @@ bool nearRoundingBoundary(long double v, int d, long double margin) {
   const long double a = std::fabs(v) * s;
   // a - floor(a) is exact; a itself carries one rounding of a * 2^-64.
   const long double distance = std::fabs((a - std::floor(a)) - 0.5L) / s;
-  return distance <= margin + std::fabs(v) * 0x1p-60L;
+  // Zero too: a negative value that prints as zeros keeps its minus sign.
+  return distance <= margin + std::fabs(v) * 0x1p-60L || std::fabs(v) <= margin;
 }
 
 // The batch gives X and Y bit for bit as the entry (the same long double
@@ -76,9 +77,10 @@ bool nearRoundingBoundary(long double v, int d, long double margin) {
 // form them, so they lie within 1e-9 m (dr: sqrt(2) 1e-9 m) plus a few
 // long double roundings of the entry's.  A printed text is the correctly
 // rounded decimal of the binary value, so two values print alike unless a
-// half-way point of the last decimal lies between them: a row where any of
-// dx, dy, Xk, Yk, dr lies within 1.5e-9 m of such a point is computed
-// again through the entry.  So every field prints as the entry's would,
+// half-way point of the last decimal lies between them (or zero, since a
+// negative value printed as zeros keeps its sign): a row where any of dx,
+// dy, Xk, Yk, dr lies within 1.5e-9 m of such a point is computed again
+// through the entry.  So every field prints as the entry's would,
 // and a value that falls exactly on a half-way point (a tie, which the
 // formatter breaks to even) is always one of those taken from the entry.
 void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals, TransformedPoint* out) const {
@@ -94,7 +96,9 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
   constexpr long double margin = 1.5e-9L;
   for (std::size_t k = 0; k < count; ++k) {
     TransformedPoint& p = out[k];
-    if (usable) {
+    const std::int32_t i = first + static_cast<std::int32_t>(k);
+    if (usable && t.transform.invalid[i] == 0) {  // an invalid text: the entry's NaNs
+      p.invalidInput = 0;
       p.Xk = p.X + p.dx;
       p.Yk = p.Y + p.dy;
       p.dr = std::sqrt(p.dx * p.dx + p.dy * p.dy);
@@ -103,7 +107,7 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
           !nearRoundingBoundary(p.Yk, decimals, margin) && !nearRoundingBoundary(p.dr, decimals, margin))
         continue;
     }
-    p = (*this)(first + static_cast<std::int32_t>(k));
+    p = (*this)(i);
   }
 }
 

@@ -64,8 +64,9 @@ class PointTransformer {
 };
 
 // True when v lies within `margin` of a rounding boundary of its text with
-// d decimals (a value half-way between two printed values), so that a
-// value within `margin` of v might print differently.
+// d decimals (a value half-way between two printed values, or zero, where
+// "-0.00" meets "0.00"), so that a value within `margin` of v might print
+// differently.
 bool nearRoundingBoundary(long double v, int d, long double margin);
 
 }  // namespace tp

@@ -34,7 +34,8 @@ TEST(RoundingBoundary, HalfWayPointsOfTheLastDecimal) {
       {1.005L, 2, true},            {1.0051L, 2, false},          {0.0005L, 3, true},
       {7450000.12345L, 4, true},    {7450000.1234L, 4, false},    {5750000.005L, 2, true},
       {0.12345L - 1e-9L, 4, true},  {0.12345L + 1.4e-9L, 4, true}, {0.12345L - 1e-8L, 4, false},
-      {0.0L, 4, false},             {-0.0L, 2, false},            {0.5L, 0, true},
+      {0.0L, 4, true},              {-0.0L, 2, true},             {-1e-9L, 3, true},
+      {2e-9L, 3, false},            {-2e-9L, 3, false},           {0.5L, 0, true},
       {NAN, 4, true},               {INFINITY, 3, true},
   };
   for (const Case& c : cases) EXPECT_EQ(nearRoundingBoundary(c.v, c.d, 1.5e-9L), c.near) << c.v << " d " << c.d;
