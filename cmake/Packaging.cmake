@@ -51,7 +51,22 @@ function(tp_gzip source target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
-string(TIMESTAMP TP_RELEASE_DATE "%Y-%m-%d" UTC)
+# The release the metainfo names is the changelog's newest entry: its
+# version is checked below, its date read from the trailer line.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog _tp_trailers ENCODING UTF-8
+     REGEX "^ -- ")
+list(GET _tp_trailers 0 _tp_trailer)
+if(NOT _tp_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/debian/changelog: no date in ${_tp_trailer}")
+endif()
+set(_tp_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _tp_months ${CMAKE_MATCH_2} _tp_month)
+math(EXPR _tp_month "${_tp_month} + 1")
+string(LENGTH ${_tp_month} _tp_length)
+if(_tp_length EQUAL 1)
+  set(_tp_month 0${_tp_month})
+endif()
+set(TP_RELEASE_DATE ${CMAKE_MATCH_3}-${_tp_month}-${CMAKE_MATCH_1})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/transformacja.metainfo.xml.in
   ${TP_PACKAGING_OUT}/transformacja.metainfo.xml @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/transformacja.1.in
@@ -83,7 +98,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
 # and EXCLUDE_FROM_ALL keeps them out of a plain "cmake --install".
 # The changelog's newest entry must be the version being packed: a new
 # version needs its entry first.
-file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog _tp_changelog_top LIMIT_COUNT 1)
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/debian/changelog _tp_changelog_top ENCODING UTF-8
+     LIMIT_COUNT 1)
 if(NOT _tp_changelog_top MATCHES "^transformacja \\(${TP_DEBIAN_VERSION}\\) ")
   message(FATAL_ERROR "packaging/debian/changelog: the newest entry is not ${TP_DEBIAN_VERSION}: "
                       "${_tp_changelog_top}")
