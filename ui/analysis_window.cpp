@@ -181,6 +181,12 @@ void AnalysisWindow::createActions() {
   bar->addAction(exportAct_);
 }
 
+void AnalysisWindow::setSettings(const WorkFileSet& files, const RunSettings& settings) {
+  files_ = files;
+  settings_ = settings;
+  reload();
+}
+
 void AnalysisWindow::reload() {
   if (auto error = loadControlPoints(files_, points_, others_)) {
     points_.clear();

@@ -31,6 +31,8 @@ class AnalysisWindow : public QMainWindow {
 
   // Reads the control points anew (after a run, or when the lists changed).
   void reload();
+  // Another folder or other settings, then reload().
+  void setSettings(const WorkFileSet& files, const RunSettings& settings);
 
   // For tests: the figures shown, and the parts of the window.
   const AnalysisResult& result() const { return result_; }

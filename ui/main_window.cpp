@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "ui/activation.h"
+#include "ui/analysis_window.h"
 #include "run/settings_file.h"
 #include "ui/window_frontend.h"
 #include "run/run_driver.h"
@@ -137,7 +138,28 @@ void TForm2::BitBtn1Click() {
       while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
   } wait;
-  runTransformation(settings_, files_, frontend, programWorkspace());
+  if (runTransformation(settings_, files_, frontend, programWorkspace()) == RunOutcome::Completed) ranOnce_ = true;
+  if (analysis_) analysis_->reload();
+}
+
+void TForm2::Button3Click() {
+  if (!ranOnce_) {
+    BitBtn1Click();
+    if (!ranOnce_) return;  // refused or stopped: its message said why
+  }
+  // The model of the checked button, as the run takes it.
+  RunSettings s = settings_;
+  if (const std::int32_t m = selectedModel(); m != 0) s.model = m;
+  if (s.model == kIsometric) s.degree = 1;
+  if (analysis_) {
+    analysis_->setSettings(files_, s);
+  } else {
+    analysis_ = new AnalysisWindow(files_, s);
+    connect(analysis_, &AnalysisWindow::runRequested, this, &TForm2::BitBtn1Click);
+  }
+  analysis_->show();
+  analysis_->raise();
+  analysis_->activateWindow();
 }
 
 void TForm2::StatusBar1Click() {
@@ -229,6 +251,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
   // Every other window of the program closes with this one.
   hideAllDocumentWindows();
   closeAllHelpWindows();
+  if (analysis_) analysis_->close();
   emit closed();
 }
 

@@ -2,6 +2,7 @@
 // folder, the monitor and the button "WYKONAJ".
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -21,6 +22,7 @@ class QStatusBar;
 
 namespace tp {
 
+class AnalysisWindow;
 class ClickableLabel;
 class MainWindowFrontend;
 
@@ -56,6 +58,10 @@ class TForm2 : public QWidget {
  public slots:
   void BitBtn1Click();
   void Button2Click();
+  // "ANALIZA": the analysis window of the control points, with the model
+  // and degree chosen here; runs the transformation first when this window
+  // has not run one yet.
+  void Button3Click();
   void ComboBox1Change(const QString& text);
   void ComboBox2Change(const QString& text);
   void RadioButton1Click();
@@ -90,6 +96,8 @@ class TForm2 : public QWidget {
   void setPanelShade(int panel, PanelShade shade);
 
   std::optional<std::string> folderOverride_;
+  QPointer<AnalysisWindow> analysis_;
+  bool ranOnce_ = false;  // a run of this window ended with "Koniec"
   RunSettings settings_;
   WorkFileSet files_;
 
@@ -110,6 +118,7 @@ class TForm2 : public QWidget {
   QComboBox* ComboBox1 = nullptr;
   QComboBox* ComboBox2 = nullptr;
   QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
   QPushButton* BitBtn1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   ClickableLabel* StatusPanel = nullptr;

@@ -163,6 +163,16 @@ void TForm2::createControls() {
   Button2->setGeometry(624, 464, 121, 41);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
 
+  // Beside WYKONAJ in the free part of the bottom bevel, in the style of
+  // ZAMKNIJ.
+  Button3 = new QPushButton(" ANALIZA", this);
+  Button3->setObjectName("Button3");
+  Button3->setFont(sansSerifFont(13, true));
+  Button3->setCursor(Qt::ArrowCursor);
+  Button3->setToolTip(QString::fromUtf8("Analiza punktów dostosowania: testy, wyłączanie punktów, rysunek odchyłek"));
+  Button3->setGeometry(216, 464, 121, 41);
+  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+
   StaticText8 = label(this, "StaticText8",
                       QString::fromUtf8("  Transformacja płaska współrzędnych na podstawie punktów dostosowania  "),
                       font());

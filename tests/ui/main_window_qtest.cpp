@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@
 #include <sys/stat.h>
 
 #include "run/settings_file.h"
+#include "ui/analysis_window.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
@@ -346,6 +349,37 @@ class MainWindowTest : public QObject {
     QVERIFY(QFile::exists(work.path() + "/Protokol.tra"));
     QCOMPARE(w.runSettings().decimals, 3);
     QCOMPARE(control<QComboBox>(w, "ComboBox2")->currentText(), QString("0.001"));
+  }
+
+  // ANALIZA runs first when this window has run nothing yet, then opens
+  // the analysis window with the model of the checked button; a second
+  // click brings the same window back with the current settings.
+  void analysisButtonRunsFirstThenOpens() {
+    QTemporaryDir work;
+    writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/xy2", kList2);
+    TForm2 w(work.path().toStdString());
+    ModalAnswerer answers;
+    control<QPushButton>(w, "Button3")->click();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(answers.seen()[0].text, QString("Koniec"));
+    QVERIFY(QFile::exists(work.path() + "/Protokol.tra"));
+    QPointer<AnalysisWindow> a;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* aw = qobject_cast<AnalysisWindow*>(t)) a = aw;
+    QVERIFY(a);
+    QVERIFY(a->isVisible());
+    QCOMPARE(a->table()->rowCount(), 4);
+    QVERIFY(a->result().fitted);
+    QCOMPARE(a->result().unknowns, 4);  // the similarity transformation
+    // Now the isometric model: no second run, the same window, 3 unknowns.
+    control<QRadioButton>(w, "RadioButton3")->click();
+    control<QPushButton>(w, "Button3")->click();
+    QCOMPARE(answers.seen().size(), 1);
+    QCOMPARE(a->result().unknowns, 3);
+    // It closes (and goes) with the main window.
+    w.close();
+    QTRY_VERIFY(a.isNull());
   }
 
   // The isometric model: the protocol's model line carries no degree and
