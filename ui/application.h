@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "ui/guarded.h"
+
 namespace tp {
 
 class Application : public QApplication {
@@ -21,7 +23,5 @@ class Application : public QApplication {
 // and font dialogs are Polish.  False when the translations are missing.
 bool installPolishTranslations();
 
-// The message box for an exception that reached the event loop.
-void reportCaughtException(std::exception_ptr error);
 
 }  // namespace tp

@@ -1,3 +1,4 @@
+#include "ui/guarded.h"
 #include "ui/document_window.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ void TForm4::createActions() {
     auto* a = new QAction(QString::fromUtf8(text), this);
     if (hint) a->setToolTip(QString::fromUtf8(hint));
     if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, slot);
+    connect(a, &QAction::triggered, this, guarded(this, slot));
     return a;
   };
   Actions& a = actions_;
@@ -125,7 +126,7 @@ void TForm4::createControls() {
     QToolButton* b = button(name);
     b->setIcon(toolIcon(picture));
     b->setToolTip(QString::fromUtf8(hint));
-    connect(b, &QToolButton::clicked, this, slot);
+    connect(b, &QToolButton::clicked, this, guarded(this, slot));
     return b;
   };
   bar->addWidget(gap(bar, 8));
@@ -156,7 +157,7 @@ void TForm4::createControls() {
   TrackBar1->setStatusTip(QString::fromUtf8("Ustaw wielkość znaków"));
   TrackBar1->setFixedSize(150, 23);
   bar->addWidget(TrackBar1);
-  connect(TrackBar1, &QSlider::valueChanged, this, &TForm4::TrackBar1Change);
+  connect(TrackBar1, &QSlider::valueChanged, this, guarded(this, &TForm4::TrackBar1Change));
 
   Edit1 = new QLineEdit("8", bar);
   Edit1->setObjectName("Edit1");
@@ -174,7 +175,7 @@ void TForm4::createControls() {
   SpeedButton12->setFont(systemFont(13, true));
   SpeedButton12->setFixedSize(106, 23);
   bar->addWidget(SpeedButton12);
-  connect(SpeedButton12, &QPushButton::clicked, this, &TForm4::close);
+  connect(SpeedButton12, &QPushButton::clicked, this, guarded(this, &TForm4::close));
 
   // The text.
   Memo1 = new QPlainTextEdit(this);
@@ -195,7 +196,7 @@ void TForm4::createControls() {
   PopupMenu1->setObjectName("PopupMenu1");
   // The pop-up's Undo leaves the modified flag to the text control, so it
   // is an action of its own; the others are the shared ones.
-  PopupMenu1->addAction(QString::fromUtf8("Cofnij"), this, &TForm4::editUndo);
+  PopupMenu1->addAction(QString::fromUtf8("Cofnij"), this, guarded(this, &TForm4::editUndo));
   PopupMenu1->addActions({a.cut, a.copy, a.paste});
   Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo1, &QWidget::customContextMenuRequested, this,
@@ -306,7 +307,7 @@ void TForm4::editPaste() { Memo1->paste(); }
 FindDialog* TForm4::findDialog() {
   if (!FindDialog1) {
     FindDialog1 = new FindDialog(this);
-    connect(FindDialog1, &FindDialog::find, this, &TForm4::asqwe);
+    connect(FindDialog1, &FindDialog::find, this, guarded(this, &TForm4::asqwe));
   }
   return FindDialog1;
 }

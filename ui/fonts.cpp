@@ -21,11 +21,6 @@ QFont sansSerifFont(int pixelHeight, bool bold) {
   return makeFont({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"}, QFont::SansSerif, pixelHeight, bold);
 }
 
-QFont narrowSansSerifFont(int pixelHeight) {
-  return makeFont({"MS Sans Serif", "Liberation Sans Narrow", "Arial Narrow", "DejaVu Sans Condensed", "Liberation Sans"},
-                  QFont::SansSerif, pixelHeight, false);
-}
-
 QFont arialFont(int pixelHeight, bool bold) {
   return makeFont({"Arial", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, pixelHeight, bold);
 }

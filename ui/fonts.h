@@ -10,10 +10,6 @@ namespace tp {
 
 // "MS Sans Serif": the default font of the windows.
 QFont sansSerifFont(int pixelHeight, bool bold = false);
-// "MS Sans Serif" for texts laid out in lines of about 80 characters
-// (the help windows): where it is missing, a narrow family keeps such a
-// line within the width it was written for.
-QFont narrowSansSerifFont(int pixelHeight);
 // "Arial".
 QFont arialFont(int pixelHeight, bool bold = false);
 // "Courier New": monospaced.

@@ -29,7 +29,15 @@ HelpWindow::HelpWindow(const char* name, const std::vector<std::string>& lines)
   pal.setColor(QPalette::Base, QColor(0, 255, 255));
   pal.setColor(QPalette::Text, Qt::black);
   Memo1->setPalette(pal);
-  Memo1->setFont(narrowSansSerifFont(12));
+  // The frame's own font, as the memo inherits it: "MS Sans Serif", 11 pixels
+  // (its metric twin where it is missing).
+  Memo1->setFont(sansSerifFont(11));
+  // A memo's text starts a pixel from its frame.  The lines were written
+  // to fit its width; of the rules of 74 underscores, a few pixels wider
+  // in the Linux face, the end is cut rather than wrapped to a line of
+  // their own.
+  Memo1->document()->setDocumentMargin(1);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   QStringList text;
   for (const std::string& l : lines) text << QString::fromStdString(l);
   Memo1->setPlainText(text.join('\n'));

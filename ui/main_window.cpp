@@ -1,3 +1,4 @@
+#include "ui/guarded.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
   FormCreate();
   // Every later activation runs the initialisation again.
   auto* watcher = new ActivationWatcher(this);
-  connect(watcher, &ActivationWatcher::activated, this, &TForm2::FormCreate);
+  connect(watcher, &ActivationWatcher::activated, this, guarded(this, &TForm2::FormCreate));
 }
 
 TForm2::~TForm2() = default;

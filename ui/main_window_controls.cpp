@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
+#include "ui/guarded.h"
 #include "ui/clickable_label.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
@@ -114,7 +115,7 @@ void TForm2::createControls() {
   Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image2->setCursor(Qt::WhatsThisCursor);
   Image2->setGeometry(144, 40, 94, 41);
-  connect(Image2, &ClickableLabel::clicked, this, &TForm2::Image2Click);
+  connect(Image2, &ClickableLabel::clicked, this, guarded(this, &TForm2::Image2Click));
 
   Label6 = label(this, "Label6", " MODEL  ", bold);
   place(Label6, 24, 256, 56, 13);
@@ -137,7 +138,7 @@ void TForm2::createControls() {
   ComboBox1->setCompleter(nullptr);
   ComboBox1->setCursor(Qt::ArrowCursor);
   ComboBox1->setGeometry(240, 360, 97, 21);
-  connect(ComboBox1, &QComboBox::currentTextChanged, this, &TForm2::ComboBox1Change);
+  connect(ComboBox1, &QComboBox::currentTextChanged, this, guarded(this, &TForm2::ComboBox1Change));
 
   StaticText2 = new ClickableLabel(this);
   StaticText2->setObjectName("StaticText2");
@@ -148,7 +149,7 @@ void TForm2::createControls() {
   setBackground(StaticText2, kAqua);
   StaticText2->setCursor(Qt::PointingHandCursor);
   place(StaticText2, 24, 224, 177, 24);
-  connect(StaticText2, &ClickableLabel::clicked, this, &TForm2::StaticText2Click);
+  connect(StaticText2, &ClickableLabel::clicked, this, guarded(this, &TForm2::StaticText2Click));
 
   StaticText3 = label(this, "StaticText3", QString::fromUtf8("     STOPIEŃ WIELOMIANU"), bold);
   StaticText3->setCursor(Qt::CrossCursor);
@@ -161,7 +162,7 @@ void TForm2::createControls() {
   Button2->setFont(sansSerifFont(13, true));
   Button2->setCursor(Qt::ArrowCursor);
   Button2->setGeometry(624, 464, 121, 41);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm2::Button2Click));
 
   // Beside WYKONAJ in the free part of the bottom bevel, in the style of
   // ZAMKNIJ.
@@ -187,7 +188,7 @@ void TForm2::createControls() {
   StatusPanel->setObjectName("StatusPanel");
   StatusPanel->setCursor(Qt::PointingHandCursor);
   StatusPanel->setToolTip(QString::fromUtf8("Kliknij, aby wybrać folder roboczy"));
-  connect(StatusPanel, &ClickableLabel::clicked, this, &TForm2::StatusBar1Click);
+  connect(StatusPanel, &ClickableLabel::clicked, this, guarded(this, &TForm2::StatusBar1Click));
   StatusPanel->setTextFormat(Qt::PlainText);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusBar1->addWidget(StatusPanel, 1);
@@ -230,7 +231,7 @@ void TForm2::createControls() {
     static void (TForm2::*const kClick[7])() = {&TForm2::Panel1Click, &TForm2::Panel2Click, &TForm2::Panel3Click,
                                                   &TForm2::Panel4Click, &TForm2::Panel5Click, &TForm2::Panel6Click,
                                                   &TForm2::Panel7Click};
-    connect(p, &ClickableLabel::clicked, this, kClick[i]);
+    connect(p, &ClickableLabel::clicked, this, guarded(this, kClick[i]));
     Panel[i] = p;
   }
   setBackground(Panel[6], kYellow);
@@ -253,9 +254,9 @@ void TForm2::createControls() {
   place(RadioButton1, 32, 272, 289, 17);
   place(RadioButton2, 32, 296, 289, 17);
   place(RadioButton3, 32, 320, 265, 17);
-  connect(RadioButton1, &QRadioButton::clicked, this, &TForm2::RadioButton1Click);
-  connect(RadioButton2, &QRadioButton::clicked, this, &TForm2::RadioButton2Click);
-  connect(RadioButton3, &QRadioButton::clicked, this, &TForm2::RadioButton3Click);
+  connect(RadioButton1, &QRadioButton::clicked, this, guarded(this, &TForm2::RadioButton1Click));
+  connect(RadioButton2, &QRadioButton::clicked, this, guarded(this, &TForm2::RadioButton2Click));
+  connect(RadioButton3, &QRadioButton::clicked, this, guarded(this, &TForm2::RadioButton3Click));
 
   BitBtn1 = new QPushButton("WYKONAJ", this);
   BitBtn1->setObjectName("BitBtn1");
@@ -264,7 +265,7 @@ void TForm2::createControls() {
   BitBtn1->setIconSize(QSize(26, 30));
   BitBtn1->setCursor(Qt::ArrowCursor);
   BitBtn1->setGeometry(384, 464, 169, 41);
-  connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+  connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm2::BitBtn1Click));
 
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName("ComboBox2");
@@ -274,7 +275,7 @@ void TForm2::createControls() {
   ComboBox2->setCompleter(nullptr);
   ComboBox2->setCursor(Qt::ArrowCursor);
   ComboBox2->setGeometry(240, 392, 97, 21);
-  connect(ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
+  connect(ComboBox2, &QComboBox::currentTextChanged, this, guarded(this, &TForm2::ComboBox2Change));
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");

@@ -1,7 +1,12 @@
 #include "run/work_files.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "null_frontend.h"
+#include "run/run_driver.h"
 #include "text/cp1250.h"
 
 namespace tp {
@@ -41,6 +46,27 @@ TEST(WorkFiles, FolderNotInUtf8KeepsItsBytes) {
   EXPECT_EQ(utf8ToCp1250(set.folder), utf8ToCp1250("/dane/żółw/") + "\xA3\xF3\x64\x9F");
   EXPECT_EQ(shownText("\xC5"), "Ĺ");           // a cut UTF-8 character
   EXPECT_EQ(shownText("a\xE2\x82"), "a\xC3\xA2\xE2\x80\x9A");  // "aâ‚"
+}
+
+// The protocol names the working folder with "/" and by its own bytes,
+// also when its name is not UTF-8 and the settings wrote it with a
+// backslash.
+TEST(WorkFiles, ProtocolShowsTheFolderAsItIsOpened) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("tp-work-" + std::to_string(::getpid()));
+  const std::string odd = "\xA3\xF3\x64\x9F";
+  fs::create_directories(root / odd);
+  std::ofstream(root / odd / "xy1", std::ios::binary) << "1 100 100\r\n2 300 100\r\n3 300 400\r\n";
+  std::ofstream(root / odd / "xy2", std::ios::binary) << "1 1100 2100\r\n2 1300 2100\r\n3 1300 2400\r\n";
+  WorkFileSet files = buildWorkFileSet(root.string() + "\\" + odd);
+  refreshExistsFlags(files);
+  RunSettings settings;
+  testsupport::NullFrontend frontend;
+  runTransformation(settings, files, frontend, RunOptions{1});
+  std::ifstream in(root / odd / "Protokol.tra", std::ios::binary);
+  const std::string protocol((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(root);
+  EXPECT_NE(protocol.find("\r\n OBIEKT ROBOCZY: " + root.string() + "/" + odd + "\r\n"), std::string::npos) << protocol.substr(0, 600);
 }
 
 }  // namespace

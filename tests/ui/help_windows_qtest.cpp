@@ -47,11 +47,16 @@ class HelpWindowsTest : public QObject {
     QCOMPARE(w->memo()->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(w->memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(w->memo()->toPlainText(), joined(general ? generalHelpLines() : optionsHelpLines()));
-    // Every line fits the memo's width: nothing has to wrap.
+    // The frame's font, 11 pixels high.  Every line of text fits the
+    // memo's width; a rule of underscores loses at most 2 % at its end.
+    QCOMPARE(w->memo()->font().pixelSize(), 11);
     const QFontMetrics fm(w->memo()->font());
     const int room = w->memo()->viewport()->width() - 2 * int(w->memo()->document()->documentMargin());
-    for (const std::string& line : general ? generalHelpLines() : optionsHelpLines())
-      QVERIFY2(fm.horizontalAdvance(QString::fromStdString(line)) <= room, line.c_str());
+    for (const std::string& line : general ? generalHelpLines() : optionsHelpLines()) {
+      const QString text = QString::fromStdString(line);
+      const bool rule = text.trimmed().startsWith("____");
+      QVERIFY2(fm.horizontalAdvance(text) <= (rule ? room * 1.02 : room), line.c_str());
+    }
     w->close();
     QTest::qWait(1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFileDialog>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -485,6 +486,33 @@ class MainWindowTest : public QObject {
              QString::fromUtf8("Nie można otworzyć pliku ") + work.path() + "/xy2\nto nie jest zwykły plik");
   }
 
+  // A folder whose name is not UTF-8 ("Łódź" in Windows-1250) is shown by
+  // the characters of its bytes, and its files open and save by those
+  // bytes.
+  void folderNameNotInUtf8() {
+    QTemporaryDir work;
+    const std::string folder = QFile::encodeName(work.path()).toStdString() + "/\xA3\xF3\x64\x9F";
+    QVERIFY(::mkdir(folder.c_str(), 0700) == 0);
+    {
+      std::ofstream(folder + "/xy1", std::ios::binary) << "1 100 100\r\n";
+    }
+    TForm2 w(folder);
+    const QString shown = work.path() + QString::fromUtf8("/Łódź");
+    QCOMPARE(control<QLabel>(w, "StatusPanel")->text(), " Folder roboczy = " + shown);
+    QCOMPARE(w.workFiles().exists[kXy1], 1);
+    w.PanelClick(kXy1);
+    QCOMPARE(documentWindows().size(), 1);
+    TForm4* doc = documentWindows()[0];
+    QCOMPARE(doc->caption(), shown + "/xy1");
+    QCOMPARE(doc->editor()->toPlainText(), QString("1 100 100\n"));
+    doc->editor()->moveCursor(QTextCursor::End);
+    doc->editor()->insertPlainText("2 300 100");
+    QVERIFY(doc->fileSave());
+    std::ifstream in(folder + "/xy1", std::ios::binary);
+    QCOMPARE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+             std::string("1 100 100\r\n2 300 100\r\n"));
+  }
+
   // The status line chooses the working folder: a folder dialog, then the
   // folder is in promerix.ini (with the other lines kept), in the status
   // line and the paths, and stays so at the next activation; the last
@@ -536,15 +564,16 @@ class MainWindowTest : public QObject {
   }
 
   // An exception in a handler gives a Polish message and the program
-  // goes on; Qt's own buttons speak Polish.
+  // goes on: caught at the slot (guarded) or, from an event handler, by
+  // the application.  Qt's own buttons speak Polish.
   void exceptionsInHandlersAreShown() {
     QWidget host;
     QPushButton button("x", &host);
     int thrown = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&thrown] {
-      if (thrown++ == 0) throw std::bad_alloc();
-      throw std::runtime_error("zepsute");
-    });
+    QObject::connect(&button, &QPushButton::clicked, &host, guarded([&thrown] {
+                       if (thrown++ == 0) throw std::bad_alloc();
+                       throw std::runtime_error("zepsute");
+                     }));
     host.show();
     ModalAnswerer answers;
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -555,6 +584,17 @@ class MainWindowTest : public QObject {
     QVERIFY(answers.seen()[1].text.contains("zepsute"));
     QVERIFY(answers.seen()[1].text.contains(QString::fromUtf8("program działa dalej")));
     QCOMPARE(answers.seen()[1].icon, QMessageBox::Critical);
+
+    struct Throwing : QObject {
+      bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::bad_alloc();
+        return QObject::event(e);
+      }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QTRY_COMPARE(answers.seen().size(), 3);
+    QVERIFY(answers.seen()[2].text.startsWith(QString::fromUtf8("Zabrakło pamięci")));
+
     QMessageBox box(QMessageBox::NoIcon, "t", "t", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Tak"));
     QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Nie"));

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <cmath>
 
 #include "ui/application.h"
 #include "ui/document_window.h"
@@ -192,6 +193,40 @@ class WindowManagerTest : public QObject {
     doc->editor()->document()->setModified(false);
     doc->close();
     QTRY_VERIFY(!find->isVisible());
+  }
+
+  // On the screen, the panel of a file that exists and that of one that
+  // is absent differ clearly (contrast ratio of their backgrounds).
+  void presentAndAbsentPanelsDiffer() {
+    QTemporaryDir only;
+    writeFile(only.path() + "/xy1", "1 100 100\r\n");
+    writeFile(only.path() + "/xy.tra", "\r\n");
+    TForm2 w(only.path().toStdString());
+    w.show();
+    QVERIFY(activate(&w));
+    QTest::qWait(100);
+    const QImage shot = w.grab().toImage();
+    shot.save(QDir::currentPath() + "/panele.png");
+    auto luminance = [&](const char* panel) {
+      const QRect r = w.findChild<QWidget*>(panel)->geometry().adjusted(4, 4, -4, -4);
+      double sum = 0;
+      int n = 0;
+      // The background: the corner band of the panel, away from its caption.
+      for (int x = r.left(); x <= r.right(); ++x)
+        for (int y = r.top(); y < r.top() + 4; ++y) {
+          const QColor c = shot.pixelColor(x, y);
+          auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+          sum += 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+          ++n;
+        }
+      return sum / n;
+    };
+    auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+    const double input = contrast(luminance("Panel1"), luminance("Panel2"));
+    const double result = contrast(luminance("Panel4"), luminance("Panel5"));
+    qInfo() << "contrast of present and absent panels: lists" << input << "results" << result;
+    QVERIFY2(input >= 1.5, qPrintable(QString::number(input)));
+    QVERIFY2(result >= 1.5, qPrintable(QString::number(result)));
   }
 
   // The window class names the program as its desktop entry does.
