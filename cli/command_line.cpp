@@ -1,10 +1,20 @@
 #include "cli/command_line.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace tp {
 
 namespace {
+
+// A level in (0, 0.5], written with "." whatever the locale.
+bool parseAlpha(const std::string& s, long double& out) {
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !(v > 0 && v <= 0.5)) return false;
+  out = v;
+  return true;
+}
 
 bool parseInt(const std::string& s, int lo, int hi, int& out) {
   int v = 0;
@@ -19,7 +29,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool run = false, runOnly = false, apply = false;
-  bool applyOnly = false, saveOnly = false, runOrApply = false;
+  bool applyOnly = false, saveOnly = false, runOrApply = false, diagnosisOnly = false;
   std::optional<int> decimals;
   auto fail = [&](std::string why) {
     cl.action = CommandLine::Action::UsageError;
@@ -97,10 +107,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--quiet") {
       cl.quiet = true;
       applyOnly = true;
+    } else if (a == "--exclude") {
+      if (!value(v) || v.empty()) return fail("--exclude wymaga listy numerów punktów (NR,NR,...)");
+      addExclusionArgument(v, cl.diagnosis.exclude);
+      diagnosisOnly = true;
+    } else if (a == "--snoop") {
+      cl.diagnosis.snoop = true;
+      diagnosisOnly = true;
+    } else if (a == "--alpha") {
+      if (!value(v) || !parseAlpha(v, cl.diagnosis.alpha))
+        return fail("--alpha wymaga poziomu istotności z przedziału (0, 0.5], np. 0.001");
+      diagnosisOnly = true;
     } else {
       return fail("nieznany argument: " + a);
     }
   }
+  if (diagnosisOnly && !run) return fail("opcje --exclude, --snoop i --alpha działają tylko z --run");
   if (run && apply) return fail("--run i --apply wykluczają się");
   if (apply) {
     if (runOnly || cl.saveFile || saveOnly) return fail("opcje --model, --degree, --save i --s_srs działają tylko z --run");
@@ -129,11 +151,17 @@ std::string usageText() {
          "      okno programu; FOLDER zamiast folderu roboczego z promerix.ini\n"
          "  transformacja --run [--folder FOLDER] [--model 1|2|3] [--degree 1..9]\n"
          "                [--decimals 2|3|4] [--threads N]\n"
+         "                [--exclude NR,NR,...] [--snoop] [--alpha A]\n"
          "      transformacja bez okna, jak przycisk WYKONAJ:\n"
          "      model 1 konforemna (domyślna), 2 ogólno-wielomianowa, 3 izometryczna;\n"
          "      stopień wielomianu (domyślnie 1); liczba miejsc po przecinku wyników\n"
          "      (domyślnie 4); N wątków obliczania punktów (0 = wszystkie rdzenie).\n"
-         "      Wypisuje wiersze 0-13 monitora; komunikaty o błędach idą na stderr.\n"
+         "      --exclude: punkty dostosowania wyłączone w tym obliczeniu (oprócz pliku\n"
+         "      wykluczone); --snoop: najpierw usuwa kolejno punkty podejrzane (test\n"
+         "      punktu na poziomie A, domyślnie 0.001) i liczy bez nich; wynik testów\n"
+         "      w pliku Analiza.tra.\n"
+         "      Wypisuje wiersze 0-13 monitora; komunikaty o błędach i ostrzeżenia idą\n"
+         "      na stderr.\n"
          "      Kod wyjścia: 0 koniec bez błędów (także gdy err.tra zawiera tylko\n"
          "      powtórzenia numerów punktów), 1 koniec z błędną współrzędną albo\n"
          "      defektem układu (okno pokazałoby panel Err.tra), 3 brak zbioru\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/diagnosis_stage.h"
 #include "fit/run_settings.h"
 
 namespace tp {
@@ -15,6 +16,7 @@ struct CommandLine {
   std::optional<std::string> folder;  // --folder DIR: instead of promerix.ini
   RunSettings settings;               // --model, --degree, --decimals (with --run)
   int threads = 0;                    // --threads N (with --run); 0 = all cores
+  DiagnosisOptions diagnosis;         // --exclude NAME,..., --snoop, --alpha A (with --run)
   std::string error;                  // what was wrong, for UsageError
 
   // --save FILE (with --run): the fitted transformation, with --s_srs and

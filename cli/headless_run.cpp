@@ -27,6 +27,10 @@ void HeadlessFrontend::showMessage(MessageKind kind, const std::string&, const s
   messages_ << escapeControls(text, true) << '\n';
 }
 
+void HeadlessFrontend::notice(const std::string& text) {
+  messages_ << "Ostrzeżenie: " << escapeControls(text, true) << '\n';
+}
+
 int exitStatus(RunOutcome outcome, bool errorPanelVisible) {
   if (outcome != RunOutcome::Completed) return 3;
   return errorPanelVisible ? 1 : 0;
@@ -90,7 +94,7 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
 }  // namespace
 
 int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err,
-                const SaveRequest& save) {
+                const SaveRequest& save, const DiagnosisOptions& diagnosis) {
   try {
     // The initialisation of the main window: paths and exists flags.
     WorkFileSet files = buildWorkFileSet(folder);
@@ -106,6 +110,7 @@ int runHeadless(const std::string& folder, RunSettings settings, int threads, st
     HeadlessFrontend frontend(settings.model, err);
     RunOptions options;
     options.threads = threads;
+    options.diagnosis = diagnosis;
     SavedFit record;
     record.unknowns = -1;  // stays so unless the run records its fit
     if (!save.path.empty()) options.fitRecord = &record;

@@ -25,6 +25,7 @@ class HeadlessFrontend : public Frontend {
   void showMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
   std::int32_t selectedModel() override { return model_; }
   void markResultPanelsWritten() override {}
+  void notice(const std::string& text) override;
 
   const std::array<std::string, 14>& monitor() const { return monitor_; }
   bool errorPanelVisible() const { return errorPanel_; }
@@ -55,7 +56,8 @@ struct SaveRequest {
 // fitted transformation is saved after a run that ended with status 0, and
 // only then (a run with errors saves nothing and says so); a failed save
 // gives status 3.  The specified files are the same with and without it.
+// `diagnosis`: exclusions, data snooping and the level of the point tests.
 int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err,
-                const SaveRequest& save = {});
+                const SaveRequest& save = {}, const DiagnosisOptions& diagnosis = {});
 
 }  // namespace tp

@@ -75,8 +75,8 @@ void appendPointNumber(std::string& out, const LineFields& line, NameCoding codi
 
 class ListReader {
  public:
-  ListReader(PointTable& table, ListKind list, Report& channels)
-      : table_(table), list_(list), channels_(channels) {}
+  ListReader(PointTable& table, ListKind list, Report& channels, PointLineObserver* observer)
+      : table_(table), list_(list), channels_(channels), observer_(observer) {}
 
   // Takes one complete line.  Returns false when the line is a point line
   // beyond the table's capacity: nothing of it is stored.
@@ -95,6 +95,7 @@ class ListReader {
     table_.y[n_] = coordinate(line, 3, valid);
     if (!valid) invalid |= kInvalidY;
     table_.invalid[n_] = invalid;
+    if (observer_) observer_->pointLine(line, (invalid & kInvalidX) == 0, (invalid & kInvalidY) == 0);
     return true;
   }
 
@@ -155,6 +156,7 @@ class ListReader {
   PointTable& table_;
   ListKind list_;
   Report& channels_;
+  PointLineObserver* observer_;
   std::string message_;
   std::int32_t n_ = 0;
   NameCoding coding_ = NameCoding::Undecided;
@@ -163,8 +165,9 @@ class ListReader {
 
 }  // namespace
 
-ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels) {
-  ListReader reader(table, list, channels);
+ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels,
+                         PointLineObserver* observer) {
+  ListReader reader(table, list, channels, observer);
   std::unique_ptr<char[]> chunk(new char[kChunk]);
   LineFields line;
   bool overflow = false;

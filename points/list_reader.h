@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "points/point_tables.h"
+#include "text/field_splitter.h"
 #include "text/report.h"
 #include "text/text_files.h"
 
@@ -51,6 +52,15 @@ struct ReadResult {
 // (200 000) w zbiorze xy1" (or xy2) to the protocol and err.tra, shows the
 // error panel and returns overflow = true without the count line.
 // Throws FileError on a read error.
-ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels);
+// Sees every point line as it is stored: its fields and whether its x
+// and y texts were valid.  For checks of the input that change nothing.
+class PointLineObserver {
+ public:
+  virtual ~PointLineObserver() = default;
+  virtual void pointLine(const LineFields& line, bool validX, bool validY) = 0;
+};
+
+ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels,
+                         PointLineObserver* observer = nullptr);
 
 }  // namespace tp

@@ -26,6 +26,9 @@ class Frontend {
   // The run has closed its output files: the four result panels get the
   // window background colour.
   virtual void markResultPanelsWritten() = 0;
+  // A warning on suspicious input (UTF-8, one Polish sentence), given at
+  // the end of the run before the closing message; nothing by default.
+  virtual void notice(const std::string& text) { (void)text; }
 };
 
 }  // namespace tp

@@ -77,20 +77,21 @@ std::string modelCaption(std::int32_t model) {
 // The stages in their order.  Returns when the run is complete or a
 // defect or a list overflow ended it; file errors propagate.
 void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
-               ResultFiles results, const RunOptions& options) {
+               ResultFiles results, const RunOptions& options, DiagnosisStage& diagnosis) {
   PointTables& t = ws.tables;
   t.resetCounts();
 
-  ReadResult r1 = ReadPointList(xy1, t.primary, kListXy1, ch);
+  ReadResult r1 = ReadPointList(xy1, t.primary, kListXy1, ch, diagnosis.listObserver(1));
   t.primaryCount = r1.count;
   if (r1.overflow) return;
   t.primaryCount = ScreenDuplicates(t.primary, t.primaryCount, kListXy1, ch, ws.names);
 
-  ReadResult r2 = ReadPointList(xy2, t.secondary, kListXy2, ch);
+  ReadResult r2 = ReadPointList(xy2, t.secondary, kListXy2, ch, diagnosis.listObserver(2));
   t.secondaryCount = r2.count;
   if (r2.overflow) return;
   t.secondaryCount = ScreenDuplicates(t.secondary, t.secondaryCount, kListXy2, ch, ws.names);
 
+  diagnosis.beforeMatching(t, settings);
   MatchCommonPoints(t, ch, ws.names);
   Unknowns unknowns;
   if (!CheckSolvability(t, settings, ch, unknowns)) return;
@@ -98,7 +99,9 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
   FitResult fit;
   if (!FitAndReport(t, settings, unknowns, ch, fit)) return;
   AnalyseResiduals(t, settings, unknowns, ch);
+  diagnosis.afterAnalysis(t, settings, fit, ch);
   TransformAndWrite(t, settings, fit, ch, results, options.threads);
+  diagnosis.afterResults(t, settings, unknowns, fit);
   if (options.fitRecord) *options.fitRecord = recordFit(t, settings, fit, unknowns);
 }
 
@@ -180,7 +183,11 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options);
+      DiagnosisStage diagnosis(options.diagnosisPaths ? *options.diagnosisPaths : diagnosisPaths(files.folder),
+                               options.diagnosis);
+      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options,
+                diagnosis);
+      for (const std::string& w : diagnosis.warnings()) fe.notice(w);
 
       // Every output complete and on the disk before the first is put under
       // its name: the renames that follow are all that can leave a mix.
@@ -192,6 +199,8 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
         if (!f->inPlace() && previous == Previous::Untouched) previous = Previous::Mixed;
       }
       folder.sync();
+      // Analiza.tra only beside five complete outputs.
+      diagnosis.writeAnalysis();
     } catch (const FileError& e) {
       failure = e.message();
     } catch (const std::bad_alloc&) {

@@ -245,7 +245,7 @@ TEST(BadInput, TableOfListContents) {
     std::cout << "[ timing   ] " << c.what << ": " << o.seconds << " s for " << xy1.size() << " bytes\n";
 
     EXPECT_EQ(o.status, c.status) << o.messages;
-    EXPECT_EQ(o.messages, "");
+    EXPECT_EQ(withoutWarnings(o.messages), "");
     const std::vector<std::string> protocol = lines(o.protocol), errLog = lines(o.errLog);
 
     std::vector<std::string> invalid;
@@ -309,7 +309,7 @@ TEST(BadInput, TableOfListContents) {
 TEST(BadInput, SecondListOverflowsToo) {
   const Outcome o = runOn(kControl1, kControl2 + pointLines(199'997, "S"));
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.messages, "");
+  EXPECT_EQ(withoutWarnings(o.messages), "");
   const std::vector<std::string> protocol = lines(o.protocol);
   EXPECT_EQ(withPrefix(protocol, kCount1), std::vector<std::string>{kCount1 + "4"});
   EXPECT_EQ(withPrefix(protocol, kCount2), std::vector<std::string>{});
@@ -336,7 +336,7 @@ TEST(BadInput, BinaryJunkAsTheReaderRulesSayIt) {
   EXPECT_EQ(withPrefix(lines(o.errLog), kInvalid), invalid);
   EXPECT_EQ(withPrefix(protocol, kInvalid), invalid);
   EXPECT_EQ(o.status, want.errorPanel ? 1 : 0);
-  EXPECT_EQ(o.messages, "");
+  EXPECT_EQ(withoutWarnings(o.messages), "");
   // Every result line starts with a name field; the numbers after it never
   // read "nan" or "inf".
   for (const std::string* text : {&o.xy, &o.xySk, &o.xySk1})

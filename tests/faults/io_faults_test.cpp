@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra", "Analiza.tra"};
 
 // 3 000 points around 12 control points, a repeat and 1 500 invalid
 // coordinates: every output passes the 64 KiB buffer several times.
@@ -84,8 +84,8 @@ class IoFaults : public testing::Test {
     if (kAddressSanitizer) GTEST_SKIP() << "a preloaded library cannot come before the AddressSanitizer runtime";
     counts_ = cleanRun(reference_, complete_);
     ASSERT_EQ(complete_.status, 1) << complete_.err;  // invalid coordinates show the panel
-    ASSERT_EQ(complete_.err, "");
-    ASSERT_EQ(counts_.closes, 5);
+    ASSERT_EQ(withoutWarnings(complete_.err), "");
+    ASSERT_EQ(counts_.closes, 6);  // the five outputs, then Analiza.tra
     ASSERT_GT(counts_.writes, 5);   // the buffers were flushed during the run too
     ASSERT_GE(counts_.reads, 4);    // two lists, each read to its end
   }
@@ -94,7 +94,7 @@ class IoFaults : public testing::Test {
   // outputs unchanged, nothing else in the folder.
   void expectStopped(const Prepared& p, const BinaryRun& r, const std::regex& message) {
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_TRUE(std::regex_match(r.err, message)) << r.err;
+    EXPECT_TRUE(std::regex_match(withoutWarnings(r.err), message)) << r.err;
     EXPECT_EQ(p.folder.file("xy1"), p.xy1);
     EXPECT_EQ(p.folder.file("xy2"), p.xy2);
     for (const char* o : kOutputs) EXPECT_EQ(p.folder.file(o), std::string("earlier ") + o + "\r\n") << o;
@@ -130,7 +130,7 @@ TEST_F(IoFaults, ShortAndInterruptedCallsChangeNoByte) {
 }
 
 TEST_F(IoFaults, EveryWriteThatFails) {
-  const std::regex message = messageFor("Błąd zapisu", "Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra");
+  const std::regex message = messageFor("Błąd zapisu", "Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra|Analiza\\.tra");
   for (long n = 1; n <= counts_.writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts_.writes));
     Prepared p;

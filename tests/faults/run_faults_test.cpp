@@ -609,7 +609,7 @@ TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   control.put("xy2", kXy2);
   const BinaryRun ordinary = runBinary({"--run", "--folder", control.path().string()}, limits);
   ASSERT_EQ(ordinary.status, 1) << ordinary.err;
-  ASSERT_EQ(ordinary.err, "");
+  ASSERT_EQ(withoutWarnings(ordinary.err), "");
 
   Folder f;
   f.put("xy2", kXy2);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <fcntl.h>
@@ -130,6 +132,8 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
   RunOptions options;
   options.threads = 1;
   const RunOutcome outcome = runTransformation(settings, set, frontend, workspace, options);
+  const std::string analysisPath = folder.path + "/Analiza.tra";
+  const bool analysisWritten = std::ifstream(analysisPath).good();
 
   TP_FUZZ_CHECK(outcome == RunOutcome::Completed, "the run did not complete");
   TP_FUZZ_CHECK(frontend.messages.size() == 1 && frontend.messages[0] == "Transformacja plaska: Koniec",
@@ -152,6 +156,15 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
   const bool stopped = last == kDefect1 || last == kDefect2 || last == kOverflow + "1" || last == kOverflow + "2";
   TP_FUZZ_CHECK(closed || stopped, "last protocol line: " + last.substr(0, 100));
   if (stopped) TP_FUZZ_CHECK(xy.empty() && xySk.empty() && xySk1.empty(), "results after a stop");
+  // Analiza.tra belongs to a completed run only, and is whole lines.
+  TP_FUZZ_CHECK(analysisWritten == closed, "Analiza.tra against the end of the protocol");
+  if (analysisWritten) {
+    std::ifstream in(analysisPath, std::ios::binary);
+    const std::string analysis((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TP_FUZZ_CHECK(analysis.size() >= 2 && analysis.compare(analysis.size() - 2, 2, "\r\n") == 0,
+                  "Analiza.tra does not end with CR LF");
+    TP_FUZZ_CHECK(analysis.find("\r\n" + std::string(89, '-') + "\r\n") != std::string::npos, "Analiza.tra without its rules");
+  }
 
   // The error panel is shown exactly when err.tra holds an invalid
   // coordinate, a defect or the overflow stop.

@@ -1,0 +1,236 @@
+#include "diagnosis/analysis_file.h"
+
+#include <cmath>
+
+#include "diagnosis/check_point_table.h"
+#include "points/name_field.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
+
+namespace tp {
+
+namespace {
+
+class Lines {
+ public:
+  void text(std::string_view utf8) {
+    out_ += utf8ToCp1250(utf8);
+    out_ += "\r\n";
+  }
+  void bytes(std::string_view cp1250) {
+    out_ += cp1250;
+    out_ += "\r\n";
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+const std::string kRule(89, '-');
+
+std::string right(std::string_view s, std::size_t width) {
+  return s.size() >= width ? std::string(s) : std::string(width - s.size(), ' ') + std::string(s);
+}
+
+std::string modelLine(const RunSettings& s) {
+  switch (s.model) {
+    case kGeneralPolynomial:
+      return " MODEL: TRANSFORMACJA OGÓLNOWIELOMIANOWA(lokalnie afiniczna) stopnia " + integer(s.degree);
+    case kIsometric: return " MODEL: TRANSFORMACJA IZOMETRYCZNA ";
+    default: return " MODEL: TRANSFORMACJA KONFOREMNA stopnia " + integer(s.degree);
+  }
+}
+
+void head(Lines& out, const AnalysisReport& r) {
+  const std::string rule = " " + std::string(80, '_');
+  out.text(rule);
+  out.text(" ANALIZA PUNKTÓW DOSTOSOWANIA");
+  out.text(rule);
+  out.text(" OBIEKT ROBOCZY: " + r.folder);
+  out.text(modelLine(r.settings));
+  const int d = r.settings.decimals;
+  out.text("  Liczba punktów dostosowania = " + integer(r.tables->controlCount));
+  out.text("  Nadwymiarowość układu       = " + integer(r.unknowns.r));
+  out.text("  Błąd średni jednostkowy m0  = " + fixed(r.tests.m0, 10, d));
+}
+
+void parameters(Lines& out, const AnalysisReport& r) {
+  const SurveyorParameters& p = r.parameters;
+  if (!p.available) return;
+  const int d = r.settings.decimals;
+  out.text(kRule);
+  if (p.hasScale) {
+    out.text(" PARAMETRY TRANSFORMACJI HELMERTA:");
+    out.text("  X = tX + m*(cos(a)*x - sin(a)*y),  Y = tY + m*(sin(a)*x + cos(a)*y)");
+  } else {
+    out.text(" PARAMETRY TRANSFORMACJI IZOMETRYCZNEJ:");
+    out.text("  X = tX + cos(a)*x - sin(a)*y,  Y = tY + sin(a)*x + cos(a)*y");
+  }
+  const std::string me = "   błąd śr. = ";
+  out.text("  przesunięcie tX = " + fixed(p.tX, 16, d) + " m" + me + fixed(p.mtX, 12, d) + " m");
+  out.text("  przesunięcie tY = " + fixed(p.tY, 16, d) + " m" + me + fixed(p.mtY, 12, d) + " m");
+  out.text("  kąt obrotu a    = " + fixed(p.rotationGrad, 16, 8) + " g" + me + fixed(p.mRotationGrad, 12, 8) + " g");
+  out.text("                  = " + fixed(p.rotationDeg, 16, 8) + " °" + me + fixed(p.mRotationDeg, 12, 8) + " °");
+  if (p.hasScale) {
+    out.text("  skala m         = " + fixed(p.scale, 16, 10) + "  " + me + fixed(p.mScale, 12, 10));
+    out.text("                  = " + fixed(p.ppm, 16, 3) + " ppm" + me.substr(1) + fixed(p.mPpm, 12, 3) + " ppm");
+  }
+  out.text("  (tX, tY - przesunięcie początku układu pierwotnego x = 0, y = 0)");
+}
+
+void testTable(Lines& out, const AnalysisReport& r) {
+  const PointTables& t = *r.tables;
+  const ControlTests& ct = r.tests;
+  const int d = r.settings.decimals;
+  out.text(kRule);
+  out.text(" TESTY PUNKTÓW DOSTOSOWANIA:");
+  std::string header = right("Nr", 16);
+  for (const char* label : {"vx", "vy", "v"}) header += " " + right(label, 10);
+  header += " " + right("h", 6);
+  for (const char* label : {"vx'", "vy'", "v'", "T"}) header += " " + right(label, 10);
+  out.text(header);
+  const std::string dash10 = right("-", 10);
+  std::string line;
+  for (std::int32_t i = 1; i <= t.controlCount; ++i) {
+    line.clear();
+    appendName16(line, t.secondary.name[i]);
+    const long double vx = t.vx[i], vy = t.vy[i];
+    for (long double v : {vx, vy, std::sqrt(vx * vx + vy * vy)}) {
+      line += ' ';
+      appendFixed(line, v, 10, d);
+    }
+    const ControlPointTest* p = ct.computed ? &ct.points[i - 1] : nullptr;
+    line += ' ';
+    if (p)
+      appendFixed(line, p->leverage, 6, 4);
+    else
+      line += right("-", 6);
+    const bool loo = p && p->verdict != PointVerdict::Uncheckable;
+    for (long double v : {loo ? p->looX : 0, loo ? p->looY : 0, loo ? std::hypot(p->looX, p->looY) : 0}) {
+      line += ' ';
+      if (loo)
+        appendFixed(line, v, 10, d);
+      else
+        line += dash10;
+    }
+    line += ' ';
+    const bool tested = p && (p->verdict == PointVerdict::Accepted || p->verdict == PointVerdict::Suspect);
+    if (tested)
+      appendFixed(line, p->statistic, 10, 2);
+    else
+      line += dash10;
+    if (p && p->verdict == PointVerdict::Suspect) line += " PODEJRZANY";
+    if (p && p->verdict == PointVerdict::Uncheckable) line += utf8ToCp1250(" NIESPRAWDZALNY");
+    out.bytes(line);
+  }
+  out.text("  vx, vy, v    - odchyłki jak w protokole");
+  out.text("  h            - wpływ punktu na wyrównanie (ślad bloku 2x2 macierzy daszkowej / 2)");
+  out.text("  vx', vy', v' - odchyłki względem transformacji wyznaczonej bez tego punktu");
+  out.text("  T            - statystyka testu punktu: T = e'(I-H)^-1 e / (2 s'^2), s' - błąd jednostkowy");
+  out.text("                 bez punktu; przy niezależnych, jednakowo dokładnych współrzędnych o rozkładzie");
+  out.text("                 normalnym T ma rozkład F(2, r-2)");
+  if (r.settings.model == kIsometric)
+    out.text("  Model izometryczny (nieliniowy): h, vx', vy', v' i T w linearyzacji w punkcie rozwiązania");
+  if (!ct.computed) {
+    out.text("  Testów nie obliczono: biblioteka nie wyznaczyła transformacji ponownie");
+    return;
+  }
+  bool uncheckable = false;
+  for (const ControlPointTest& p : ct.points) uncheckable |= p.verdict == PointVerdict::Uncheckable;
+  if (uncheckable)
+    out.text("  NIESPRAWDZALNY - punkt sam wyznacza część transformacji (h = 1): bez niego układ byłby "
+             "niewyznaczalny, więc nie można go sprawdzić");
+  out.text("  Poziom istotności alfa = " + fixed(ct.alpha, 0, 6));
+  if (!ct.testable) {
+    out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.unknowns.r) + " (potrzeba co najmniej 3)");
+    return;
+  }
+  out.text("  Wartość krytyczna F(2, " + integer(ct.df) + ") = " + fixed(ct.critical, 0, 4));
+  out.text("  Liczba punktów podejrzanych = " + integer(ct.suspects));
+}
+
+void snooping(Lines& out, const AnalysisReport& r) {
+  const SnoopingReport& s = r.snooping;
+  const int d = r.settings.decimals;
+  out.text(kRule);
+  out.text(" WYKRYWANIE BŁĘDÓW GRUBYCH (usuwanie najbardziej podejrzanego punktu i ponowne wyrównanie):");
+  if (s.steps.empty() && s.end == SnoopingEnd::Clean) {
+    out.text("  Brak punktów podejrzanych: żadnego punktu nie usunięto");
+    return;
+  }
+  out.text("  krok " + right("Nr", 16) + " " + right("T", 10) + " " + right("m0", 10));
+  out.text("  " + right("0", 4) + " " + std::string(16, ' ') + " " + std::string(10, ' ') + " " +
+           fixed(s.m0Initial, 10, d));
+  std::string line;
+  for (std::size_t k = 0; k < s.steps.size(); ++k) {
+    line = "  " + right(integer(static_cast<long long>(k + 1)), 4) + " ";
+    appendName16(line, s.steps[k].name);
+    line += ' ';
+    appendFixed(line, s.steps[k].statistic, 10, 2);
+    line += ' ';
+    appendFixed(line, s.steps[k].m0After, 10, d);
+    out.bytes(line);
+  }
+  switch (s.end) {
+    case SnoopingEnd::Clean: out.text("  Koniec: brak dalszych punktów podejrzanych"); break;
+    case SnoopingEnd::Undetermined:
+      out.text("  Przerwano: bez następnego punktu podejrzanego transformacja nie byłaby wyznaczalna");
+      break;
+    case SnoopingEnd::Limit:
+      out.text("  Przerwano po " + integer(static_cast<long long>(s.steps.size())) +
+               " krokach: punkty podejrzane pozostały (model może być za prosty dla tych danych)");
+      break;
+  }
+  out.text(s.applied ? "  Usunięte punkty wykluczono z tego obliczenia (opcja --snoop)"
+                     : "  (propozycja: punkty nie zostały wykluczone z obliczenia)");
+}
+
+void checkPoints(Lines& out, const AnalysisReport& r) {
+  const CheckPoints& c = *r.checks;
+  const int d = r.settings.decimals;
+  out.text(kRule);
+  if (c.points.empty() && c.notFound.empty()) {
+    out.text(" PUNKTY KONTROLNE: brak (żaden punkt nie jest wykluczony)");
+    return;
+  }
+  out.text(" PUNKTY KONTROLNE (wykluczone z dostosowania):");
+  std::vector<std::string> lines;
+  appendCheckPointTable(lines, c, d);
+  for (const std::string& l : lines) out.bytes(l);
+}
+
+void warnings(Lines& out, const AnalysisReport& r) {
+  out.text(kRule);
+  if (r.warnings.empty()) {
+    out.text(" OSTRZEŻENIA: brak");
+    return;
+  }
+  out.text(" OSTRZEŻENIA:");
+  for (const std::string& w : r.warnings) out.text("  - " + w);
+}
+
+}  // namespace
+
+SnoopingReport snoopingOf(const ControlTests& tests, const PointTables& tables) {
+  SnoopingReport s;
+  s.m0Initial = tests.m0;
+  s.end = tests.snoopingEnd;
+  for (const SnoopingStep& k : tests.snooping)
+    s.steps.push_back({tables.secondary.name[k.row], k.statistic, k.m0After});
+  return s;
+}
+
+std::string analysisText(const AnalysisReport& r) {
+  Lines out;
+  head(out, r);
+  parameters(out, r);
+  testTable(out, r);
+  snooping(out, r);
+  checkPoints(out, r);
+  warnings(out, r);
+  out.text(kRule);
+  return out.take();
+}
+
+}  // namespace tp

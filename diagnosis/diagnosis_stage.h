@@ -1,0 +1,84 @@
+// The analysis of the control points within a run: exclusions and check
+// points, the tests of the points, the warnings on the input and the file
+// Analiza.tra.  The run driver calls its three steps; without exclusions
+// nothing of the specified outputs changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "diagnosis/analysis_file.h"
+#include "diagnosis/check_points.h"
+#include "diagnosis/list_scan.h"
+#include "fit/fit_report.h"
+#include "fit/run_settings.h"
+#include "fit/solvability.h"
+#include "points/exclusions.h"
+#include "points/point_tables.h"
+#include "text/report.h"
+
+namespace tp {
+
+struct DiagnosisOptions {
+  ExclusionList exclude;           // --exclude, for this run
+  bool snoop = false;              // --snoop: exclude the points that data snooping removes
+  long double alpha = 0.001L;      // --alpha
+};
+
+// Shown paths of the files the stage reads and writes.
+struct DiagnosisPaths {
+  std::string folder;       // as the protocol head shows it
+  std::string exclusions;   // <folder>\wykluczone
+  std::string analysis;     // <folder>\Analiza.tra
+};
+
+DiagnosisPaths diagnosisPaths(const std::string& folder);
+
+class DiagnosisStage {
+ public:
+  // Removes an Analiza.tra of an earlier run: a run that stops before its
+  // end leaves none, so the file always belongs to the protocol beside it.
+  DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options);
+
+  // What the reader of xy1 (list 1) or xy2 (list 2) shows the stage.
+  PointLineObserver* listObserver(int list) { return list == 1 ? &scan1_ : &scan2_; }
+
+  // After both lists are screened, before matching: the warnings on the
+  // lists, reads `wykluczone`, adds the points that data snooping
+  // removes (--snoop), and takes the excluded points out of the secondary
+  // table as check points.
+  // Throws FileError when `wykluczone` exists but cannot be read.
+  void beforeMatching(PointTables& tables, const RunSettings& settings);
+
+  // After the accuracy analysis: transforms the check points; when points
+  // are excluded, writes their block to the protocol.
+  void afterAnalysis(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+                     Report& protocol);
+
+  // After the result files: the tests of the points and the warnings of
+  // the fit, and the text of Analiza.tra.
+  void afterResults(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+                    const FitResult& fit);
+
+  // After the five outputs are closed: writes Analiza.tra when the run
+  // reached its end (whole or not at all; throws FileError).
+  void writeAnalysis();
+
+  // The warnings found so far (UTF-8), for the front end.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  const CheckPoints& checkPoints() const { return checks_; }
+  bool excludes() const { return !excluded_.empty(); }
+
+ private:
+  DiagnosisPaths paths_;
+  DiagnosisOptions options_;
+  ExclusionList excluded_;
+  CheckPoints checks_;
+  SnoopingReport applied_;  // the snooping of --snoop
+  bool snooped_ = false;
+  ListScanner scan1_, scan2_;
+  std::vector<std::string> warnings_;
+  std::string analysis_;  // Windows-1250, empty until afterResults
+};
+
+}  // namespace tp
