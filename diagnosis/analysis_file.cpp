@@ -141,7 +141,9 @@ void testTable(Lines& out, const AnalysisReport& r) {
   if (uncheckable)
     out.text("  NIESPRAWDZALNY - punkt sam wyznacza część transformacji (h = 1): bez niego układ byłby "
              "niewyznaczalny, więc nie można go sprawdzić");
-  out.text("  Poziom istotności alfa = " + fixed(ct.alpha, 0, 6));
+  std::string alpha = fixed(ct.alpha, 0, 6);
+  while (alpha.back() == '0') alpha.pop_back();
+  out.text("  Poziom istotności alfa = " + alpha);
   if (!ct.testable) {
     out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.unknowns.r) + " (potrzeba co najmniej 3)");
     return;

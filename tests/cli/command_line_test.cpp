@@ -45,13 +45,29 @@ TEST(CommandLine, RejectsBadArguments) {
       {"--run", "--model", "4"}, {"--run", "--model"},        {"--run", "--degree", "0"},
       {"--run", "--degree", "10"}, {"--run", "--decimals", "5"}, {"--run", "--degree", "2x"},
       {"--folder"},               {"--model", "2"},            {"--bogus"},
-      {"--run", "--threads", "-1"},
+      {"--run", "--threads", "-1"}, {"--exclude", "101"},       {"--run", "--exclude"},
+      {"--run", "--alpha", "0"},   {"--run", "--alpha", "0.6"}, {"--run", "--alpha", "0,01"},
+      {"--snoop"},
   };
   for (const auto& args : bad) {
     CommandLine cl = parseCommandLine(args);
     EXPECT_EQ(cl.action, Action::UsageError) << testing::PrintToString(args);
     EXPECT_FALSE(cl.error.empty());
   }
+}
+
+TEST(CommandLine, ExclusionSnoopingAndLevel) {
+  const CommandLine cl = parseCommandLine({"--run", "--exclude", "101,P 7", "--exclude", "Słup", "--snoop", "--alpha", "0.01"});
+  ASSERT_EQ(cl.action, Action::Run) << cl.error;
+  std::vector<std::string> names;
+  for (const PointName& n : cl.diagnosis.exclude.names()) names.emplace_back(n.view());
+  EXPECT_EQ(names, (std::vector<std::string>{"101", "P 7", "S\xB3up"}));
+  EXPECT_TRUE(cl.diagnosis.snoop);
+  EXPECT_EQ(cl.diagnosis.alpha, static_cast<long double>(0.01));
+  const CommandLine plain = parseCommandLine({"--run"});
+  EXPECT_TRUE(plain.diagnosis.exclude.empty());
+  EXPECT_FALSE(plain.diagnosis.snoop);
+  EXPECT_EQ(plain.diagnosis.alpha, 0.001L);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ const Entry kHarnesses[] = {
     {"screen_and_match", screenAndMatch},
     {"saved_fit", savedFit},
     {"list_block", listBlock},
+    {"exclusions", exclusions},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

@@ -56,6 +56,11 @@ int savedFit(const std::uint8_t* data, std::size_t size);
 // copied and named in order.
 int listBlock(const std::uint8_t* data, std::size_t size);
 
+// A `wykluczone` file through parseExclusions and readExclusionFile: the
+// same names both ways, each 1 to 16 bytes of the text without separators
+// or line ends, no comment line, no name twice.
+int exclusions(const std::uint8_t* data, std::size_t size);
+
 #ifdef TP_HAVE_DOCUMENT_CODEC
 // The document window's decode and encode: bytes -> text -> bytes.
 int documentCodec(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,327 @@
+// The analysis of the control points in whole headless runs: the warnings
+// on suspicious input, exclusion by file, option and data snooping against
+// deleting the lines, the check points, the tests in Analiza.tra.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/headless_run.h"
+#include "temp_folder.h"
+#include "text/cp1250.h"
+
+namespace tp {
+namespace {
+
+struct Lists {
+  std::string xy1, xy2;
+};
+
+struct Point {
+  std::string name;
+  double x1, y1, x2, y2;
+};
+
+// n control points K1..Kn of a local system (1 to 9 km) and their grid
+// coordinates by a rotation of 3 degrees with 300 ppm scale, 1 cm noise,
+// blunders added; then `others` points P1.. of xy1 only.
+std::vector<Point> helmertPoints(int n, unsigned seed, const std::map<int, std::pair<double, double>>& blunders = {}) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(1000, 9000);
+  std::normal_distribution<double> noise(0, 0.01);
+  const double c = 1.0003 * std::cos(0.0523599), s = 1.0003 * std::sin(0.0523599);
+  std::vector<Point> p;
+  for (int i = 1; i <= n; ++i) {
+    const double x = u(rng), y = u(rng);
+    double X = 5747000 + c * x - s * y + noise(rng), Y = 7446000 + s * x + c * y + noise(rng);
+    if (auto b = blunders.find(i); b != blunders.end()) X += b->second.first, Y += b->second.second;
+    p.push_back({"K" + std::to_string(i), x, y, X, Y});
+  }
+  return p;
+}
+
+std::string line(const std::string& name, double a, double b, int decimals) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s %.*f %.*f\n", name.c_str(), decimals, a, decimals, b);
+  return buf;
+}
+
+Lists listsOf(const std::vector<Point>& pts, int others = 20, const std::string& skip = "") {
+  Lists l;
+  for (const Point& p : pts) {
+    l.xy1 += line(p.name, p.x1, p.y1, 3);
+    if (p.name != skip) l.xy2 += line(p.name, p.x2, p.y2, 3);
+  }
+  for (int i = 1; i <= others; ++i) l.xy1 += line("P" + std::to_string(i), 1000 + 397.0 * i, 9000 - 311.0 * i, 3);
+  return l;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string monitor, messages;
+  std::map<std::string, std::string> files;  // the outputs present after the run
+};
+
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra", "Analiza.tra"};
+
+RunResult runOn(const Lists& l, const DiagnosisOptions& options = {}, RunSettings settings = {},
+          const std::map<std::string, std::string>& extra = {}) {
+  testsupport::TempFolder f("diagnosis");
+  f.write("xy1", l.xy1);
+  f.write("xy2", l.xy2);
+  for (const auto& [name, bytes] : extra) f.write(name, bytes);
+  std::ostringstream out, err;
+  RunResult r;
+  r.status = runHeadless(f.path().string(), settings, 1, out, err, options);
+  r.monitor = out.str();
+  r.messages = err.str();
+  for (const char* o : kOutputs)
+    if (std::filesystem::exists(f / o)) r.files[o] = f.read(o);
+  // The folder name appears in the protocol head: make runs comparable.
+  for (auto& [name, text] : r.files)
+    for (std::size_t at; (at = text.find(f.path().string())) != std::string::npos;)
+      text.replace(at, f.path().string().size(), "<folder>");
+  return r;
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+  std::vector<std::string> v;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    v.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return v;
+}
+
+int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+const std::string kWarning = "Ostrzeżenie: ";
+
+TEST(Warnings, EachOnItsFixtureAndNoneOnTheExample) {
+  const std::vector<Point> pts = helmertPoints(12, 5);
+  Lists comma = listsOf(pts), swapped = listsOf(pts), mirrored = listsOf(pts), longNames = listsOf(pts),
+        invalid = listsOf(pts);
+  comma.xy2.clear();
+  swapped.xy2.clear();
+  mirrored.xy2.clear();
+  for (const Point& p : pts) {
+    std::string l = line(p.name, p.x2, p.y2, 2);
+    for (char& c : l) c = c == '.' ? ',' : c == ' ' ? ';' : c;
+    comma.xy2 += l;
+    swapped.xy2 += line(p.name, p.y2, p.x2, 3);
+    // A mirror image turned by 30 degrees: no exchange of x and y explains it.
+    const double c = std::cos(0.5236), s = std::sin(0.5236);
+    mirrored.xy2 += line(p.name, 5747000 + c * p.x1 + s * p.y1, 7446000 + s * p.x1 - c * p.y1, 3);
+  }
+  for (int i = 1; i <= 3; ++i) longNames.xy1 += line(std::to_string(1000 + i) + "-nazwa-za-dluga", 500.0 * i, 700.0, 2);
+  invalid.xy1 += "P99 12a.5 300.0\n";
+  struct Case {
+    const char* what;
+    Lists lists;
+    std::string expected;  // part of the one warning
+  } cases[] = {
+      {"decimal commas", comma, "Wykaz xy2: w 12 z 12 wierszy punktów współrzędne wyglądają na zapisane z przecinkiem"},
+      {"x and y exchanged", swapped,
+       "Współrzędne jednego z wykazów wyglądają na zapisane w odwrotnej kolejności (y, x): po zamianie x i y w xy2"},
+      {"mirror image", mirrored, "Układy mają przeciwną orientację"},
+      {"names cut", longNames, "Wykaz xy1: numery punktów dłuższe niż 16 znaków, obcięte do 16 (razem 3): "
+                               "1001-nazwa-za-dluga, 1002-nazwa-za-dluga, 1003-nazwa-za-dluga."},
+      {"invalid coordinate", invalid, "Wykaz xy1: punkty z błędnym tekstem współrzędnej, przyjęto -1.0 (razem 1): P99."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = runOn(c.lists);
+    EXPECT_EQ(countOf(r.messages, kWarning), 1) << r.messages;
+    EXPECT_NE(r.messages.find(kWarning + c.expected.substr(0, 40)), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find(c.expected), std::string::npos) << r.messages;
+    ASSERT_TRUE(r.files.count("Analiza.tra"));
+    EXPECT_NE(cp1250ToUtf8(r.files.at("Analiza.tra")).find("  - " + c.expected.substr(0, 40)), std::string::npos);
+  }
+
+  Lists example;
+  example.xy1 = testsupport::readFile(std::string(TP_SOURCE_DIR) + "/examples/powiat/xy1");
+  example.xy2 = testsupport::readFile(std::string(TP_SOURCE_DIR) + "/examples/powiat/xy2");
+  for (std::int32_t model : {1, 2, 3}) {
+    RunSettings s;
+    s.model = model;
+    const RunResult r = runOn(example, {}, s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.messages, "Koniec\n");
+    EXPECT_NE(r.files.at("Analiza.tra").find(" OSTRZE\xAF" "ENIA: brak\r\n"), std::string::npos);
+  }
+}
+
+// The protocol without the block of the excluded points.
+std::string withoutExclusionBlock(const std::string& protocol) {
+  const std::size_t at = protocol.find(" PUNKTY WYKLUCZONE Z DOSTOSOWANIA");
+  if (at == std::string::npos) return protocol;
+  const std::string rule = std::string(89, '-') + "\r\n";
+  const std::size_t end = protocol.find(rule, at);
+  return protocol.substr(0, at) + protocol.substr(end + rule.size());
+}
+
+// The text with the numbers of the xy2 count lines blanked.
+std::string xy2CountsAside(std::string text, const std::string& end) {
+  for (const char* label : {"Liczba danych punkt\xF3w zbioru wt\xF3rnego (xy2)    = ",
+                            "Zweryfikowana liczba punkt\xF3w zbioru (xy2)      = "}) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + std::string(label).size();
+    text.erase(from, text.find(end, from) - from);
+  }
+  const std::size_t m = text.find(" = zweryfikowana liczba punktów zbioru xy2");
+  if (m != std::string::npos) {
+    const std::size_t start = text.rfind('\n', m) + 1;
+    text.erase(start, m - start);
+  }
+  return text;
+}
+
+TEST(Exclusion, FileOptionAndSnoopingGiveTheRunWithTheLineDeleted) {
+  const std::vector<Point> pts = helmertPoints(12, 21, {{5, {0.18, -0.24}}});
+  const RunResult deleted = runOn(listsOf(pts, 20, "K5"));
+  ASSERT_EQ(deleted.status, 0) << deleted.messages;
+  EXPECT_EQ(deleted.files.at("Protokol.tra").find("PUNKTY WYKLUCZONE"), std::string::npos);
+
+  DiagnosisOptions option, snoop;
+  addExclusionArgument("K5", option.exclude);
+  snoop.snoop = true;
+  const struct {
+    const char* what;
+    RunResult run;
+  } runs[] = {{"wykluczone", runOn(listsOf(pts), {}, {}, {{"wykluczone", "# po kontroli\r\nK5\r\n"}})},
+              {"--exclude", runOn(listsOf(pts), option)},
+              {"--snoop", runOn(listsOf(pts), snoop)}};
+  for (const auto& [what, r] : runs) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(r.status, deleted.status);
+    // xy2 as read still holds the excluded line: its two count lines and
+    // monitor line 5 count it, nothing else differs.
+    EXPECT_EQ(xy2CountsAside(r.monitor, "\n"), xy2CountsAside(deleted.monitor, "\n"));
+    EXPECT_NE(r.monitor.find("\n12 = zweryfikowana liczba punktów zbioru xy2\n"), std::string::npos);
+    EXPECT_EQ(r.messages, deleted.messages);
+    for (const char* o : {"xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"}) EXPECT_EQ(r.files.at(o), deleted.files.at(o)) << o;
+    const std::string& protocol = r.files.at("Protokol.tra");
+    EXPECT_NE(protocol.find(" PUNKTY WYKLUCZONE Z DOSTOSOWANIA"), std::string::npos);
+    EXPECT_EQ(xy2CountsAside(withoutExclusionBlock(protocol), "\r\n"),
+              xy2CountsAside(deleted.files.at("Protokol.tra"), "\r\n"));
+    // The block stands after the analysis, before the listing of all points.
+    EXPECT_LT(protocol.find(" ANALIZA"), protocol.find(" PUNKTY WYKLUCZONE"));
+    EXPECT_LT(protocol.find(" PUNKTY WYKLUCZONE"), protocol.find(" WYKAZ WSP\xD3\xA3RZ\xCA" "DNYCH PUNKT\xD3W PRZED"));
+  }
+  const std::string snooped = cp1250ToUtf8(runs[2].run.files.at("Analiza.tra"));
+  EXPECT_NE(snooped.find("     1               K5 "), std::string::npos) << snooped;
+  EXPECT_NE(snooped.find("(opcja --snoop)"), std::string::npos);
+}
+
+// Fields of the line that begins with the name right-aligned in 16.
+std::vector<double> numbersOf(const std::string& text, const std::string& name) {
+  const std::string key = std::string(16 - name.size(), ' ') + name + " ";
+  for (const std::string& l : crlfLines(text))
+    if (l.compare(0, key.size(), key) == 0) {
+      std::istringstream in(l.substr(key.size()));
+      std::vector<double> v;
+      for (double d; in >> d;) v.push_back(d);
+      return v;
+    }
+  return {};
+}
+
+TEST(CheckPoints, DiscrepancyIsTransformedMinusKnown) {
+  const std::vector<Point> pts = helmertPoints(12, 33);
+  DiagnosisOptions o;
+  addExclusionArgument("K3,K8,K99", o.exclude);
+  const RunResult r = runOn(listsOf(pts), o);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // K99 is in neither list: said in the warnings and in the table.
+  EXPECT_NE(r.messages.find("Punkt K99 z listy wykluczonych nie występuje w wykazie xy2"), std::string::npos);
+  double sum = 0;
+  for (int k : {3, 8}) {
+    const Point& p = pts[k - 1];
+    const std::vector<double> sk = numbersOf(r.files.at("xy_sk.tra"), p.name);  // Xk Yk dr
+    ASSERT_EQ(sk.size(), 3u);
+    // In xy_sk1.tra: an ordinary transformed point.
+    EXPECT_EQ(numbersOf(r.files.at("xy_sk1.tra"), p.name), sk);
+    const double x2 = std::round(p.x2 * 1000) / 1000, y2 = std::round(p.y2 * 1000) / 1000;  // as written
+    for (const char* file : {"Analiza.tra", "Protokol.tra"}) {
+      const std::vector<double> d = numbersOf(r.files.at(file), p.name);  // dX dY d
+      ASSERT_EQ(d.size(), 3u) << file;
+      // Both sides are rounded to 4 decimals.
+      EXPECT_NEAR(d[0], sk[0] - x2, 1.01e-4) << file;
+      EXPECT_NEAR(d[1], sk[1] - y2, 1.01e-4) << file;
+      EXPECT_NEAR(d[2], std::hypot(d[0], d[1]), 1.01e-4) << file;
+    }
+    sum += std::pow(sk[0] - x2, 2) + std::pow(sk[1] - y2, 2);
+  }
+  const std::string analysis = cp1250ToUtf8(r.files.at("Analiza.tra"));
+  const std::size_t at = analysis.find("  m = ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(analysis.substr(at + 6)), std::sqrt(sum / 2), 1.01e-4);
+  EXPECT_NE(analysis.find("  Brak w xy2: K99"), std::string::npos);
+}
+
+TEST(Analysis, BlunderAmongTwelveIsSuspectAndProposedForRemoval) {
+  const std::vector<Point> pts = helmertPoints(12, 47, {{7, {0.0, 0.30}}});
+  const RunResult r = runOn(listsOf(pts));
+  ASSERT_EQ(r.status, 0);
+  const std::string a = cp1250ToUtf8(r.files.at("Analiza.tra"));
+  std::vector<std::string> suspects, order;
+  for (const std::string& l : crlfLines(r.files.at("Analiza.tra"))) {
+    if (l.size() < 17 || l[0] != ' ' || l.find("PODEJRZANY") == std::string::npos) continue;
+    suspects.push_back(l.substr(0, 16));
+  }
+  EXPECT_EQ(suspects, std::vector<std::string>{"              K7"});
+  EXPECT_NE(a.find("  Liczba punktów podejrzanych = 1\r\n"), std::string::npos);
+  // F(2, k) has the tail (1 + 2F/k)^(-k/2): F_0.999(2, 18) = 9 (10^(1/3) - 1).
+  EXPECT_NE(a.find("  Wartość krytyczna F(2, 18) = 10.3899\r\n"), std::string::npos);
+  EXPECT_NE(a.find("     1               K7 "), std::string::npos);
+  EXPECT_NE(a.find("(propozycja: punkty nie zostały wykluczone z obliczenia)"), std::string::npos);
+  // The rows follow the control-point listing of the protocol (xy2 order).
+  const std::vector<std::string> lines = crlfLines(r.files.at("Analiza.tra"));
+  std::size_t k = 0;
+  for (const std::string& l : lines)
+    if (k < pts.size() && l.compare(0, 16, std::string(16 - pts[k].name.size(), ' ') + pts[k].name) == 0) ++k;
+  EXPECT_EQ(k, pts.size());
+}
+
+TEST(Analysis, LevelSetByOption) {
+  const RunResult r = runOn(listsOf(helmertPoints(12, 3)), [] {
+    DiagnosisOptions o;
+    o.alpha = 0.05L;
+    return o;
+  }());
+  const std::string a = cp1250ToUtf8(r.files.at("Analiza.tra"));
+  // The 95 % point of F(2, 18) from the tables: 3.5546.
+  EXPECT_NE(a.find("  Wartość krytyczna F(2, 18) = 3.5546\r\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("  Poziom istotności alfa = 0.05\r\n"), std::string::npos);
+}
+
+TEST(Analysis, OnlyAfterACompleteRun) {
+  testsupport::TempFolder f("diagnosis");
+  // Two points for the affine model: the first defect; an Analiza.tra of an
+  // earlier run does not survive beside this protocol.
+  const Lists l = listsOf(helmertPoints(2, 1), 0);
+  f.write("xy1", l.xy1);
+  f.write("xy2", l.xy2);
+  f.write("Analiza.tra", "stale\r\n");
+  std::ostringstream out, err;
+  RunSettings s;
+  s.model = 2;
+  EXPECT_EQ(runHeadless(f.path().string(), s, 1, out, err), 1);
+  EXPECT_FALSE(std::filesystem::exists(f / "Analiza.tra"));
+}
+
+}  // namespace
+}  // namespace tp
