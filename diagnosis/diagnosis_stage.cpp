@@ -53,9 +53,7 @@ Candidates candidates(const PointTables& t, const ExclusionList& excluded) {
 }  // namespace
 
 DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
-    : paths_(std::move(paths)), options_(std::move(options)) {
-  if (const auto path = fileSystemPath(paths_.analysis)) std::remove(path->c_str());
-}
+    : paths_(std::move(paths)), options_(std::move(options)) {}
 
 void DiagnosisStage::beforeMatching(PointTables& t, const RunSettings& settings) {
   addListWarnings(scan1_.scan(), "xy1", warnings_);
@@ -121,7 +119,17 @@ void DiagnosisStage::afterResults(const PointTables& t, const RunSettings& setti
 }
 
 void DiagnosisStage::writeAnalysis() {
-  if (!analysis_.empty()) writeFileAtomically(paths_.analysis, analysis_);
+  if (analysis_.empty()) {
+    // A run that stopped at a defect: an Analiza.tra of an earlier run
+    // would not belong to the protocol beside it.
+    if (const auto path = fileSystemPath(paths_.analysis)) std::remove(path->c_str());
+    return;
+  }
+  try {
+    writeFileAtomically(paths_.analysis, analysis_);
+  } catch (const FileError& e) {
+    warnings_.push_back("Nie zapisano pliku Analiza.tra (pozostałe pliki wynikowe są kompletne): " + e.message());
+  }
 }
 
 }  // namespace tp

@@ -36,8 +36,6 @@ DiagnosisPaths diagnosisPaths(const std::string& folder);
 
 class DiagnosisStage {
  public:
-  // Removes an Analiza.tra of an earlier run: a run that stops before its
-  // end leaves none, so the file always belongs to the protocol beside it.
   DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options);
 
   // What the reader of xy1 (list 1) or xy2 (list 2) shows the stage.
@@ -60,8 +58,10 @@ class DiagnosisStage {
   void afterResults(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
                     const FitResult& fit);
 
-  // After the five outputs are closed: writes Analiza.tra when the run
-  // reached its end (whole or not at all; throws FileError).
+  // After the five outputs are complete: writes Analiza.tra when the run
+  // reached its end, whole or not at all, and removes an earlier one after a
+  // defect (so that it always belongs to the protocol beside it).  A failure is no failure of the
+  // run (the specified outputs are complete): it becomes a warning.
   void writeAnalysis();
 
   // The warnings found so far (UTF-8), for the front end.

@@ -187,7 +187,6 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
                                options.diagnosis);
       runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options,
                 diagnosis);
-      for (const std::string& w : diagnosis.warnings()) fe.notice(w);
 
       // Every output complete and on the disk before the first is put under
       // its name: the renames that follow are all that can leave a mix.
@@ -201,6 +200,7 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       folder.sync();
       // Analiza.tra only beside five complete outputs.
       diagnosis.writeAnalysis();
+      for (const std::string& w : diagnosis.warnings()) fe.notice(w);
     } catch (const FileError& e) {
       failure = e.message();
     } catch (const std::bad_alloc&) {

@@ -78,7 +78,7 @@ RunResult runOn(const Lists& l, const DiagnosisOptions& options = {}, RunSetting
   for (const auto& [name, bytes] : extra) f.write(name, bytes);
   std::ostringstream out, err;
   RunResult r;
-  r.status = runHeadless(f.path().string(), settings, 1, out, err, options);
+  r.status = runHeadless(f.path().string(), settings, 1, out, err, {}, options);
   r.monitor = out.str();
   r.messages = err.str();
   for (const char* o : kOutputs)
@@ -158,7 +158,7 @@ TEST(Warnings, EachOnItsFixtureAndNoneOnTheExample) {
     s.model = model;
     const RunResult r = runOn(example, {}, s);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.messages, "Koniec\n");
+    EXPECT_EQ(r.messages, "");
     EXPECT_NE(r.files.at("Analiza.tra").find(" OSTRZE\xAF" "ENIA: brak\r\n"), std::string::npos);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run_messages.h"
 #include "temp_folder.h"
 
 namespace tp::faults {
@@ -25,20 +26,8 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 using testsupport::readFile;
+using testsupport::withoutWarnings;
 using testsupport::writeFile;
-
-// The messages of a run without its warnings on suspicious input (lines
-// "Ostrzeżenie: ..."), which bad input is meant to produce.
-inline std::string withoutWarnings(const std::string& messages) {
-  std::string out;
-  for (std::size_t at = 0; at < messages.size();) {
-    std::size_t end = messages.find('\n', at);
-    end = end == std::string::npos ? messages.size() : end + 1;
-    if (messages.compare(at, 14, "Ostrze\xC5\xBC" "enie: ") != 0) out.append(messages, at, end - at);
-    at = end;
-  }
-  return out;
-}
 
 // A temporary folder whose immutable flags are cleared before it is
 // removed.  file() and put() read and write a whole file of it.

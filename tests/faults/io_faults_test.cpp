@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra", "Analiza.tra"};
+const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
 
 // 3 000 points around 12 control points, a repeat and 1 500 invalid
 // coordinates: every output passes the 64 KiB buffer several times.
@@ -101,6 +101,17 @@ class IoFaults : public testing::Test {
     EXPECT_EQ(p.folder.names().size(), 7u) << "a temporary file left behind";
   }
 
+  // The last write and the last close are those of Analiza.tra, after the
+  // five outputs are in place: its failure loses only Analiza.tra, says so
+  // in a warning, and leaves no temporary file.
+  void expectAnalysisLost(const Prepared& p, const BinaryRun& r) {
+    EXPECT_EQ(r.status, complete_.status) << r.err;
+    EXPECT_NE(r.err.find("Ostrze\xC5\xBC" "enie: Nie zapisano pliku Analiza.tra"), std::string::npos) << r.err;
+    for (const char* o : kOutputs) EXPECT_TRUE(p.output(o) == reference_.output(o)) << o << " differs";
+    EXPECT_FALSE(fs::exists(p.folder / "Analiza.tra"));
+    EXPECT_EQ(p.folder.names().size(), 7u) << "a temporary file left behind";
+  }
+
   // The message for one of the names (a regular expression) in a working
   // folder: "<operation> pliku <folder>/<name>", then the system's reason
   // and that the earlier outputs were kept.
@@ -125,17 +136,20 @@ TEST_F(IoFaults, ShortAndInterruptedCallsChangeNoByte) {
     EXPECT_EQ(r.out, complete_.out);
     EXPECT_EQ(r.err, complete_.err);
     for (const char* o : kOutputs) EXPECT_TRUE(p.output(o) == reference_.output(o)) << o << " differs";
+    EXPECT_TRUE(p.output("Analiza.tra") == reference_.output("Analiza.tra")) << "Analiza.tra differs";
     EXPECT_EQ(p.folder.file("xy1"), p.xy1);
   }
 }
 
 TEST_F(IoFaults, EveryWriteThatFails) {
-  const std::regex message = messageFor("Błąd zapisu", "Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra|Analiza\\.tra");
-  for (long n = 1; n <= counts_.writes; ++n) {
+  const std::regex message = messageFor("Błąd zapisu", "Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra");
+  for (long n = 1; n < counts_.writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts_.writes));
     Prepared p;
     expectStopped(p, runWith(p, {"TP_FAULT_WRITE=" + std::to_string(n)}), message);
   }
+  Prepared p;
+  expectAnalysisLost(p, runWith(p, {"TP_FAULT_WRITE=" + std::to_string(counts_.writes)}));
 }
 
 TEST_F(IoFaults, EveryReadThatFails) {
@@ -148,13 +162,15 @@ TEST_F(IoFaults, EveryReadThatFails) {
 }
 
 TEST_F(IoFaults, EveryCloseThatFails) {
-  for (long n = 1; n <= counts_.closes; ++n) {
+  for (long n = 1; n < counts_.closes; ++n) {
     // The outputs are closed in their fixed order.
     SCOPED_TRACE(kOutputs[n - 1]);
     const std::string name = std::regex_replace(std::string(kOutputs[n - 1]), std::regex("\\."), "\\.");
     Prepared p;
     expectStopped(p, runWith(p, {"TP_FAULT_CLOSE=" + std::to_string(n)}), messageFor("Błąd zamknięcia", name.c_str()));
   }
+  Prepared p;
+  expectAnalysisLost(p, runWith(p, {"TP_FAULT_CLOSE=" + std::to_string(counts_.closes)}));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(ConcurrentRuns, ASecondRunWaitsForTheFirstToEnd) {
   held.reset();
   const BinaryRun r = later.get();
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutWarnings(r.err), "");
 }
 
 TEST(ConcurrentRuns, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
@@ -135,7 +135,9 @@ TEST(ConcurrentRuns, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
     EXPECT_TRUE(ra.status == 1 || rb.status == 1) << "neither run completed";
     const Folder& like = withoutFolder(f, "xy.tra") == withoutFolder(two, "xy.tra") ? two : four;
     for (const char* o : kOutputs) EXPECT_TRUE(withoutFolder(f, o) == withoutFolder(like, o)) << o << " mixed";
-    EXPECT_EQ(f.names().size(), 7u);
+    // Analiza.tra is written under the same folder lock as the outputs.
+    EXPECT_TRUE(withoutFolder(f, "Analiza.tra") == withoutFolder(like, "Analiza.tra")) << "Analiza.tra mixed";
+    EXPECT_EQ(f.names().size(), 8u);
     EXPECT_EQ(f.file("xy1"), lists().xy1);
   }
 }
@@ -157,7 +159,7 @@ TEST(ResourceLimits, NoThreadsLeaveTheSerialLoopWithTheSameBytes) {
   const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "8"}, limits);
   if (r.status == 126 || r.status == 127) GTEST_SKIP() << "user 65534 cannot run the binary";
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutWarnings(r.err), "");
   EXPECT_EQ(r.out, reference.out);
   for (const char* o : kOutputs) EXPECT_TRUE(withoutFolder(f, o) == withoutFolder(serial, o)) << o << " differs";
 }
@@ -178,7 +180,7 @@ TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
     if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
     if (r.status == 1) {
       completed = true;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(withoutWarnings(r.err), "");
       continue;
     }
     EXPECT_EQ(r.status, 3) << r.err;

@@ -47,6 +47,13 @@ const std::string kUntouched = "Pliki wynikowe poprzedniego przebiegu pozosta\xC
 
 // The names a folder holds when a run left exactly its own files there
 // (no temporary file behind).
+// Analiza.tra is left aside: a run writes it after the five outputs, and
+// not at all after a defect.
+std::vector<std::string> withoutAnalysis(std::vector<std::string> names) {
+  std::erase(names, "Analiza.tra");
+  return names;
+}
+
 std::vector<std::string> withOutputs(std::vector<std::string> names) {
   for (const char* o : kOutputs) names.push_back(o);
   std::sort(names.begin(), names.end());
@@ -287,12 +294,12 @@ TEST(OutputFiles, WhateverStandsAtAnOutputNameIsReplacedNotFollowed) {
 
       const BinaryRun r = run(f);
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(withoutWarnings(r.err), "");
       EXPECT_EQ(readFile(f / "xy1"), kXy1);
       EXPECT_EQ(readFile(f / "xy2"), kXy2);
       EXPECT_EQ(outside.names(), outsideBefore);  // nothing created outside the folder
       for (const auto& [p, bytes] : kept) EXPECT_EQ(readFile(p), bytes) << p;
-      EXPECT_EQ(namesIn(f), withOutputs({"xy1", "xy2"}));
+      EXPECT_EQ(withoutAnalysis(namesIn(f)), withOutputs({"xy1", "xy2"}));
       for (const char* out : kOutputs) {
         EXPECT_TRUE(isRegularWithOneName(f / out)) << out;
         std::string text = readFile(f / out);
@@ -319,7 +326,7 @@ TEST(OutputFiles, TwoOutputsThatAreOneFileDoNotMix) {
   }
   const BinaryRun r = run(f.path());
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(f.names(), withOutputs({"xy1", "xy2"}));
+  EXPECT_EQ(withoutAnalysis(f.names()), withOutputs({"xy1", "xy2"}));
   for (const char* o : {"xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"}) {
     EXPECT_TRUE(isRegularWithOneName(f / o)) << o;
     EXPECT_EQ(f.file(o), good.file(o)) << o;
@@ -372,7 +379,7 @@ TEST(FileError, FullDiskLeavesThePreviousSet) {
     const BinaryRun r = run(f);
     EXPECT_EQ(readFile(f / "xy1"), xy1);
     EXPECT_EQ(readFile(f / "xy2"), kXy2);
-    EXPECT_EQ(namesIn(f), withOutputs({"filler", "xy1", "xy2"})) << "a temporary file left behind";
+    EXPECT_EQ(withoutAnalysis(namesIn(f)), withOutputs({"filler", "xy1", "xy2"})) << "a temporary file left behind";
     if (r.status == 3) {
       ++failed;
       EXPECT_TRUE(std::regex_match(r.err, std::regex("(Błąd zapisu|Nie można otworzyć) pliku [^\\n]*\\n"
@@ -627,7 +634,7 @@ TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   EXPECT_TRUE(r.status == 1 || (r.status == 3 && r.err.find(shown(f, "xy1")) != std::string::npos))
       << "status " << r.status << ": " << r.err;
   if (r.status == 1) {
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutWarnings(r.err), "");
     EXPECT_NE(f.file("Protokol.tra").find("(xy1) = 0\r\n"), std::string::npos);
   }
   EXPECT_EQ(fs::file_size(f / "xy1"), 1536ull << 20);

@@ -92,7 +92,7 @@ TEST(SettingsFileFault, SettingsFileOfAGigabyteAndAHalfOfNulBytes) {
   writeFile(settings / "promerix.ini", "[General]\r\npath=" + work.path().string() + "\r\n");
   const BinaryRun ok = runWithSettings(settings, limits);
   EXPECT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(withoutWarnings(ok.err), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include "run_messages.h"
 #include <sstream>
 #include <vector>
 
@@ -98,7 +100,7 @@ TEST(CompleteRun, HelmertFixtureLineByLine) {
     auto o = w.run(RunSettings{}, threads);
     SCOPED_TRACE("threads " + std::to_string(threads));
     EXPECT_EQ(o.status, 0) << o.messages;  // a repeat alone leaves the error panel hidden
-    EXPECT_EQ(o.messages, "");
+    EXPECT_EQ(testsupport::withoutWarnings(o.messages), "");
     EXPECT_EQ(o.monitor, readFile(kFixture / "monitor.txt"));
 
     std::string protocol = readFile(kFixture / "Protokol.tra");

@@ -3,6 +3,8 @@
 // ran), on stderr only the messages that tell of something wrong.
 #include <gtest/gtest.h>
 
+#include "run_messages.h"
+
 #include "run_fixture.h"
 
 namespace tp {
@@ -38,7 +40,7 @@ TEST(ExitStatus, FollowsTheErrorPanelNotTheErrLog) {
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(w.file("err.tra").empty(), c.errLogEmpty);
     // "Koniec" is printed at most once, as the monitor's last line.
-    EXPECT_EQ(o.messages, "");
+    EXPECT_EQ(testsupport::withoutWarnings(o.messages), "");
     const std::string last = c.analysed ? " Koniec\n" : " \n";
     ASSERT_GE(o.monitor.size(), last.size());
     EXPECT_EQ(o.monitor.substr(o.monitor.size() - last.size()), last) << o.monitor;

@@ -4,6 +4,8 @@
 // a clean success with '*' fields.
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include "run_messages.h"
 #include <string>
 
 #include "run_fixture.h"
@@ -54,7 +56,7 @@ TEST(OutOfRangeResult, IsAnErrorOfTheRunNamingThePoint) {
     const auto s = serial.run(general, 1);
     const auto p = parallel.run(general, 4);
     EXPECT_EQ(s.status, 1) << s.messages;  // the error panel
-    EXPECT_EQ(s.messages, "");
+    EXPECT_EQ(testsupport::withoutWarnings(s.messages), "");
     EXPECT_EQ(serial.file("err.tra"), kLine + "\r\n");
     const std::string protocol = serial.file("Protokol.tra");
     const std::size_t listing = protocol.find("\r\n            1009 ");

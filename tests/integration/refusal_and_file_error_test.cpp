@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "run_messages.h"
+
 #include "run_fixture.h"
 
 namespace tp {
@@ -94,7 +96,7 @@ TEST(RunOutputs, LinkToAFullDeviceIsReplacedNotWritten) {
     auto o = w.run();
     SCOPED_TRACE(target);
     EXPECT_EQ(o.status, 0) << o.messages;
-    EXPECT_EQ(o.messages, "");
+    EXPECT_EQ(testsupport::withoutWarnings(o.messages), "");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.path() / target)));
     EXPECT_EQ(w.file("xy.tra"), plain.file("xy.tra"));
     EXPECT_EQ(w.file("err.tra"), plain.file("err.tra"));
