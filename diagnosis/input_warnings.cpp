@@ -29,7 +29,8 @@ std::string shownName(std::string_view bytes) {
 
 std::string names(const std::vector<std::string>& bytes, long long total) {
   std::string s;
-  for (std::size_t k = 0; k < bytes.size(); ++k) s += (k ? ", " : "") + shownName(bytes[k]);
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    s += (k ? ", " : "") + shownName(bytes[k]) + (bytes[k].size() >= ListScan::kShownLength ? "…" : "");
   if (total > static_cast<long long>(bytes.size())) s += ", …";
   return s;
 }

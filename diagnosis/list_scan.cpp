@@ -18,7 +18,8 @@ void ListScanner::pointLine(const LineFields& line, bool validX, bool validY) {
   ++scan_.pointLines;
   const std::string_view name = line.field(1);
   if (name.size() > 16) {
-    if (scan_.firstLongNames.size() < ListScan::kKeptNames) scan_.firstLongNames.emplace_back(name);
+    if (scan_.firstLongNames.size() < ListScan::kKeptNames)
+      scan_.firstLongNames.emplace_back(name.substr(0, ListScan::kShownLength));
     ++scan_.longNames;
   }
   if (!validX || !validY) {

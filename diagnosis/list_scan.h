@@ -20,11 +20,12 @@ struct ListScan {
   // plain integer and y an integer of at most four digits.
   std::int64_t decimalCommaLines = 0;
   std::int64_t longNames = 0;
-  std::vector<std::string> firstLongNames;     // whole first fields (bytes as read)
+  std::vector<std::string> firstLongNames;     // first fields as read, at most kShownLength bytes
   std::int64_t invalidPoints = 0;
   std::vector<std::string> firstInvalidNames;  // names as stored (cut to 16)
 
   static constexpr std::size_t kKeptNames = 5;
+  static constexpr std::size_t kShownLength = 40;
 };
 
 class ListScanner final : public PointLineObserver {

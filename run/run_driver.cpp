@@ -183,8 +183,7 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      DiagnosisStage diagnosis(options.diagnosisPaths ? *options.diagnosisPaths : diagnosisPaths(files.folder),
-                               options.diagnosis);
+      DiagnosisStage diagnosis(diagnosisPaths(files.folder), options.diagnosis);
       runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options,
                 diagnosis);
 

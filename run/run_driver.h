@@ -1,8 +1,6 @@
 // One complete transformation run, the work of the "WYKONAJ" button.
 #pragma once
 
-#include <optional>
-
 #include "apply/saved_fit.h"
 #include "diagnosis/diagnosis_stage.h"
 #include "run/frontend.h"
@@ -38,10 +36,7 @@ struct RunOptions {
   // of a run whose fit succeeded; left untouched by a run that stops
   // before (a defect, a file error).
   SavedFit* fitRecord = nullptr;
-  DiagnosisOptions diagnosis;  // exclusions, snooping and level of the point tests
-  // Where `wykluczone` and Analiza.tra are, when not in the working folder
-  // (harnesses that keep the files in memory).
-  std::optional<DiagnosisPaths> diagnosisPaths;
+  DiagnosisOptions diagnosis{};  // exclusions, snooping and level of the point tests
 };
 
 // Runs one transformation with the settings, the working file set (its

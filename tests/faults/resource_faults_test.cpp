@@ -221,7 +221,7 @@ TEST(ResourceLimits, HugePointNumberCostsABoundedLine) {
   l.addressSpace = limit + (20ull << 20);
   const BinaryRun r = runBinary({"--run", "--folder", f.path().string(), "--threads", "1"}, l);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutWarnings(r.err), "");
   const std::string line = " *** B\xB3\xB9" "d wsp\xF3\xB3rz\xEA" "dnej punktu " + std::string(64, 'N') +
                            "... (d\xB3ugo\x9C\xE6 52428800 znak\xF3w)\r\n";
   EXPECT_EQ(f.file("err.tra"), line + line);
