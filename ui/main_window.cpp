@@ -156,7 +156,7 @@ void TForm2::Button3Click() {
     analysis_->setSettings(files_, s);
   } else {
     analysis_ = new AnalysisWindow(files_, s);
-    connect(analysis_, &AnalysisWindow::runRequested, this, &TForm2::BitBtn1Click);
+    connect(analysis_, &AnalysisWindow::runRequested, this, guarded(this, &TForm2::BitBtn1Click));
   }
   analysis_->show();
   analysis_->raise();

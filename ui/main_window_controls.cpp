@@ -172,7 +172,7 @@ void TForm2::createControls() {
   Button3->setCursor(Qt::ArrowCursor);
   Button3->setToolTip(QString::fromUtf8("Analiza punktów dostosowania: testy, wyłączanie punktów, rysunek odchyłek"));
   Button3->setGeometry(216, 464, 121, 41);
-  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+  connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
 
   StaticText8 = label(this, "StaticText8",
                       QString::fromUtf8("  Transformacja płaska współrzędnych na podstawie punktów dostosowania  "),
