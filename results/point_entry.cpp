@@ -61,13 +61,16 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
 
 bool nearRoundingBoundary(long double v, int d, long double margin) {
   if (!std::isfinite(v)) return true;
+  const long double av = std::fabs(v);
+  // Zero too: a negative value that prints as zeros keeps its minus sign.
+  if (av <= margin) return true;
   static const long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
   const long double s = d >= 0 && d <= 6 ? kScale[d] : std::pow(10.0L, d);
-  const long double a = std::fabs(v) * s;
-  // a - floor(a) is exact; a itself carries one rounding of a * 2^-64.
-  const long double distance = std::fabs((a - std::floor(a)) - 0.5L) / s;
-  // Zero too: a negative value that prints as zeros keeps its minus sign.
-  return distance <= margin + std::fabs(v) * 0x1p-60L || std::fabs(v) <= margin;
+  const long double a = av * s;
+  if (!(a < 0x1p62L)) return true;  // no integer part to split off: let the entry decide
+  // a carries one rounding (a * 2^-64); a - trunc(a) is then exact.
+  const long double fraction = a - static_cast<long double>(static_cast<std::int64_t>(a));
+  return std::fabs(fraction - 0.5L) <= (margin + av * 0x1p-60L) * s;
 }
 
 // The batch gives X and Y bit for bit as the entry (the same long double
