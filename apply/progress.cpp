@@ -15,8 +15,8 @@ std::string groupedNumber(std::uint64_t v) {
   return out;
 }
 
-TerminalProgress::TerminalProgress(const char* unit, bool quiet)
-    : unit_(unit), active_(!quiet && ::isatty(2) == 1), start_(std::chrono::steady_clock::now()), last_(start_) {}
+TerminalProgress::TerminalProgress(bool quiet)
+    : active_(!quiet && ::isatty(2) == 1), start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 TerminalProgress::~TerminalProgress() { finish(); }
 

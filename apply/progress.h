@@ -13,6 +13,9 @@ namespace tp {
 class Progress {
  public:
   virtual ~Progress() = default;
+  // The application starts; unit names what update's items count
+  // ("pkt" for a list, "wierzch." for the vertices of a dataset).
+  virtual void begin(const char* /*unit*/) {}
   // done of total units (bytes of a list, features of a layer), items the
   // points or vertices so far; called from one thread at a time.
   virtual void update(std::uint64_t done, std::uint64_t total, std::uint64_t items) = 0;
@@ -23,14 +26,15 @@ class Progress {
 // The terminal line.  Silent when stderr is not a terminal or quiet is set.
 class TerminalProgress : public Progress {
  public:
-  TerminalProgress(const char* unit, bool quiet);
+  explicit TerminalProgress(bool quiet);
   ~TerminalProgress() override;
+  void begin(const char* unit) override { unit_ = unit; }
   void update(std::uint64_t done, std::uint64_t total, std::uint64_t items) override;
   // Clears the line (before the summary).
   void finish();
 
  private:
-  const char* unit_;
+  const char* unit_ = "";
   bool active_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_, last_;

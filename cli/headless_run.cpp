@@ -11,6 +11,7 @@
 #include "apply/replacing_file.h"
 #include "apply/saved_fit_json.h"
 #include "cli/terminal_text.h"
+#include "transformacja_version.h"
 
 namespace tp {
 
@@ -76,7 +77,7 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
     return status;
   }
   try {
-    record.program = std::string("transformacja ") + TP_PROGRAM_VERSION;
+    record.program = std::string("transformacja ") + TP_VERSION;
     record.created = utcNow();
     record.xy1Sha256 = fileSha256(*fileSystemPath(files.path[kXy1]));
     record.xy2Sha256 = fileSha256(*fileSystemPath(files.path[kXy2]));

@@ -9,6 +9,8 @@
 
 #include "apply/file_digest.h"
 #include "apply/saved_fit_json.h"
+#include "cli/apply_command.h"
+#include "cli/command_line.h"
 #include "cli/headless_run.h"
 #include "temp_folder.h"
 
@@ -67,6 +69,46 @@ TEST(SaveCommand, RefusesAWorkingFileAndAnUnknownSystemBeforeTheRun) {
   EXPECT_EQ(run(f, {f.file("t.json"), "", "EPSG:nonsense"}, err), 2);
   EXPECT_NE(err.find("--t_srs"), std::string::npos) << err;
   EXPECT_EQ(f.names(), (std::vector<std::string>{"xy1", "xy2"}));
+}
+
+}  // namespace
+}  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(ApplyCommand, ExitStatusesAndMessages) {
+  TempFolder f("apply-command");
+  copyExample("powiat", f);
+  std::string err;
+  ASSERT_EQ(run(f, {f.file("t.json"), "", ""}, err), 0) << err;
+  f.write("good.txt", "A 1000 2000\n");
+  f.write("mixed.txt", "A 1000 2000\nB x 2000\n");
+  f.write("broken.json", "{\"format\": ");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // a piece of stderr ("" for none)
+  } cases[] = {
+      {{"--apply", f.file("t.json"), "--in", f.file("good.txt"), "--out", f.file("o1.txt")}, 0, ""},
+      {{"--apply", f.file("t.json"), "--in", f.file("mixed.txt"), "--out", f.file("o2.txt"), "--quiet"}, 1,
+       "wiersz 2: błąd współrzędnej punktu B"},
+      {{"--apply", f.file("broken.json"), "--in", f.file("good.txt"), "--out", f.file("o3.txt")}, 2, "JSON"},
+      {{"--apply", f.file("brak.json"), "--in", f.file("good.txt"), "--out", f.file("o4.txt")}, 3, "brak.json"},
+      {{"--apply", f.file("t.json"), "--in", f.file("brak.txt"), "--out", f.file("o5.txt")}, 3, "brak.txt"},
+      {{"--apply", f.file("t.json"), "--in", f.file("good.txt"), "--out", f.file("t.json")}, 2, "nie nadpisuję"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    ASSERT_EQ(cl.action, CommandLine::Action::Apply) << cl.error;
+    std::ostringstream out, messages;
+    EXPECT_EQ(runApply(cl, out, messages), c.status) << messages.str();
+    EXPECT_NE(messages.str().find(c.message), std::string::npos) << messages.str();
+  }
+  EXPECT_TRUE(std::filesystem::exists(f / "o1.txt"));
+  EXPECT_TRUE(std::filesystem::exists(f / "o2.txt"));
+  for (const char* none : {"o3.txt", "o4.txt", "o5.txt"}) EXPECT_FALSE(std::filesystem::exists(f / none)) << none;
+  EXPECT_EQ(loadSavedFit(f.file("t.json")).degree, 2);
 }
 
 }  // namespace

@@ -72,3 +72,41 @@ TEST(CommandLine, ExclusionSnoopingAndLevel) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(CommandLine, ParsesSaveAndApply) {
+  CommandLine s = parseCommandLine({"--run", "--save", "t.json", "--s_srs", "EPSG:2176", "--t_srs", "EPSG:2177"});
+  ASSERT_EQ(s.action, CommandLine::Action::Run) << s.error;
+  EXPECT_EQ(*s.saveFile, "t.json");
+  EXPECT_EQ(s.sourceCrs, "EPSG:2176");
+  EXPECT_EQ(s.targetCrs, "EPSG:2177");
+  CommandLine a = parseCommandLine({"--apply", "t.json", "--in", "a.dxf", "--out", "b.gpkg", "-f", "GPKG",
+                                    "--no-hausbrandt", "--decimals", "7", "--threads", "3", "--quiet"});
+  ASSERT_EQ(a.action, CommandLine::Action::Apply) << a.error;
+  EXPECT_EQ(a.applyFile, "t.json");
+  EXPECT_EQ(a.inPath, "a.dxf");
+  EXPECT_EQ(a.outPath, "b.gpkg");
+  EXPECT_EQ(a.driver, "GPKG");
+  EXPECT_TRUE(a.noHausbrandt && a.quiet);
+  EXPECT_EQ(*a.applyDecimals, 7);
+  EXPECT_EQ(a.threads, 3);
+  EXPECT_FALSE(parseCommandLine({"--apply", "t.json", "--in", "a"}).error.empty());
+  const std::vector<std::vector<std::string>> bad = {
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--model", "2"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--save", "x"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--run"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--decimals", "10"},
+      {"--run", "--decimals", "7"},
+      {"--run", "--t_srs", "EPSG:2177"},
+      {"--save", "t.json"},
+      {"--in", "a", "--out", "b"},
+      {"--run", "--quiet"},
+  };
+  for (const auto& args : bad)
+    EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);
+}
+
+}  // namespace
+}  // namespace tp
