@@ -1,17 +1,11 @@
 #include "cli/headless_run.h"
 
-#include <ctime>
-#include <filesystem>
 #include <new>
 #include <ostream>
 
 #include "apply/apply_error.h"
-#include "apply/crs.h"
-#include "apply/file_digest.h"
-#include "apply/replacing_file.h"
-#include "apply/saved_fit_json.h"
 #include "cli/terminal_text.h"
-#include "transformacja_version.h"
+#include "run/saved_run.h"
 
 namespace tp {
 
@@ -39,35 +33,6 @@ int exitStatus(RunOutcome outcome, bool errorPanelVisible) {
 
 namespace {
 
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
-// The checks a save needs before the run: the systems are known to GDAL
-// and the file is none of the working files.
-void checkSaveRequest(const SaveRequest& save, const WorkFileSet& files) {
-  checkCrs(save.sourceCrs, "--s_srs");
-  checkCrs(save.targetCrs, "--t_srs");
-  FileIdentity target;
-  const bool exists = identityOf(save.path, target);
-  std::error_code ec;
-  const std::filesystem::path wanted = std::filesystem::weakly_canonical(save.path, ec);
-  for (const std::string& shown : files.path) {
-    const std::optional<std::string> p = fileSystemPath(shown);
-    if (!p) continue;
-    FileIdentity id;
-    std::error_code ec2;
-    const bool same = (exists && identityOf(*p, id) && id == target) ||
-                      (!ec && std::filesystem::weakly_canonical(*p, ec2) == wanted && !ec2);
-    if (same) throw ApplyError("plik --save " + save.path + " jest plikiem roboczym " + shown + "; nie nadpisuję go", 2);
-  }
-}
-
 // Saves the recorded fit after the run: the texts the run does not know,
 // then the file (atomically).  Returns the exit status.
 int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files, int status, std::ostream& err) {
@@ -77,13 +42,7 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
     return status;
   }
   try {
-    record.program = std::string("transformacja ") + TP_VERSION;
-    record.created = utcNow();
-    record.xy1Sha256 = fileSha256(*fileSystemPath(files.path[kXy1]));
-    record.xy2Sha256 = fileSha256(*fileSystemPath(files.path[kXy2]));
-    record.sourceCrs = save.sourceCrs;
-    record.targetCrs = save.targetCrs;
-    writeSavedFit(record, save.path);
+    saveRunTransformation(record, files, save.path, save.sourceCrs, save.targetCrs);
   } catch (const ApplyError& e) {
     err << "transformacja: nie zapisano transformacji: " << escapeControls(e.what()) << '\n';
     return 3;
@@ -102,7 +61,7 @@ int runHeadless(const std::string& folder, RunSettings settings, int threads, st
     refreshExistsFlags(files);
     if (!save.path.empty()) {
       try {
-        checkSaveRequest(save, files);
+        checkRunTransformationSave(files, save.path, save.sourceCrs, save.targetCrs);
       } catch (const ApplyError& e) {
         err << "transformacja: " << escapeControls(e.what()) << '\n';
         return e.exitStatus();

@@ -1,0 +1,23 @@
+// Saving the transformation a run fitted: the record the run filled
+// (RunOptions::fitRecord) completed with the program's version, the date,
+// the digests of xy1 and xy2 and the reference systems, written atomically.
+#pragma once
+
+#include <string>
+
+#include "apply/saved_fit.h"
+#include "run/work_files.h"
+
+namespace tp {
+
+// Throws ApplyError (2 for a path that is one of the working files or a
+// system GDAL does not know, 3 for a file error).
+void saveRunTransformation(SavedFit record, const WorkFileSet& files, const std::string& path,
+                           const std::string& sourceCrs, const std::string& targetCrs);
+
+// The checks of a save that can be made before the run: the systems and
+// the path (not a working file).  Throws ApplyError (2).
+void checkRunTransformationSave(const WorkFileSet& files, const std::string& path, const std::string& sourceCrs,
+                                const std::string& targetCrs);
+
+}  // namespace tp
