@@ -1,0 +1,136 @@
+// The window actions around saved transformations on the offscreen
+// platform: a list applied on the worker thread while the window's event
+// loop keeps running, a cancel from the progress dialog that leaves no
+// output, and the save action enabled only by a run without errors.
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "apply/saved_fit_json.h"
+#include "ui/apply_actions.h"
+#include "ui/apply_job_runner.h"
+
+using namespace tp;
+
+namespace {
+
+// X = x + 1000, Y = y + 2000 with zero residuals.
+SavedFit shift() {
+  SavedFit f;
+  f.model = 1;
+  f.degree = 1;
+  f.decimals = 3;
+  f.unknowns = 4;
+  f.scale = 1;
+  f.Xo = 1000;
+  f.Yo = 2000;
+  f.coefficients = {0, 0, 1, 0};
+  f.cofactors = {1, 1, 1, 1};
+  f.meanErrors = {0, 0, 0, 0};
+  f.points = {{"A", 0, 0, 1000, 2000, 0, 0}, {"B", 10, 0, 1010, 2000, 0, 0}};
+  f.program = "transformacja test";
+  f.created = "2026-12-24T00:00:00Z";
+  f.xy1Sha256 = std::string(64, '0');
+  f.xy2Sha256 = std::string(64, '1');
+  return f;
+}
+
+ApplyRequest request(const std::string& json, const std::string& in, const std::string& out) {
+  ApplyRequest r;
+  r.transformation = json;
+  r.in = in;
+  r.out = out;
+  return r;
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+}  // namespace
+
+class ApplyActionsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    writeSavedFit(shift(), path("t.json"));
+    files_ = buildWorkFileSet(dir_.path().toStdString());
+  }
+
+  void appliesAListWhileTheWindowRuns() {
+    write(QString::fromStdString(path("in.txt")), "A 1 2 h\nB x 3\n");
+    QWidget window;
+    ApplyActions actions(&window, [this]() -> const WorkFileSet& { return files_; });
+    std::optional<ApplyOutcome> outcome;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    actions.startApply(request(path("t.json"), path("in.txt"), path("out.txt")), [&](const ApplyOutcome& o) { outcome = o; });
+    QVERIFY(!actions.transformFile()->isEnabled());  // one application at a time
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+    QVERIFY(ticks > 0);
+    QCOMPARE(outcome->status, 1);  // the line of B is invalid
+    QVERIFY(QString::fromStdString(outcome->summary).contains("punkty 1"));
+    QFile out(QString::fromStdString(path("out.txt")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), QByteArray("A 1001.000 2002.000 h\nB x 3\n"));
+    QVERIFY(actions.transformFile()->isEnabled());
+  }
+
+  void cancelLeavesNoOutput() {
+    QByteArray list;
+    for (int i = 0; i < 3000000; ++i) list += "P" + QByteArray::number(i) + " 1.5 2.5\n";
+    write(QString::fromStdString(path("big.txt")), list);
+    QWidget window;
+    std::optional<ApplyOutcome> outcome;
+    ApplyJobRunner* runner = ApplyJobRunner::start(&window, request(path("t.json"), path("big.txt"), path("big.out")),
+                                                   [&](const ApplyOutcome& o) { outcome = o; });
+    // The user's way: the dialog's button.
+    QPushButton* cancel = runner->dialog()->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Przerwij"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+    QVERIFY(outcome->cancelled);
+    QCOMPARE(outcome->status, 1);
+    // Neither the output nor its temporary file.
+    const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY(left.contains("big.txt"));
+    for (const QString& name : left) QVERIFY2(!name.contains("big.out"), qPrintable(name));
+  }
+
+  void saveFollowsTheLastRun() {
+    write(QString::fromStdString(path("xy1")), "A 1 2\n");
+    write(QString::fromStdString(path("xy2")), "A 3 4\n");
+    QWidget window;
+    ApplyActions actions(&window, [this]() -> const WorkFileSet& { return files_; });
+    QVERIFY(!actions.saveTransformation()->isEnabled());
+    actions.runEnded(shift());
+    QVERIFY(actions.saveTransformation()->isEnabled());
+    QCOMPARE(actions.saveTo(path("saved.json")), std::string());
+    QCOMPARE(loadSavedFit(path("saved.json")).points.size(), std::size_t(2));
+    QVERIFY(!actions.saveTo(path("xy1")).empty());  // never over a working file
+    actions.runEnded(std::nullopt);
+    QVERIFY(!actions.saveTransformation()->isEnabled());
+  }
+
+ private:
+  std::string path(const char* name) const { return (dir_.path() + "/" + name).toStdString(); }
+  QTemporaryDir dir_;
+  WorkFileSet files_;
+};
+
+QTEST_MAIN(ApplyActionsTest)
+#include "apply_actions_qtest.moc"

@@ -1,0 +1,109 @@
+#include "ui/apply_actions.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "apply/apply_error.h"
+#include "run/saved_run.h"
+#include "text/text_files.h"
+#include "ui/apply_job_runner.h"
+
+namespace tp {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The folder of the working files (the folder text as the window shows it,
+// backslashes as "/").
+QString folderOf(const WorkFileSet& files) {
+  const std::optional<std::string> p = fileSystemPath(files.folder + "\\x");
+  if (!p) return QString();
+  return q(p->substr(0, p->size() - 2));
+}
+
+}  // namespace
+
+ApplyActions::ApplyActions(QWidget* window, std::function<const WorkFileSet&()> files)
+    : QObject(window), window_(window), files_(std::move(files)) {
+  transformFile_ = new QAction(QStringLiteral("Transformuj plik..."), this);
+  transformFile_->setToolTip(QStringLiteral("Zapisana transformacja zastosowana do wykazu albo mapy wektorowej"));
+  transformFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  connect(transformFile_, &QAction::triggered, this, &ApplyActions::chooseAndApply);
+  saveTransformation_ = new QAction(QStringLiteral("Zapisz transformację..."), this);
+  saveTransformation_->setToolTip(QStringLiteral("Transformacja ostatniego obliczenia do pliku JSON"));
+  saveTransformation_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  saveTransformation_->setEnabled(false);
+  connect(saveTransformation_, &QAction::triggered, this, &ApplyActions::chooseAndSave);
+}
+
+void ApplyActions::runEnded(std::optional<SavedFit> record) {
+  record_ = std::move(record);
+  saveTransformation_->setEnabled(record_.has_value());
+}
+
+void ApplyActions::chooseAndApply() {
+  if (busy_) return;
+  const QString folder = folderOf(files_());
+  const QString json = QFileDialog::getOpenFileName(window_, QStringLiteral("Zapisana transformacja"),
+                                                    folder + "/transformacja.json",
+                                                    QStringLiteral("Transformacja (*.json);;Wszystkie pliki (*)"));
+  if (json.isEmpty()) return;
+  const QString in = QFileDialog::getOpenFileName(
+      window_, QStringLiteral("Plik do przeliczenia (wykaz albo zbiór wektorowy)"), folder,
+      QStringLiteral("Wszystkie pliki (*);;Mapy wektorowe (*.dxf *.shp *.gpkg *.geojson *.gml *.fgb *.csv)"));
+  if (in.isEmpty()) return;
+  const QString out = QFileDialog::getSaveFileName(window_, QStringLiteral("Plik wynikowy"), folder);
+  if (out.isEmpty()) return;
+  ApplyRequest r;
+  r.transformation = json.toStdString();
+  r.in = in.toStdString();
+  r.out = out.toStdString();
+  startApply(r, [this](const ApplyOutcome& o) { showOutcome(o); });
+}
+
+void ApplyActions::showOutcome(const ApplyOutcome& o) {
+  QString text = o.cancelled ? QStringLiteral("Przerwano; nie zapisano pliku wynikowego.") : q(o.summary);
+  for (std::size_t i = 0; i < o.problems.size() && i < 20; ++i) text += (text.isEmpty() ? "" : "\n") + q(o.problems[i]);
+  if (o.problems.size() > 20) text += QStringLiteral("\n...");
+  QMessageBox box(o.status == 0 ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Transformacja pliku"),
+                  text, QMessageBox::Ok, window_);
+  box.exec();
+}
+
+void ApplyActions::startApply(const ApplyRequest& request, std::function<void(const ApplyOutcome&)> done) {
+  busy_ = true;
+  transformFile_->setEnabled(false);
+  ApplyJobRunner::start(window_, request, [this, done](const ApplyOutcome& o) {
+    busy_ = false;
+    transformFile_->setEnabled(true);
+    if (done) done(o);
+  });
+}
+
+void ApplyActions::chooseAndSave() {
+  if (!record_) return;
+  const QString path = QFileDialog::getSaveFileName(window_, QStringLiteral("Zapisz transformację"),
+                                                    folderOf(files_()) + "/transformacja.json",
+                                                    QStringLiteral("Transformacja (*.json)"));
+  if (path.isEmpty()) return;
+  const std::string error = saveTo(path.toStdString());
+  if (error.empty())
+    QMessageBox::information(window_, QStringLiteral("Zapis transformacji"), QStringLiteral("Zapisano ") + path);
+  else
+    QMessageBox::warning(window_, QStringLiteral("Zapis transformacji"), q(error));
+}
+
+std::string ApplyActions::saveTo(const std::string& path) {
+  if (!record_) return "brak transformacji do zapisania";
+  try {
+    saveRunTransformation(*record_, files_(), path, "", "");
+    return "";
+  } catch (const ApplyError& e) {
+    return e.what();
+  }
+}
+
+}  // namespace tp

@@ -1,0 +1,73 @@
+#include "ui/apply_job_runner.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tp {
+
+// What the worker and the window share: the figures of the progress (set
+// by the worker, read by the window's timer) and the cancel request.
+struct ApplyJobRunner::Shared : Progress {
+  std::atomic<std::uint64_t> done{0}, total{0}, items{0};
+  std::atomic<bool> cancel{false};
+  std::atomic<const char*> unit{""};
+  void begin(const char* u) override { unit = u; }
+  void update(std::uint64_t d, std::uint64_t t, std::uint64_t i) override {
+    done = d;
+    total = t;
+    items = i;
+  }
+  bool cancelled() const override { return cancel.load(); }
+};
+
+ApplyJobRunner::ApplyJobRunner(QWidget* parent, std::function<void(const ApplyOutcome&)> done)
+    : QObject(parent), shared_(std::make_shared<Shared>()), done_(std::move(done)) {}
+
+ApplyJobRunner* ApplyJobRunner::start(QWidget* parent, const ApplyRequest& request,
+                                      std::function<void(const ApplyOutcome&)> done) {
+  auto* runner = new ApplyJobRunner(parent, std::move(done));
+  runner->dialog_ = new QProgressDialog(QStringLiteral("Przeliczanie %1 ...").arg(QString::fromStdString(request.in)),
+                                        QStringLiteral("Przerwij"), 0, 1000, parent);
+  runner->dialog_->setWindowTitle(QStringLiteral("Transformacja pliku"));
+  runner->dialog_->setWindowModality(Qt::WindowModal);
+  runner->dialog_->setMinimumDuration(0);
+  runner->dialog_->setAutoClose(false);
+  runner->dialog_->setAutoReset(false);
+  runner->dialog_->setValue(0);
+  std::shared_ptr<Shared> shared = runner->shared_;
+  connect(runner->dialog_, &QProgressDialog::canceled, runner, [shared] { shared->cancel = true; });
+
+  const auto started = std::chrono::steady_clock::now();
+  runner->timer_ = new QTimer(runner);
+  connect(runner->timer_, &QTimer::timeout, runner, [runner, shared, started] {
+    const std::uint64_t total = shared->total, done = shared->done, items = shared->items;
+    if (total > 0) runner->dialog_->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / total));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double rate = seconds > 0 ? static_cast<double>(items) / seconds : 0;
+    runner->dialog_->setLabelText(QStringLiteral("%1 %2, %3 %2/s")
+                                      .arg(QString::fromStdString(groupedNumber(items)))
+                                      .arg(QString::fromUtf8(shared->unit.load()))
+                                      .arg(QString::fromStdString(groupedNumber(static_cast<std::uint64_t>(rate)))));
+  });
+  runner->timer_->start(100);
+
+  auto* watcher = new QFutureWatcher<ApplyOutcome>(runner);
+  connect(watcher, &QFutureWatcher<ApplyOutcome>::finished, runner, [runner, watcher] {
+    runner->timer_->stop();
+    runner->dialog_->close();
+    const ApplyOutcome outcome = watcher->result();
+    if (runner->done_) runner->done_(outcome);
+    runner->dialog_->deleteLater();
+    runner->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([request, shared] { return runApplyJob(request, *shared); }));
+  return runner;
+}
+
+}  // namespace tp
