@@ -18,6 +18,7 @@
 
 #include "ui/activation.h"
 #include "ui/analysis_window.h"
+#include "ui/apply_actions.h"
 #include "run/settings_file.h"
 #include "ui/window_frontend.h"
 #include "run/run_driver.h"
@@ -31,6 +32,12 @@ namespace tp {
 TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
     : QWidget(parent), folderOverride_(std::move(folderOverride)) {
   createControls();
+  // The saved transformations: in the window's context menu and on their
+  // keys, so that the window looks as it always has.
+  applyActions_ = new ApplyActions(this, [this]() -> const WorkFileSet& { return files_; });
+  addAction(applyActions_->transformFile());
+  addAction(applyActions_->saveTransformation());
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   FormCreate();
   // Every later activation runs the initialisation again.
   auto* watcher = new ActivationWatcher(this);
@@ -139,7 +146,16 @@ void TForm2::BitBtn1Click() {
       while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     }
   } wait;
-  if (runTransformation(settings_, files_, frontend, programWorkspace()) == RunOutcome::Completed) ranOnce_ = true;
+  // The fit is kept for "Zapisz transformację" when the run ends without
+  // errors.
+  SavedFit record;
+  record.unknowns = -1;
+  RunOptions options;
+  options.fitRecord = &record;
+  const RunOutcome outcome = runTransformation(settings_, files_, frontend, programWorkspace(), options);
+  if (outcome == RunOutcome::Completed) ranOnce_ = true;
+  const bool clean = outcome == RunOutcome::Completed && !Panel[6]->isVisibleTo(this) && record.unknowns >= 0;
+  applyActions_->runEnded(clean ? std::optional<SavedFit>(std::move(record)) : std::nullopt);
   if (analysis_) analysis_->reload();
 }
 

@@ -23,6 +23,7 @@ class QStatusBar;
 namespace tp {
 
 class AnalysisWindow;
+class ApplyActions;
 class ClickableLabel;
 class MainWindowFrontend;
 
@@ -35,6 +36,8 @@ class TForm2 : public QWidget {
 
   const RunSettings& runSettings() const { return settings_; }
   const WorkFileSet& workFiles() const { return files_; }
+  // "Transformuj plik..." and "Zapisz transformację..." (context menu).
+  ApplyActions* applyActions() const { return applyActions_; }
   const std::string& workingFolder() const { return files_.folder; }
 
   // How much darker than the button face an absent file's panel is (%).
@@ -98,6 +101,7 @@ class TForm2 : public QWidget {
   std::optional<std::string> folderOverride_;
   QPointer<AnalysisWindow> analysis_;
   bool ranOnce_ = false;  // a run of this window ended with "Koniec"
+  ApplyActions* applyActions_ = nullptr;
   RunSettings settings_;
   WorkFileSet files_;
 

@@ -16,6 +16,8 @@
 #include "apply/saved_fit_json.h"
 #include "ui/apply_actions.h"
 #include "ui/apply_job_runner.h"
+#include "ui/main_window.h"
+#include "modal_answerer.h"
 
 using namespace tp;
 
@@ -124,6 +126,43 @@ class ApplyActionsTest : public QObject {
     QVERIFY(!actions.saveTo(path("xy1")).empty());  // never over a working file
     actions.runEnded(std::nullopt);
     QVERIFY(!actions.saveTransformation()->isEnabled());
+  }
+
+  // The window: both actions in its context menu; a run from WYKONAJ
+  // without errors enables the save, one with an invalid coordinate
+  // disables it again.
+  void windowRunEnablesTheSave() {
+    QTemporaryDir work;
+    const QString folder = work.path();
+    QByteArray xy1, xy2;
+    for (int i = 0; i < 6; ++i) {
+      const QByteArray n = QByteArray::number(i + 1);
+      xy1 += "P" + n + " " + QByteArray::number(100 * i) + " " + QByteArray::number(37 * i * i % 500) + "\n";
+      xy2 += "P" + n + " " + QByteArray::number(5000 + 100 * i + (i % 2) * 0.01) + " " +
+             QByteArray::number(7000 + 37 * i * i % 500) + "\n";
+    }
+    write(folder + "/xy1", xy1);
+    write(folder + "/xy2", xy2);
+    TForm2 w(folder.toStdString());
+    QCOMPARE(w.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QVERIFY(w.actions().contains(w.applyActions()->transformFile()));
+    QVERIFY(w.actions().contains(w.applyActions()->saveTransformation()));
+    QVERIFY(!w.applyActions()->saveTransformation()->isEnabled());
+    {
+      tp::test::ModalAnswerer answers;
+      w.BitBtn1Click();
+      QCOMPARE(answers.seen().size(), 1);
+      QCOMPARE(answers.seen()[0].text, QString("Koniec"));
+    }
+    QVERIFY(w.applyActions()->saveTransformation()->isEnabled());
+    QCOMPARE(w.applyActions()->saveTo((folder + "/t.json").toStdString()), std::string());
+    QCOMPARE(loadSavedFit((folder + "/t.json").toStdString()).points.size(), std::size_t(6));
+    write(folder + "/xy1", xy1 + "Z 12x 5\n");
+    {
+      tp::test::ModalAnswerer answers;
+      w.BitBtn1Click();
+    }
+    QVERIFY(!w.applyActions()->saveTransformation()->isEnabled());
   }
 
  private:
