@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_messages.h"
+#include "run/run_driver.h"
 
 #include "run_fixture.h"
 
@@ -118,6 +119,48 @@ TEST(RunFileError, DeviceInPlaceOfAListIsRefusedNotReadForever) {
   auto o = w.run();
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.messages.rfind("Nie można otworzyć pliku " + w.path().string() + "/xy1\n", 0), 0u) << o.messages;
+}
+
+// A front end that removes the working folder, with everything in it, when
+// the run reports the verified count of xy2 (the outputs are open then).
+class RemovingFrontend : public Frontend {
+ public:
+  explicit RemovingFrontend(fs::path folder) : folder_(std::move(folder)) {}
+  void setMonitorLine(int line, const std::string& text) override {
+    if (line == 5 && text != " ") fs::remove_all(folder_);
+  }
+  void setErrorPanelVisible(bool) override {}
+  void showMessage(MessageKind kind, const std::string&, const std::string& text) override {
+    messages += (kind == MessageKind::Error ? "error: " : "") + text + "\n";
+  }
+  std::int32_t selectedModel() override { return 1; }
+  void markResultPanelsWritten() override { marked = true; }
+  std::string messages;
+  bool marked = false;
+
+ private:
+  fs::path folder_;
+};
+
+TEST(RunFileError, FolderRemovedDuringTheRunIsNoSuccess) {
+  WorkFolder parent;
+  const fs::path folder = parent.path() / "obiekt";
+  fs::create_directory(folder);
+  testing_support::writeFile(folder / "xy1", "1 100 200\n2 300 200\n3 300 400\n");
+  testing_support::writeFile(folder / "xy2", "1 1100 2200\n2 1300 2200\n3 1300 2400\n");
+  WorkFileSet files = buildWorkFileSet(folder.string());
+  refreshExistsFlags(files);
+  RemovingFrontend frontend(folder);
+  RunSettings settings;
+  RunWorkspace workspace(16);
+  EXPECT_EQ(runTransformation(settings, files, frontend, workspace), RunOutcome::FileError);
+  EXPECT_EQ(frontend.messages.rfind("error: Błąd zapisu pliku " + folder.string(), 0), 0u) << frontend.messages;
+  EXPECT_NE(frontend.messages.find("Protokol.tra\n"), std::string::npos) << frontend.messages;
+  EXPECT_NE(frontend.messages.find("usunięto w trakcie przebiegu"), std::string::npos) << frontend.messages;
+  EXPECT_EQ(frontend.messages.find("Koniec"), std::string::npos);
+  EXPECT_FALSE(frontend.marked);
+  EXPECT_FALSE(fs::exists(folder));  // nothing created again
+  EXPECT_TRUE(parent.names().empty());
 }
 
 }  // namespace
