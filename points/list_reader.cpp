@@ -48,27 +48,23 @@ bool listIsUtf8(const InputFile& file, char* buffer) {
 }
 
 // The point number as an error line shows it: the whole field, or for a
-// field longer than the kept bytes its first kExcerptBytes followed by
-// "..." and the whole length.
-constexpr std::size_t kExcerptBytes = 64;
+// field longer than the kept bytes its first kExcerptCharacters (in a UTF-8
+// list at most 4 bytes each, so the kept bytes hold them) followed by
+// "..." and its length in bytes.
+constexpr std::size_t kExcerptCharacters = 64;
 
 void appendPointNumber(std::string& out, const LineFields& line, NameCoding coding) {
-  auto append = [&](std::string_view bytes) {
-    if (coding == NameCoding::Utf8) {
-      bool replaced;
-      out.append(utf8ToCp1250Prefix(bytes, std::string::npos, replaced));
-    } else {
-      out.append(bytes);
-    }
-  };
-  if (line.length(1) <= LineFields::kKeptBytes) {
-    append(line.field(1));
-    return;
+  const bool whole = line.length(1) <= LineFields::kKeptBytes;
+  const std::size_t characters = whole ? std::string::npos : kExcerptCharacters;
+  if (coding == NameCoding::Utf8) {
+    bool replaced;
+    out.append(utf8ToCp1250Prefix(line.field(1), characters, replaced));
+  } else {
+    out.append(line.field(1).substr(0, characters));
   }
-  static const Cp1250Text kLength("... (długość ");
-  static const Cp1250Text kBytes(" znaków)");
-  append(line.field(1).substr(0, kExcerptBytes));
-  out.append(kLength.bytes());
+  if (whole) return;
+  static const Cp1250Text kBytes(" bajtów)");
+  out.append("... (");
   appendInt(out, static_cast<long long>(line.length(1)));
   out.append(kBytes.bytes());
 }

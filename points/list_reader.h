@@ -40,9 +40,10 @@ struct ReadResult {
 };
 
 // An invalid coordinate is logged with the point number as it stands in the
-// list, unless that is longer than LineFields::kKeptBytes (256): then its
-// first 64 bytes, "..." and its length, " (długość N znaków)", stand for
-// it, so one huge token cannot fill the protocol and err.tra.
+// list, unless that is longer than LineFields::kKeptBytes (256 bytes):
+// then its first 64 characters, "..." and its length in the list,
+// " (N bajtów)", stand for it, so one huge token cannot fill the protocol
+// and err.tra.
 //
 // Reads the open list to its end (or to a Ctrl-Z) into the table from row
 // 1, closes the file and writes the count line to the protocol.  Invalid

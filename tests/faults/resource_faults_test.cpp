@@ -223,7 +223,7 @@ TEST(ResourceLimits, HugePointNumberCostsABoundedLine) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(withoutWarnings(r.err), "");
   const std::string line = " *** B\xB3\xB9" "d wsp\xF3\xB3rz\xEA" "dnej punktu " + std::string(64, 'N') +
-                           "... (d\xB3ugo\x9C\xE6 52428800 znak\xF3w)\r\n";
+                           "... (52428800 bajt\xF3w)\r\n";
   EXPECT_EQ(f.file("err.tra"), line + line);
   EXPECT_LT(f.file("Protokol.tra").size(), 16384u);
   EXPECT_TRUE(f.file("xy1") == huge);

@@ -137,11 +137,11 @@ ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
   for (char c : bytes)
     if (c != '\r') data += c;
 
-  auto logInvalid = [&](const std::string& token) {
-    // A point number over 256 bytes is shown by its first 64 and its length.
-    const std::string shown = token.size() <= 256 ? token
-                                                  : token.substr(0, 64) + "... (d\xB3ugo\x9C\xE6 " +
-                                                        std::to_string(token.size()) + " znak\xF3w)";
+  // A point number of over 256 bytes in the list is shown by its first 64
+  // characters and its length in bytes.
+  auto logInvalid = [&](const std::string& token, std::size_t bytesInList) {
+    const std::string shown =
+        bytesInList <= 256 ? token : token.substr(0, 64) + "... (" + std::to_string(bytesInList) + " bajt\xF3w)";
     const std::string line = kInvalid + shown + "\r\n";
     out.protocol += line;
     out.errLog += line;
@@ -175,9 +175,9 @@ ListOutcome readList(std::string_view bytes, std::int32_t capacity, bool xy2) {
       }
     }
     p.xValid = coordinate(f[1], p.x);
-    if (!p.xValid) p.x = -1.0L, logInvalid(p.token);
+    if (!p.xValid) p.x = -1.0L, logInvalid(p.token, f[0].size());
     p.yValid = coordinate(f[2], p.y);
-    if (!p.yValid) p.y = -1.0L, logInvalid(p.token);
+    if (!p.yValid) p.y = -1.0L, logInvalid(p.token, f[0].size());
     out.points.push_back(p);
   }
   if (out.overflow) {

@@ -261,7 +261,7 @@ TEST(ListReader, LargeFilesAndLongLines) {
   EXPECT_EQ(longLine.rows[0], (Row{std::string(16, 'n'), 1, -1}));
   EXPECT_EQ(longLine.rows[2], (Row{"R", 3, 4}));
   // The error line shows the beginning of the token and its length.
-  EXPECT_TRUE(longLine.errLog == crlfLines({kInvalid + std::string(64, 'n') + "... (d\xB3ugo\x9C\xE6 10485760 znak\xF3w)"}))
+  EXPECT_TRUE(longLine.errLog == crlfLines({kInvalid + std::string(64, 'n') + "... (10485760 bajt\xF3w)"}))
       << longLine.errLog.size() << " bytes of err.tra";
 }
 
@@ -278,7 +278,7 @@ TEST(ListReader, LongTokensCostABoundedExcerpt) {
   EXPECT_EQ(o.rows[1].name, n17.substr(0, 16));
   EXPECT_EQ(o.rows[3], (Row{n257.substr(0, 16), -1, -1}));
   EXPECT_EQ(o.rows[4], (Row{"E", 12.5L, 3}));
-  const std::string excerpt = std::string(64, 'd') + "... (d\xB3ugo\x9C\xE6 257 znak\xF3w)";
+  const std::string excerpt = std::string(64, 'd') + "... (257 bajt\xF3w)";
   EXPECT_EQ(o.errLog, crlfLines({kInvalid + n17, kInvalid + n256, kInvalid + excerpt, kInvalid + excerpt}));
 }
 
