@@ -35,7 +35,8 @@ ApplyJobRunner* ApplyJobRunner::start(QWidget* parent, const ApplyRequest& reque
   runner->dialog_ = new QProgressDialog(QStringLiteral("Przeliczanie %1 ...").arg(QString::fromStdString(request.in)),
                                         QStringLiteral("Przerwij"), 0, 1000, parent);
   runner->dialog_->setWindowTitle(QStringLiteral("Transformacja pliku"));
-  runner->dialog_->setWindowModality(Qt::WindowModal);
+  // Not modal: the window stays usable while the file is transformed.
+  runner->dialog_->setWindowModality(Qt::NonModal);
   runner->dialog_->setMinimumDuration(0);
   runner->dialog_->setAutoClose(false);
   runner->dialog_->setAutoReset(false);

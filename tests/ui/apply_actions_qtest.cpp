@@ -99,6 +99,7 @@ class ApplyActionsTest : public QObject {
     std::optional<ApplyOutcome> outcome;
     ApplyJobRunner* runner = ApplyJobRunner::start(&window, request(path("t.json"), path("big.txt"), path("big.out")),
                                                    [&](const ApplyOutcome& o) { outcome = o; });
+    QVERIFY(!runner->dialog()->isModal());  // the window stays usable
     // The user's way: the dialog's button.
     QPushButton* cancel = runner->dialog()->findChild<QPushButton*>();
     QVERIFY(cancel);
