@@ -40,8 +40,8 @@ class HeadlessFrontend : public Frontend {
 // Exit status of --run: 0 the run ended with the error panel hidden (a
 // run whose only findings are repeated points included: err.tra then has
 // lines, but the window would not show its panel), 1 it ended with the
-// panel shown (an invalid coordinate, a defect), 3 refused or stopped by a
-// file error.
+// panel shown (an invalid coordinate, a defect, a result out of range), 3
+// refused, the folder busy with another run, or stopped by a file error.
 int exitStatus(RunOutcome outcome, bool errorPanelVisible);
 
 // --save and the systems recorded with it.
