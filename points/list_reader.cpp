@@ -1,5 +1,6 @@
 #include "points/list_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +22,14 @@ constexpr char kCtrlZ = 26;
 // every byte so far is ASCII, which reads the same either way.
 enum class NameCoding { Undecided, Bytes, Utf8 };
 
+// Eight bytes at a time: an ASCII list pays one pass of this per chunk.
 bool hasNonAscii(const char* p, const char* end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((w & kHighBits) != 0) return true;
+  }
   for (; p < end; ++p)
     if (static_cast<unsigned char>(*p) >= 0x80) return true;
   return false;
