@@ -39,10 +39,12 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
     v.hausbrandt = r.hausbrandt;
     v.driver = r.driver;
     v.targetCrs = r.targetCrs.empty() ? fit.targetCrs : r.targetCrs;
+    v.sourceCrs = fit.sourceCrs;
     v.keep = keep;
     checkCrs(v.targetCrs, r.targetCrs.empty() ? "crs.target pliku transformacji" : "--t_srs");
     progress.begin("wierzch.");
     const VectorApplySummary s = applyToDataset(t, r.in, r.out, v, progress);
+    o.problems = s.warnings;
     if (s.failed > 0)
       o.problems.push_back(groupedNumber(s.failed) + " geometrii nie dało się przeliczyć; zapisano te obiekty bez geometrii");
     o.summary = "Zapisano " + r.out + " (" + s.driver + "): warstwy " + std::to_string(s.layers) + ", obiekty " +

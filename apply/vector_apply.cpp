@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -172,6 +173,10 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
     }
   } remover{tempDir};
   const fs::path tempOut = tempDir / outPath.filename();
+  std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> source(
+      makeCrs(options.sourceCrs, "crs.source"), [](OGRSpatialReference* s) {
+        if (s) s->Release();
+      });
 
   VectorApplySummary summary;
   summary.driver = driverName;
@@ -198,6 +203,15 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
 
     for (OGRLayer* layer : src->GetLayers()) {
       OGRFeatureDefn* defn = layer->GetLayerDefn();
+      // A local system, and GeoPackage's "Undefined geographic/Cartesian
+      // SRS" of a layer created without one, say nothing.
+      const OGRSpatialReference* in = layer->GetSpatialRef();
+      const bool undefined =
+          !in || in->IsLocal() || std::string_view(in->GetName() ? in->GetName() : "").starts_with("Undefined");
+      if (!undefined && source && !in->IsSame(source.get()))
+        summary.warnings.push_back(std::string("warstwa ") + layer->GetName() +
+                                   " ma inny układ odniesienia niż układ pierwotny transformacji (" + options.sourceCrs +
+                                   "); przeliczono ją mimo to");
       const OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
       CPLErrorReset();
       OGRLayer* to = dst->CreateLayer(layer->GetName(), target.get(), type, layerOptions.List());

@@ -27,12 +27,17 @@ struct VectorApplyOptions {
   bool hausbrandt = true;
   std::string driver;     // -f; empty: from the output's extension, else the input's driver
   std::string targetCrs;  // empty: none
+  // The primary system the transformation was fitted in (the saved
+  // crs.source): a layer that says it is in another system is named in
+  // the summary's warnings, and transformed all the same.
+  std::string sourceCrs;
   std::vector<FileIdentity> keep;
 };
 
 struct VectorApplySummary {
   std::uint64_t layers = 0, features = 0, vertices = 0, failed = 0;
   std::string driver;
+  std::vector<std::string> warnings;
   double seconds = 0;
 };
 

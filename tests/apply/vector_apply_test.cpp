@@ -247,6 +247,29 @@ TEST_F(VectorApply, AKnownPointLandsWhereTheRunPutIt) {
   EXPECT_NEAR(out[0].vertices[0].y, X, 5e-5);  // north
 }
 
+TEST_F(VectorApply, ALayerInAnotherSystemThanTheFitIsNamed) {
+  writeFixture(folder_.file("in.gpkg"), "GPKG", true);  // a layer without a system
+  {
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open(folder_.file("in.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    ASSERT_TRUE(ds);
+    OGRSpatialReference srs;
+    srs.importFromEPSG(4326);
+    OGRLayer* layer = ds->CreateLayer("wgs", &srs, wkbPoint, nullptr);
+    ASSERT_TRUE(layer);
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetGeometryDirectly(new OGRPoint(3414.42, 3045.8));
+    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+  }
+  VectorApplyOptions o;
+  o.sourceCrs = "EPSG:2176";
+  Silent s;
+  const VectorApplySummary r = applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("out.gpkg"), o, s);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_NE(r.warnings[0].find("wgs"), std::string::npos) << r.warnings[0];
+  EXPECT_EQ(r.layers, 2u);
+}
+
 TEST_F(VectorApply, RefusesTheInputAsOutputAndLeavesNothingOnFailure) {
   writeFixture(folder_.file("in.gpkg"), "GPKG", true);
   const std::vector<std::string> before = folder_.names();
