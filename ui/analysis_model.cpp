@@ -12,7 +12,6 @@
 #include "points/name_index.h"
 #include "points/point_tables.h"
 #include "text/cp1250.h"
-#include "text/field_splitter.h"
 #include "text/report.h"
 #include "text/text_files.h"
 #include "vexfit2.h"
@@ -292,31 +291,6 @@ std::vector<std::size_t> snoopedPoints(const std::vector<AnalysisPoint>& points,
   std::vector<std::size_t> out;
   for (std::int32_t k = 0; k < steps; ++k) out.push_back(usedIndex[static_cast<std::size_t>(removed[k])]);
   return out;
-}
-
-std::vector<std::string> exclusionNames(const std::string& fileBytes) {
-  std::string_view text(fileBytes);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // A file in UTF-8 names the points by their Windows-1250 bytes, as the
-  // lists are held.
-  const bool utf8 = isValidUtf8(text) &&
-                    std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    // A name holds no separator of the lists, so blanks around it are no
-    // part of it.
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && !IsFieldChar(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
-    while (!line.empty() && !IsFieldChar(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
-    if (line.empty() || line.front() == '#') continue;
-    names.push_back(utf8 ? utf8ToCp1250(line) : std::string(line));
-  }
-  return names;
 }
 
 std::string exclusionFileText(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,

@@ -125,11 +125,4 @@ std::vector<std::size_t> snoopedPoints(const std::vector<AnalysisPoint>& points,
 std::string exclusionFileText(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
                               const std::vector<std::string>& previous);
 
-// The names of the file's lines: blanks (the lists' separators) around a
-// name and a CR before the LF dropped, empty lines and lines starting with
-// '#' skipped, a UTF-8 byte-order mark skipped; in a file that is UTF-8
-// (and not plain ASCII) the names are converted to Windows-1250, the code
-// page the lists are held in.
-std::vector<std::string> exclusionNames(const std::string& fileBytes);
-
 }  // namespace tp

@@ -24,10 +24,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
+#include "points/exclusions.h"
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "text/text_files.h"
@@ -219,10 +218,17 @@ void AnalysisWindow::reload() {
 }
 
 std::vector<std::string> AnalysisWindow::previousFileNames() const {
-  std::ifstream in(listFolder(files_) / "wykluczone", std::ios::binary);
-  if (!in) return {};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return exclusionNames(bytes);
+  // The run's own reader of the file, so that the window switches off
+  // exactly the points the run will leave out.
+  ExclusionList list;
+  try {
+    readExclusionFile((listFolder(files_) / "wykluczone").string(), list);
+  } catch (const FileError& e) {
+    QMessageBox::warning(const_cast<AnalysisWindow*>(this), windowTitle(), q(e.message()));
+  }
+  std::vector<std::string> names;
+  for (const PointName& n : list.names()) names.emplace_back(n.view());
+  return names;
 }
 
 void AnalysisWindow::setOff(int point, bool off) {

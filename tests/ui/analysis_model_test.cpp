@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "points/exclusions.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -155,21 +156,21 @@ TEST(ExclusionSet, UndoRedoStepThroughTheChanges) {
   EXPECT_EQ(s.off(), (std::vector<bool>{true, true, false}));
 }
 
-TEST(ExclusionFile, NamesReadAndWritten) {
-  // Comments and empty lines skipped, CR LF and LF alike, a UTF-8 file's
-  // names compared by their Windows-1250 bytes.
-  EXPECT_EQ(exclusionNames("# komentarz\r\n101\r\n\r\n  \n102\n#103\n 104 \t\r\n105"),
-            (std::vector<std::string>{"101", "102", "104", "105"}));
-  EXPECT_EQ(exclusionNames("\xEF\xBB\xBF" "\xC5\x81" "1\n"), (std::vector<std::string>{"\xA3" "1"}));
-  EXPECT_EQ(exclusionNames("\xA3" "1\n"), (std::vector<std::string>{"\xA3" "1"}));  // Windows-1250 as it stands
-
-  const std::vector<AnalysisPoint> pts = {{"101", 0, 0, 0, 0}, {"102", 0, 0, 0, 0}, {"103", 0, 0, 0, 0}};
-  // 102 is switched off; 101 was in the file but is on now; 900 is no
-  // control point of these lists and stays.
-  const std::string text = exclusionFileText(pts, {false, true, false}, {"101", "900"});
-  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "900\r\n102\r\n");
+// The file written keeps the names of other lists and reads back, through
+// the run's own reader, as the switched-off set.
+TEST(ExclusionFile, WrittenAndReadBack) {
+  const std::vector<AnalysisPoint> pts = {{"101", 0, 0, 0, 0}, {"102", 0, 0, 0, 0}, {"\xA3" "3", 0, 0, 0, 0}};
+  // 102 and Ł3 are switched off; 101 was in the file but is on now; 900 is
+  // no control point of these lists and stays.
+  const std::string text = exclusionFileText(pts, {false, true, true}, {"101", "900"});
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "900\r\n102\r\n\xA3" "3\r\n");
   EXPECT_EQ(text.front(), '#');
-  EXPECT_EQ(exclusionNames(text), (std::vector<std::string>{"900", "102"}));
+  ExclusionList back;
+  parseExclusions(text, back);
+  ASSERT_EQ(back.names().size(), 3u);
+  EXPECT_EQ(back.names()[0].view(), "900");
+  EXPECT_EQ(back.names()[1].view(), "102");
+  EXPECT_EQ(back.names()[2].view(), "\xA3" "3");
 }
 
 }  // namespace
