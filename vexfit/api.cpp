@@ -86,7 +86,7 @@ vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, st
     const ControlResiduals cr = s.residuals();
     const bool polynomial = s.model == Model::polynomial;
     bool finite = true;
-    constexpr std::size_t chunk = 512;
+    constexpr std::size_t chunk = 256;  // 24 KB of stack
     long double px[chunk], py[chunk], rx[chunk], ry[chunk], cx[chunk], cy[chunk];
     for (std::size_t first = 0; first < count; first += chunk) {
       const std::size_t m = std::min(chunk, count - first);
