@@ -15,9 +15,11 @@ WorkingFolder::~WorkingFolder() { close(); }
 
 void WorkingFolder::open(const std::string& fileSystemFile, const std::string& shownPath) {
   close();
+  // The folder of the file: "." for a bare name, "/" for a file in the root.
   const std::size_t slash = fileSystemFile.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : fileSystemFile.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : fileSystemFile.substr(0, slash);
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) throw FileError(FileError::Operation::Open, shownPath, errno);
 }
