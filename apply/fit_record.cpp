@@ -2,7 +2,6 @@
 
 #include "fit/parameter_figures.h"
 #include "text/cp1250.h"
-#include "vexfit.h"
 
 namespace tp {
 
@@ -17,16 +16,12 @@ SavedFit recordFit(const PointTables& t, const RunSettings& settings, const FitR
   f.yo = fit.yo;
   f.Xo = fit.Xo;
   f.Yo = fit.Yo;
-  const ParameterFigures figures =
-      ComputeParameterFigures(t.fitVector, f.model, f.degree, unknowns.u, unknowns.r, fit.scale);
+  const ParameterFigures figures = ComputeParameterFigures(fit, f.model, f.degree, unknowns.r);
   f.m0 = figures.m0;
-  f.sumOfSquares = t.fitVector[vexfit_position(VEXFIT_SUM_OF_SQUARES, unknowns.u, 0)];
-  for (std::size_t k = 1; k <= figures.coefficients.size(); ++k) {
-    const auto kk = static_cast<std::int32_t>(k);
-    f.coefficients.push_back(t.fitVector[vexfit_position(VEXFIT_COEFFICIENT, unknowns.u, kk)]);
-    f.cofactors.push_back(t.fitVector[vexfit_position(VEXFIT_COFACTOR, unknowns.u, kk)]);
-    f.meanErrors.push_back(figures.coefficients[k - 1].meanError);
-  }
+  f.sumOfSquares = fit.sumOfSquares;
+  f.coefficients = fit.coefficients;
+  f.cofactors = fit.cofactors;
+  for (const CoefficientFigure& c : figures.coefficients) f.meanErrors.push_back(c.meanError);
   f.points.resize(static_cast<std::size_t>(t.controlCount));
   for (std::int32_t i = 1; i <= t.controlCount; ++i) {
     SavedControlPoint& p = f.points[static_cast<std::size_t>(i - 1)];

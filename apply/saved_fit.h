@@ -38,9 +38,8 @@ struct SavedFit {
   std::int32_t redundancy() const { return 2 * static_cast<std::int32_t>(points.size()) - unknowns; }
 };
 
-// Unknowns and reported coefficients of a model and degree (0 out of range):
-// conformal 2d + 2 and 2d + 2, general polynomial (d + 1)(d + 2) twice,
-// isometric 3 and 4.
+// Unknowns and reported coefficients of a model and degree as the library
+// counts them (vexfit_unknowns, vexfit_coefficient_count; 0 out of range).
 std::int32_t savedUnknowns(std::int32_t model, std::int32_t degree);
 std::int32_t savedCoefficientCount(std::int32_t model, std::int32_t degree);
 

@@ -30,7 +30,8 @@ std::string coefficientName(std::int32_t model, std::int32_t degree, std::int32_
     const std::int32_t i = (k - 1) / 2;
     return std::string((k - 1) % 2 == 0 ? "a[" : "b[") + std::to_string(i) + "]";
   }
-  const std::int32_t h = (degree + 1) * (degree + 2) / 2;
+  const std::int32_t h = savedCoefficientCount(model, degree) / 2;  // coefficients of one polynomial
+  if (h == 0) return "?";
   const bool isB = k > h;
   std::int32_t p = (k - 1) % h;
   for (std::int32_t i = 0; i <= degree; ++i) {

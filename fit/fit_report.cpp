@@ -1,27 +1,77 @@
 #include "fit/fit_report.h"
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "fit/control_point_listing.h"
 #include "fit/parameter_report.h"
-#include "vexfit.h"
 
 namespace tp {
+
+namespace {
+
+// The library's model number for the run's (the same numbering).
+int libraryModel(std::int32_t model) {
+  switch (model) {
+    case kGeneralPolynomial: return VEXFIT_POLYNOMIAL;
+    case kIsometric: return VEXFIT_ISOMETRIC;
+    default: return VEXFIT_CONFORMAL;
+  }
+}
+
+// The failures that mean the control points cannot determine the model;
+// every other failure is one of the program or of the machine.
+bool isDefect(vexfit_status s) {
+  return s == VEXFIT_E_RANK_DEFECT || s == VEXFIT_E_TOO_FEW_POINTS || s == VEXFIT_E_NOT_FINITE;
+}
+
+[[noreturn]] void throwFailure(vexfit_status s) {
+  if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+  throw std::runtime_error(std::string("biblioteka vexfit nie wykonała dopasowania (") + vexfit_status_message(s) +
+                           ")");
+}
+
+void check(vexfit_status s) {
+  if (s != VEXFIT_OK) throwFailure(s);
+}
+
+}  // namespace
+
+void FitControlPoints(PointTables& tables, const RunSettings& settings, FitResult& result) {
+  result = FitResult{};
+  const int model = libraryModel(settings.model);
+  const std::int32_t n = tables.controlCount;
+  constexpr std::ptrdiff_t step = sizeof(long double);
+  // Rows 1..n of the columns; precision 0 lets the library take the
+  // coordinates' uncertainty from the decimals they were written with.
+  vexfit_fit* raw = nullptr;
+  const vexfit_status s =
+      vexfit_fit_create(model, settings.degree, n, &tables.transform.x[1], step, &tables.transform.y[1], step,
+                        &tables.secondary.x[1], step, &tables.secondary.y[1], step, 0.0L, &raw, nullptr);
+  FitHandle handle(raw);
+  if (isDefect(s)) {
+    result.status = s;
+    return;
+  }
+  check(s);
+  int count = 0;
+  check(vexfit_fit_sizes(handle.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &count));
+  result.coefficients.resize(static_cast<std::size_t>(count));
+  result.cofactors.resize(static_cast<std::size_t>(count));
+  check(vexfit_fit_coefficients(handle.get(), result.coefficients.data(), count));
+  check(vexfit_fit_cofactors(handle.get(), result.cofactors.data(), count));
+  check(vexfit_fit_sum_of_squares(handle.get(), &result.sumOfSquares));
+  check(vexfit_fit_centring(handle.get(), &result.scale, &result.xo, &result.yo, &result.Xo, &result.Yo));
+  check(vexfit_fit_residuals(handle.get(), &tables.vx[1], step, &tables.vy[1], step));
+  result.handle = std::move(handle);
+}
 
 bool FitAndReport(PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
                   Report& channels, FitResult& result) {
   WriteControlPointListing(tables, settings, channels);
-
-  // Every argument by pointer; each table with its highest index.
-  const std::int32_t degree = settings.model == kIsometric ? -1 : settings.degree;
-  const std::int32_t n = tables.controlCount;
-  const std::int32_t high = tables.capacity();
-  result = FitResult{};
-  result.status = 0;
-  auto fit = settings.model == kGeneralPolynomial ? &vexpoly : &vexconf;
-  fit(&degree, &n, tables.transform.x, &high, tables.transform.y, &high, tables.secondary.x, &high,
-      tables.secondary.y, &high, tables.vx, &high, tables.vy, &high, tables.fitVector, &high, &result.scale,
-      &result.xo, &result.yo, &result.Xo, &result.Yo, &result.status);
-
-  return ReportFitOutcome(tables.fitVector, result, settings, unknowns, channels);
+  FitControlPoints(tables, settings, result);
+  return ReportFitOutcome(result, settings, unknowns, channels);
 }
 
 }  // namespace tp

@@ -1,22 +1,18 @@
 #include "fit/parameter_figures.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include "fit/solvability.h"
-#include "vexfit.h"
 
 namespace tp {
 
-ParameterFigures ComputeParameterFigures(const long double* fv, std::int32_t model, std::int32_t degree,
-                                         std::int32_t u, std::int32_t r, long double scale) {
+ParameterFigures ComputeParameterFigures(const FitResult& fit, std::int32_t model, std::int32_t degree,
+                                         std::int32_t r) {
   ParameterFigures f;
-  const long double sumOfSquares = fv[vexfit_position(VEXFIT_SUM_OF_SQUARES, u, 0)];
-  f.m0 = r > 0 ? std::sqrt(std::fabs(sumOfSquares) / static_cast<long double>(r)) : 0.0L;
+  f.m0 = r > 0 ? std::sqrt(std::fabs(fit.sumOfSquares) / static_cast<long double>(r)) : 0.0L;
 
   const bool polynomial = model == kGeneralPolynomial;
   const std::int32_t d = model == kIsometric ? 1 : degree;
-  // The isometric model reports the four coefficients of conformal degree 1.
-  const std::int32_t count = unknownsFor(polynomial ? kGeneralPolynomial : kConformal, d);
+  const auto count = static_cast<std::int32_t>(std::min(fit.coefficients.size(), fit.cofactors.size()));
   const std::int32_t half = count / 2;
   f.coefficients.resize(static_cast<std::size_t>(count));
 
@@ -32,8 +28,8 @@ ParameterFigures ComputeParameterFigures(const long double* fv, std::int32_t mod
 
   for (std::int32_t k = 1; k <= count; ++k) {
     CoefficientFigure& c = f.coefficients[static_cast<std::size_t>(k - 1)];
-    c.value = fv[vexfit_position(VEXFIT_COEFFICIENT, u, k)];
-    const long double cofactor = fv[vexfit_position(VEXFIT_COFACTOR, u, k)];
+    c.value = fit.coefficients[static_cast<std::size_t>(k - 1)];
+    const long double cofactor = fit.cofactors[static_cast<std::size_t>(k - 1)];
     c.meanError = f.m0 * std::sqrt(std::fabs(cofactor) + 1e-20L);
     c.flagged = c.meanError > std::fabs(c.value);
     if (polynomial) {
@@ -47,10 +43,11 @@ ParameterFigures ComputeParameterFigures(const long double* fv, std::int32_t mod
     }
   }
 
-  if (!polynomial && d == 1) {
+  if (!polynomial && d == 1 && count >= 4) {
     f.hasRotation = true;
     const long double a1 = f.coefficients[2].value, b1 = f.coefficients[3].value;
     RotationFigures& rot = f.rotation;
+    const long double scale = fit.scale;
     rot.imageScale = scale * std::sqrt(a1 * a1 + b1 * b1);
     if (rot.imageScale != 0) {
       rot.cosAlpha = a1 * scale / rot.imageScale;

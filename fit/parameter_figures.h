@@ -1,9 +1,11 @@
-// The figures of the parameter report, computed from the fit vector.
+// The figures of the parameter report, computed from the fit's
+// coefficients, cofactors and sum of squares.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "fit/fit_report.h"
 #include "fit/run_settings.h"
 
 namespace tp {
@@ -32,10 +34,11 @@ struct ParameterFigures {
 // Unit mean error m0 = sqrt(|sum of squares| / r) (0 when r <= 0); for
 // coefficient k its value, its mean error m0 * sqrt(|cofactor| + 1e-20)
 // and its flag; for degree 1 of the conformal and the isometric model the
-// rotation components.  Positions in the fit vector come from
-// vexfit_position().  model and degree as the run has them (degree 1 for
-// the isometric model); u the number of unknowns, r the redundancy.
-ParameterFigures ComputeParameterFigures(const long double* fitVector, std::int32_t model, std::int32_t degree,
-                                         std::int32_t u, std::int32_t r, long double scale);
+// rotation components.  One figure per coefficient of the fit (four for
+// the isometric model, which reports a[0], b[0], a[1], b[1]).  model and
+// degree as the run has them (degree 1 for the isometric model); r the
+// redundancy.
+ParameterFigures ComputeParameterFigures(const FitResult& fit, std::int32_t model, std::int32_t degree,
+                                         std::int32_t r);
 
 }  // namespace tp

@@ -124,25 +124,25 @@ void WriteSecondDefect(Report& channels) {
   channels.errLogLine(kErrLog);
 }
 
-void WriteParameterReport(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                          const Unknowns& unknowns, Report& channels) {
+void WriteParameterReport(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+                          Report& channels) {
   writeGeneralParameters(fit, channels);
   channels.monitorLine(7, integer(unknowns.r) + " = Ilość elementów nadwymiarowych");
   const ParameterFigures f =
-      ComputeParameterFigures(fitVector, settings.model, settings.degree, unknowns.u, unknowns.r, fit.scale);
+      ComputeParameterFigures(fit, settings.model, settings.degree, unknowns.r);
   if (settings.model == kGeneralPolynomial)
     writePolynomialTable(f, channels);
   else
     writeConformalTable(f, settings.model == kIsometric, channels);
 }
 
-bool ReportFitOutcome(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                      const Unknowns& unknowns, Report& channels) {
-  if (fit.status == 1) {
+bool ReportFitOutcome(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+                      Report& channels) {
+  if (fit.status != VEXFIT_OK) {
     WriteSecondDefect(channels);
     return false;
   }
-  WriteParameterReport(fitVector, fit, settings, unknowns, channels);
+  WriteParameterReport(fit, settings, unknowns, channels);
   return true;
 }
 

@@ -13,12 +13,13 @@ namespace tp {
 // The second defect: the protocol line, the error panel, the err.tra line.
 void WriteSecondDefect(Report& channels);
 
-// The report of a successful fit from the fit vector and the fit's scalars.
-void WriteParameterReport(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                          const Unknowns& unknowns, Report& channels);
+// The report of a successful fit.
+void WriteParameterReport(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+                          Report& channels);
 
-// Status 1: the second defect, false.  Otherwise the report, true.
-bool ReportFitOutcome(const long double* fitVector, const FitResult& fit, const RunSettings& settings,
-                      const Unknowns& unknowns, Report& channels);
+// A fit that failed (any status but VEXFIT_OK): the second defect, false.
+// Otherwise the report, true.
+bool ReportFitOutcome(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+                      Report& channels);
 
 }  // namespace tp

@@ -1,12 +1,11 @@
 #include "fit/solvability.h"
 
 #include "text/cp1250.h"
+#include "vexfit2.h"
 
 namespace tp {
 
-std::int32_t unknownsFor(std::int32_t model, std::int32_t degree) {
-  return model == kIsometric ? 3 : model == kGeneralPolynomial ? (degree + 1) * (degree + 2) : 2 * degree + 2;
-}
+std::int32_t unknownsFor(std::int32_t model, std::int32_t degree) { return vexfit_unknowns(model, degree); }
 
 bool CheckSolvability(const PointTables& tables, RunSettings& settings, Report& channels, Unknowns& out) {
   // The model buttons in the order the main window tests them.

@@ -19,8 +19,8 @@ struct Unknowns {
 // the first defect (protocol, error panel, err.tra) when r < 0.
 bool CheckSolvability(const PointTables& tables, RunSettings& settings, Report& channels, Unknowns& out);
 
-// u for a model and degree: conformal 2d + 2, general polynomial
-// (d + 1)(d + 2), isometric 3.
+// u for a model and degree, as the transformation library counts them
+// (vexfit_unknowns; 0 for a model or degree it does not know).
 std::int32_t unknownsFor(std::int32_t model, std::int32_t degree);
 
 }  // namespace tp

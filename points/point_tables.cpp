@@ -4,7 +4,7 @@ namespace tp {
 
 namespace {
 constexpr int kNameColumns = 3;
-constexpr int kRealColumns = 9;
+constexpr int kRealColumns = 8;
 }  // namespace
 
 PointTables::PointTables(std::int32_t capacity)
@@ -21,7 +21,6 @@ PointTables::PointTables(std::int32_t capacity)
   transform = {n + 2 * slots, r + 4 * slots, r + 5 * slots, f + 2 * slots, capacity};
   vx = r + 6 * slots;
   vy = r + 7 * slots;
-  fitVector = r + 8 * slots;
 }
 
 }  // namespace tp

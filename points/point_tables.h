@@ -50,8 +50,6 @@ class PointTables {
   // Residuals at the control points, written by the fit.
   long double* vx = nullptr;
   long double* vy = nullptr;
-  // The fit's result vector (layout: vexfit_position in vexfit.h).
-  long double* fitVector = nullptr;
 
   std::int32_t primaryCount = 0;
   std::int32_t secondaryCount = 0;

@@ -3,36 +3,15 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-
-#include "vexfit.h"
+#include <new>
+#include <stdexcept>
 
 namespace tp {
 
-namespace {
-
-// The handle of the fit that wrote these tables, when the entry is the
-// library's own and the fit's model, degree and centring are the ones the
-// entry receives; otherwise none, and every row goes through the entry.
-std::shared_ptr<vexfit_fit> runFit(PointEntry entry, const PointTables& t, std::int32_t degree,
-                                   const FitResult& f) {
-  if (entry != &vexconfpt && entry != &vexpolypt) return nullptr;
-  vexfit_fit* h = nullptr;
-  if (vexfit_fit_of_tables(t.fitVector, t.secondary.x, t.secondary.y, t.vx, t.vy, t.controlCount, &h) != VEXFIT_OK)
-    return nullptr;
-  std::shared_ptr<vexfit_fit> fit(h, &vexfit_fit_destroy);
-  int model = 0, d = 0;
-  long double c[5];
-  if (vexfit_fit_sizes(h, &model, &d, nullptr, nullptr, nullptr, nullptr) != VEXFIT_OK ||
-      vexfit_fit_centring(h, &c[0], &c[1], &c[2], &c[3], &c[4]) != VEXFIT_OK)
-    return nullptr;
-  const bool polynomial = model == VEXFIT_POLYNOMIAL;
-  if (polynomial != (entry == &vexpolypt) || d != degree || c[0] != f.scale || c[1] != f.xo || c[2] != f.yo ||
-      c[3] != f.Xo || c[4] != f.Yo)
-    return nullptr;
-  return fit;
+PointTransformer::PointTransformer(const PointTables& tables, const RunSettings& settings, const FitResult& fit)
+    : PointTransformer(nullptr, tables, settings, fit) {
+  if (!fit.handle) throw std::invalid_argument("PointTransformer: a fit without its handle");
 }
-
-}  // namespace
 
 PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings,
                                    const FitResult& fit)
@@ -41,8 +20,7 @@ PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, 
       n_(tables.controlCount),
       degree_(settings.model == kIsometric ? 1 : settings.degree),
       high_(tables.capacity()),
-      fit_(fit),
-      batch_(runFit(entry, tables, degree_, fit)) {}
+      fit_(fit) {}
 
 TransformedPoint PointTransformer::operator()(std::int32_t i) const {
   TransformedPoint p;
@@ -52,9 +30,19 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
     p = {none, none, none, none, none, none, none, invalid};
     return p;
   }
-  entry_(&t.transform.x[i], &t.transform.y[i], &p.X, &p.Y, &p.Xk, &p.Yk, &n_, &degree_, &fit_.scale, &fit_.xo,
-         &fit_.yo, &fit_.Xo, &fit_.Yo, t.secondary.x, &high_, t.secondary.y, &high_, t.vx, &high_, t.vy, &high_,
-         t.fitVector, &high_, &p.dx, &p.dy);
+  if (entry_ != nullptr) {
+    static constexpr std::int32_t kNoTable = 0;
+    entry_(&t.transform.x[i], &t.transform.y[i], &p.X, &p.Y, &p.Xk, &p.Yk, &n_, &degree_, &fit_.scale, &fit_.xo,
+           &fit_.yo, &fit_.Xo, &fit_.Yo, t.secondary.x, &high_, t.secondary.y, &high_, t.vx, &high_, t.vy, &high_,
+           nullptr, &kNoTable, &p.dx, &p.dy);
+  } else {
+    // The figures of the per-point table entries, bit for bit.
+    const vexfit_status s = vexfit_transform(fit_.handle.get(), 1, &t.transform.x[i], 0, &t.transform.y[i], 0, &p.X,
+                                             0, &p.Y, 0, &p.dx, 0, &p.dy, 0, 0);
+    if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+    p.Xk = p.X + p.dx;
+    p.Yk = p.Y + p.dy;
+  }
   p.dr = std::sqrt(p.dx * p.dx + p.dy * p.dy);
   return p;
 }
@@ -92,9 +80,10 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
   const PointTables& t = tables_;
   constexpr std::ptrdiff_t in = sizeof(long double), st = sizeof(TransformedPoint);
   const vexfit_status s =
-      batch_ ? vexfit_transform(batch_.get(), count, &t.transform.x[first], in, &t.transform.y[first], in, &out[0].X,
-                                st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st, VEXFIT_FAST_CORRECTION)
-             : VEXFIT_E_ARGUMENT;
+      entry_ == nullptr ? vexfit_transform(fit_.handle.get(), count, &t.transform.x[first], in, &t.transform.y[first],
+                                           in, &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st,
+                                           VEXFIT_FAST_CORRECTION)
+                        : VEXFIT_E_ARGUMENT;
   const bool usable = s == VEXFIT_OK || s == VEXFIT_E_NOT_FINITE;
   constexpr long double margin = 1.5e-9L;
   for (std::size_t k = 0; k < count; ++k) {

@@ -1,9 +1,8 @@
-// The per-point entry of the transformation library as the results stage
-// calls it, and the fit state every call receives.
+// The transformation of the points of the transform table through the
+// run's fit, one at a time or many at once.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "fit/fit_report.h"
 #include "points/point_tables.h"
@@ -12,8 +11,9 @@
 
 namespace tp {
 
-// The signature of vexconfpt and vexpolypt (every argument by pointer;
-// tables with their highest index).
+// A stand-in for the library in tests and benchmarks: the signature of
+// the per-point table entries (every argument by pointer; tables with their
+// highest index).  It receives no fit vector (null, highest index 0).
 using PointEntry = void (*)(const long double* x, const long double* y, long double* X, long double* Y,
                             long double* Xk, long double* Yk, const std::int32_t* n, const std::int32_t* degree,
                             const long double* scale, const long double* xo, const long double* yo,
@@ -24,7 +24,7 @@ using PointEntry = void (*)(const long double* x, const long double* y, long dou
                             long double* dx, long double* dy);
 
 // One transformed point: X, Y by the model, the correction dx, dy, the
-// final Xk = X + dx, Yk = Y + dy (all from the entry) and dr = |(dx, dy)|.
+// final Xk = X + dx, Yk = Y + dy and dr = |(dx, dy)|.
 // A row whose coordinate text was invalid (invalidInput holds its
 // kInvalidX / kInvalidY bits) is not sent through the entry: every value
 // is NaN, which the fields print as stars, so that no result of it looks
@@ -34,17 +34,19 @@ struct TransformedPoint {
   std::uint8_t invalidInput = 0;
 };
 
-// What stays the same from call to call, bound to one entry.  With the
-// library's own entries (vexconfpt, vexpolypt) on the tables of the run's
-// fit it also holds that fit as a handle, through which rows() transforms
-// many points at once.
+// What stays the same from call to call: the run's fit (its handle), or a
+// stand-in entry.
 class PointTransformer {
  public:
+  // Through the fit's handle: one point at a time exactly as the library's
+  // per-point figures, many at once through its batch (rows()).
+  PointTransformer(const PointTables& tables, const RunSettings& settings, const FitResult& fit);
+  // Row by row through `entry`.
   PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings, const FitResult& fit);
 
-  // Row i of the transform table through the entry (NaNs for a row with
-  // an invalid coordinate text).  Safe to call from several threads at
-  // once.
+  // Row i of the transform table (NaNs for a row with an invalid
+  // coordinate text).  Safe to call from several threads at once.  Throws
+  // std::bad_alloc when the library has no memory for its control index.
   TransformedPoint operator()(std::int32_t i) const;
 
   // Rows first..last into out[0 .. last - first]: every field that the
@@ -53,14 +55,13 @@ class PointTransformer {
   void rows(std::int32_t first, std::int32_t last, int decimals, TransformedPoint* out) const;
 
   // Whether rows() uses the batch (false: operator() row by row).
-  bool batched() const { return batch_ != nullptr; }
+  bool batched() const { return entry_ == nullptr; }
 
  private:
   PointEntry entry_;
   const PointTables& tables_;
   std::int32_t n_, degree_, high_;
   FitResult fit_;
-  std::shared_ptr<vexfit_fit> batch_;
 };
 
 // True when v lies within `margin` of a rounding boundary of its text with

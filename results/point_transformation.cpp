@@ -3,15 +3,12 @@
 #include "results/point_entry.h"
 #include "results/point_results_writer.h"
 #include "results/result_lines.h"
-#include "vexfit.h"
 
 namespace tp {
 
 void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
                        Report& channels, ResultFiles files, int threads) {
-  // The conformal entry serves the isometric model too (with degree 1).
-  const PointEntry entry = settings.model == kGeneralPolynomial ? &vexpolypt : &vexconfpt;
-  const PointTransformer transform(entry, tables, settings, fit);
+  const PointTransformer transform(tables, settings, fit);
   WriteListingHead(channels);
   WritePointResults(transform, tables, settings.decimals, channels, files, threads);
   WriteResultsTail(channels);

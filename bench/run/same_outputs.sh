@@ -4,12 +4,15 @@
 # example folders and the workloads, for every decimals setting (2, 3, 4),
 # with the candidate on one thread and on all cores.
 #
-# Usage: bench/run/same_outputs.sh REFERENCE CANDIDATE [--tmp DIR] [--only examples|workloads]
+# Usage: bench/run/same_outputs.sh REFERENCE CANDIDATE [--tmp DIR] [--only examples,fixtures,workloads]
 #   REFERENCE, CANDIDATE  the two binaries (each runs as --run --folder DIR ...)
-# Cases: examples/powiat and examples/bledy with the conformal model of
-# degree 1, 2, 3 and 5, the general polynomial of degree 1, 2 and 3 and the
-# isometric model; the workload data W1 (make_workload.py) with conformal 1,
-# conformal 5, general polynomial 9 and isometric; W3 with conformal 1.
+# Cases: examples/powiat, examples/bledy and every folder of
+# tests/integration/fixtures with the conformal and the general polynomial
+# model of every degree 1..9 and the isometric model (a model the points do
+# not determine gives the defect outputs, compared like the others); the
+# workload data W1 (make_workload.py) with conformal 1, conformal 5 and
+# isometric, the same data as W2 with the general polynomial of degree 9,
+# W3 with conformal 1.
 # Prints one line per case and decimals; exit 1 if any file differs.
 set -euo pipefail
 
@@ -17,7 +20,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 [ $# -ge 2 ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
 ref="$1"; new="$2"; shift 2
-tmp_parent="${TMPDIR:-/tmp}"; only="examples,workloads"
+tmp_parent="${TMPDIR:-/tmp}"; only="examples,fixtures,workloads"
 while [ $# -gt 0 ]; do
   case "$1" in
     --tmp) tmp_parent="$2"; shift 2 ;;
@@ -30,14 +33,18 @@ trap 'rm -rf "$work"' EXIT
 outputs=(Protokol.tra xy.tra xy_sk.tra xy_sk1.tra err.tra)
 
 cases=()
-if [[ ",$only," == *",examples,"* ]]; then
-  for ex in powiat bledy; do
-    for md in "1 1" "1 2" "1 3" "1 5" "2 1" "2 2" "2 3" "3 1"; do cases+=("$repo/examples/$ex $md"); done
-  done
+every_model=("3 1"); for d in 1 2 3 4 5 6 7 8 9; do every_model+=("1 $d" "2 $d"); done
+folders=()
+[[ ",$only," == *",examples,"* ]] && folders+=("$repo/examples/powiat" "$repo/examples/bledy")
+if [[ ",$only," == *",fixtures,"* ]]; then
+  for f in "$repo"/tests/integration/fixtures/*/; do [ -f "$f/xy1" ] && folders+=("${f%/}"); done
 fi
+for src in "${folders[@]}"; do
+  for md in "${every_model[@]}"; do cases+=("$src $md"); done
+done
 if [[ ",$only," == *",workloads,"* ]]; then
   for w in W1 W3; do python3 "$here/make_workload.py" "$w" "$work/data_$w"; done
-  for md in "1 1" "1 5" "2 9" "3 1"; do cases+=("$work/data_W1 $md"); done
+  for md in "1 1" "1 5" "2 9" "3 1"; do cases+=("$work/data_W1 $md"); done  # "2 9" is W2
   cases+=("$work/data_W3 1 1")
 fi
 
@@ -62,7 +69,7 @@ for c in "${cases[@]}"; do
       done
       cmp -s "$work/ref/monitor.txt" "$work/new$th/monitor.txt" || { verdict="DIFFERENT (monitor, threads $th)"; status=1; }
     done
-    lines=$(wc -l < "$work/ref/xy.tra")
+    lines=$(wc -l < "$work/ref/xy.tra" 2>/dev/null || echo 0)
     printf '%-8s model %s degree %s decimals %s: %7s lines of xy.tra: %s\n' \
       "$(basename "$src" | sed 's/^data_//')" "$model" "$degree" "$d" "$lines" "$verdict"
   done

@@ -10,7 +10,7 @@
 #include "apply/transformation.h"
 #include "apply_fixtures.h"
 #include "results/point_entry.h"
-#include "vexfit.h"
+#include "vexfit2.h"
 
 namespace tp {
 namespace {
@@ -60,13 +60,17 @@ TEST(SavedFit, RoundTripOfTheExamplesTransformsEveryPointAsTheRun) {
       const SavedFit loaded = loadSavedFit(path);
       expectSameFit(fit, loaded);
 
-      // Every point of the run, through the run's own per-point entry and
-      // through the reloaded transformation.
-      const PointTables& t = ws.tables;
+      // Every point of the run, through the run's own fit of its control
+      // points (made again on the tables the run left) and through the
+      // reloaded transformation.
+      PointTables& t = ws.tables;
       RunSettings runSettings = settings;
       if (runSettings.model == kIsometric) runSettings.degree = 1;
-      FitResult fr{fit.scale, fit.xo, fit.yo, fit.Xo, fit.Yo, 0};
-      const PointTransformer entry(settings.model == kGeneralPolynomial ? vexpolypt : vexconfpt, t, runSettings, fr);
+      FitResult fr;
+      FitControlPoints(t, runSettings, fr);
+      ASSERT_EQ(fr.status, VEXFIT_OK);
+      ASSERT_TRUE(sameBits(fr.scale, fit.scale) && sameBits(fr.Xo, fit.Xo) && sameBits(fr.sumOfSquares, fit.sumOfSquares));
+      const PointTransformer entry(t, runSettings, fr);
       const Transformation reloaded(loaded);
       ASSERT_GT(t.transformCount, t.controlCount);
       for (std::int32_t i = 1; i <= t.transformCount; ++i) {

@@ -1,7 +1,7 @@
 // The control-point listing and the parameter report from synthetic fit
-// vectors, line by line against hand-computed texts.  Fit vector slots
-// that the layout does not name hold a poison value, so a wrong position
-// shows as 7.77E+0002 in the text.
+// results, line by line against hand-computed texts.  Coefficients and
+// cofactors that a test does not set hold a poison value, so one read from
+// the wrong place shows as 7.77E+0002 in the text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,22 +20,19 @@ namespace {
 using stagetest::StageChannels;
 using stagetest::expectLines;
 
-// The layout of the fit vector, written out independently of the library:
-// coefficient k at k + 1, its cofactor at (k-1)(u+2) - (k-1)(k-2)/2 + 1
-// for k >= 2 and at u + 4 for k = 1, the sum of squares at 1.
-int cofactorSlot(int u, int k) { return k == 1 ? u + 4 : (k - 1) * (u + 2) - (k - 1) * (k - 2) / 2 + 1; }
-
+// A fit result with `count` coefficients (k = 1..count in report order).
 struct SyntheticFit {
-  explicit SyntheticFit(int u) : u(u), tables(400) {
-    for (int i = 0; i <= tables.capacity(); ++i) tables.fitVector[i] = 777.0L;
+  explicit SyntheticFit(int count) {
+    fit.coefficients.assign(static_cast<std::size_t>(count), 777.0L);
+    fit.cofactors.assign(static_cast<std::size_t>(count), 777.0L);
+    fit.sumOfSquares = 777.0L;
   }
   void set(int k, long double value, long double cofactor) {
-    tables.fitVector[k + 1] = value;
-    tables.fitVector[cofactorSlot(u, k)] = cofactor;
+    fit.coefficients.at(static_cast<std::size_t>(k - 1)) = value;
+    fit.cofactors.at(static_cast<std::size_t>(k - 1)) = cofactor;
   }
-  void sumOfSquares(long double v) { tables.fitVector[1] = v; }
-  int u;
-  PointTables tables;
+  void sumOfSquares(long double v) { fit.sumOfSquares = v; }
+  FitResult fit;
 };
 
 const std::vector<std::string> kComplexFormula = {
@@ -89,7 +86,7 @@ TEST(ParameterReport, ConformalDegreeOneWithRotationAndFlags) {
   f.set(2, -1.0L, 0.25L);   // mean error 1 = |b[0]|: not flagged
   f.set(3, 0.75L, 0.0625L); // mean error 0.5
   f.set(4, -1.0L, 0.0L);    // mean error 2 * sqrt(1e-20)
-  FitResult fit;
+  FitResult& fit = f.fit;
   fit.scale = 0.004L;  // image scale 0.004 * 1.25 = 0.005, cos 0.6, sin -0.8
   fit.xo = 5750000.123456L;
   fit.yo = -7450000.5L;
@@ -99,7 +96,7 @@ TEST(ParameterReport, ConformalDegreeOneWithRotationAndFlags) {
   s.model = kConformal;
   s.degree = 1;
   StageChannels c;
-  EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{4, 2}, c.channels()));
+  EXPECT_TRUE(ReportFitOutcome(fit, s, Unknowns{4, 2}, c.channels()));
   expectLines(c.protocolLines(),
               concat({" PARAMETRY OGÓLNE:",
                       "  Srodki ciężkości zbiorów punktów dostosowania:",
@@ -126,7 +123,7 @@ TEST(ParameterReport, WrittenInWindows1250) {
   f.sumOfSquares(0);
   RunSettings s;
   StageChannels c;
-  WriteParameterReport(f.tables.fitVector, FitResult{}, s, Unknowns{4, 0}, c.channels());
+  WriteParameterReport(f.fit, s, Unknowns{4, 0}, c.channels());
   const std::string bytes = c.protocolBytes();
   EXPECT_NE(bytes.find("\r\n  Srodki ci\xea\xbfko\x9c" "ci zbior\xf3w punkt\xf3w dostosowania:\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\r\n WSP\xd3\xa3" "CZYNNIKI WIELOMIANU ZESPOLONEGO I B\xa3" "EDY \x8c" "REDNIE\r\n"),
@@ -136,18 +133,18 @@ TEST(ParameterReport, WrittenInWindows1250) {
 TEST(ParameterReport, IsometricAndImageScaleZero) {
   // Isometric: u = 3, four coefficients; a scale of 0 makes the image
   // scale 0 and the rotation components print as 0.
-  SyntheticFit f(3);
+  SyntheticFit f(4);
   f.sumOfSquares(3.0L);  // r = 3: m0 = 1
   f.set(1, 0.0L, 0.25L);
   f.set(2, 0.0L, 0.25L);
   f.set(3, 250.0L, 4.0L);
   f.set(4, -125.0L, 1.0L);
-  FitResult fit;  // scale 0, centroids 0
+  FitResult& fit = f.fit;
   RunSettings s;
   s.model = kIsometric;
   s.degree = 1;
   StageChannels c;
-  EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{3, 3}, c.channels()));
+  EXPECT_TRUE(ReportFitOutcome(fit, s, Unknowns{3, 3}, c.channels()));
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 5u + 1u + 4u + 5u + 9u);
   expectLines(std::vector<std::string>(lines.begin() + 4, lines.begin() + 15),
@@ -177,9 +174,9 @@ TEST(ParameterReport, RedundancyZeroFlagsNothing) {
   s.model = kConformal;
   s.degree = 2;
   StageChannels c;
-  FitResult fit;
+  FitResult& fit = f.fit;
   fit.scale = 2.5e-5L;
-  WriteParameterReport(f.tables.fitVector, fit, s, Unknowns{6, 0}, c.channels());
+  WriteParameterReport(fit, s, Unknowns{6, 0}, c.channels());
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 5u + 1u + 6u + 9u);
   EXPECT_EQ(lines[4], "  Skala numeryczna =  2.50000000000000E-0005");
@@ -208,9 +205,9 @@ TEST(ParameterReport, GeneralPolynomialDegreeOne) {
   s.model = kGeneralPolynomial;
   s.degree = 1;
   StageChannels c;
-  FitResult fit;
+  FitResult& fit = f.fit;
   fit.scale = 1.0L;
-  EXPECT_TRUE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{6, 4}, c.channels()));
+  EXPECT_TRUE(ReportFitOutcome(fit, s, Unknowns{6, 4}, c.channels()));
   const std::vector<std::string> lines = c.protocolLines();
   expectLines(std::vector<std::string>(lines.begin() + 5, lines.end()),
               {" WSPÓŁCZYNNIKI WIELOMIANÓW I BŁEDY ŚREDNIE",
@@ -240,7 +237,7 @@ TEST(ParameterReport, GeneralPolynomialPairOrder) {
   s.model = kGeneralPolynomial;
   s.degree = 2;
   StageChannels c;
-  WriteParameterReport(f.tables.fitVector, FitResult{}, s, Unknowns{12, 0}, c.channels());
+  WriteParameterReport(f.fit, s, Unknowns{12, 0}, c.channels());
   const std::vector<std::string> lines = c.protocolLines();
   ASSERT_EQ(lines.size(), 5u + 1u + 12u + 8u);
   const char* labels[] = {"a[0,0]", "a[0,1]", "a[0,2]", "a[1,0]", "a[1,1]", "a[2,0]",
@@ -258,11 +255,11 @@ TEST(ParameterReport, GeneralPolynomialPairOrder) {
 
 TEST(ParameterReport, SecondDefect) {
   SyntheticFit f(4);
-  FitResult fit;
-  fit.status = 1;
+  FitResult& fit = f.fit;
+  fit.status = VEXFIT_E_RANK_DEFECT;
   RunSettings s;
   StageChannels c;
-  EXPECT_FALSE(ReportFitOutcome(f.tables.fitVector, fit, s, Unknowns{4, 2}, c.channels()));
+  EXPECT_FALSE(ReportFitOutcome(fit, s, Unknowns{4, 2}, c.channels()));
   expectLines(c.protocolLines(), {"*** Defekt układu dla okreslonego modelu i stopnia transformacji"});
   expectLines(c.errLogLines(), {" *** Defekt układu dla określonego modelu i stopnia transformacji"});
   EXPECT_TRUE(c.frontend.panelVisible);
@@ -278,7 +275,8 @@ TEST(ParameterFigures, MeanErrorsAgainstDirectFormula) {
   f.set(2, -2e-3L, -4.4e-2L);
   f.set(3, 0.9L, 1.1e-9L);
   f.set(4, 0.1L, 0.0L);
-  const ParameterFigures p = ComputeParameterFigures(f.tables.fitVector, kConformal, 1, 4, 3, 2.0L);
+  f.fit.scale = 2.0L;
+  const ParameterFigures p = ComputeParameterFigures(f.fit, kConformal, 1, 3);
   const long double m0 = std::sqrt(0.0123L / 3.0L);
   EXPECT_NEAR(static_cast<double>(p.m0), static_cast<double>(m0), 1e-17);
   const long double cof[] = {3.3e-7L, 4.4e-2L, 1.1e-9L, 0.0L};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "results/result_lines.h"
 #include "stage_channels.h"
 #include "text/field_formats.h"
-#include "vexfit.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -81,7 +81,7 @@ std::string texts(const PointTables& t, std::int32_t i, const TransformedPoint& 
   return s;
 }
 
-// The entry's value of one printed field at a primary point.
+// The per-point value of one printed field at a primary point.
 using Field = std::function<long double(const TransformedPoint&)>;
 
 // Points on the segment from a to b where the field's text changes, each
@@ -120,7 +120,7 @@ TEST_P(BatchRows, EveryFieldPrintsAsThroughTheEntry) {
   PointTables t(30000);
   FitResult fit;
   fitted(t, s, 200, 20000, fit);
-  const PointTransformer transform(s.model == kGeneralPolynomial ? &vexpolypt : &vexconfpt, t, s, fit);
+  const PointTransformer transform(t, s, fit);
   ASSERT_TRUE(transform.batched());
 
   // Points where a field's text changes, on random segments: 2 km long
@@ -157,14 +157,10 @@ TEST_P(BatchRows, EveryFieldPrintsAsThroughTheEntry) {
 
   // The double sums alone would print some of these differently.
   const std::int32_t first = scratch, count = t.transformCount - scratch + 1;
-  vexfit_fit* h = nullptr;
-  ASSERT_EQ(vexfit_fit_of_tables(t.fitVector, t.secondary.x, t.secondary.y, t.vx, t.vy, t.controlCount, &h),
-            VEXFIT_OK);
   std::vector<long double> fdx(count), fdy(count);
-  ASSERT_EQ(vexfit_transform(h, count, &t.transform.x[first], 16, &t.transform.y[first], 16, nullptr, 0, nullptr, 0,
-                             fdx.data(), 16, fdy.data(), 16, VEXFIT_FAST_CORRECTION),
+  ASSERT_EQ(vexfit_transform(fit.handle.get(), count, &t.transform.x[first], 16, &t.transform.y[first], 16, nullptr,
+                             0, nullptr, 0, fdx.data(), 16, fdy.data(), 16, VEXFIT_FAST_CORRECTION),
             VEXFIT_OK);
-  vexfit_fit_destroy(h);
   int wouldDiffer = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     const TransformedPoint p = transform(first + k);
@@ -193,34 +189,39 @@ INSTANTIATE_TEST_SUITE_P(Models, BatchRows,
                            return "model" + std::to_string(i.param.model) + "_degree" + std::to_string(i.param.degree);
                          });
 
-// Another entry than the library's, or tables no fit wrote: row by row
-// through the entry.
-void forwardingEntry(const long double* x, const long double* y, long double* X, long double* Y, long double* Xk,
-                     long double* Yk, const std::int32_t* n, const std::int32_t* degree, const long double* scale,
-                     const long double* xo, const long double* yo, const long double* Xo, const long double* Yo,
-                     const long double* x2, const std::int32_t* x2High, const long double* y2,
-                     const std::int32_t* y2High, const long double* vx, const std::int32_t* vxHigh,
-                     const long double* vy, const std::int32_t* vyHigh, const long double* fit,
-                     const std::int32_t* fitHigh, long double* dx, long double* dy) {
-  vexconfpt(x, y, X, Y, Xk, Yk, n, degree, scale, xo, yo, Xo, Yo, x2, x2High, y2, y2High, vx, vxHigh, vy, vyHigh,
-            fit, fitHigh, dx, dy);
+// A stand-in entry: a shift with a constant correction.
+void shiftEntry(const long double* x, const long double* y, long double* X, long double* Y, long double* Xk,
+                long double* Yk, const std::int32_t*, const std::int32_t*, const long double*, const long double*,
+                const long double*, const long double*, const long double*, const long double*, const std::int32_t*,
+                const long double*, const std::int32_t*, const long double*, const std::int32_t*, const long double*,
+                const std::int32_t*, const long double*, const std::int32_t*, long double* dx, long double* dy) {
+  *X = *x + 1000;
+  *Y = *y - 1000;
+  *dx = 0.25L;
+  *dy = -0.5L;
+  *Xk = *X + *dx;
+  *Yk = *Y + *dy;
 }
 
-TEST(BatchRowsWithout, OtherEntriesAndTablesGoRowByRow) {
+// A stand-in entry goes row by row through it; the run's transformer
+// needs the fit's handle.
+TEST(BatchRowsWithout, StandInEntryGoesRowByRow) {
   RunSettings s;
   PointTables t(2000);
   FitResult fit;
   fitted(t, s, 30, 100, fit);
-  EXPECT_FALSE(PointTransformer(&forwardingEntry, t, s, fit).batched());
-  RunSettings other = s;
-  other.degree = 2;  // not the fitted degree
-  EXPECT_FALSE(PointTransformer(&vexconfpt, t, other, fit).batched());
-  FitResult moved = fit;
-  moved.xo += 1;
-  EXPECT_FALSE(PointTransformer(&vexconfpt, t, s, moved).batched());
-  PointTables copy(2000);
-  EXPECT_FALSE(PointTransformer(&vexconfpt, copy, s, fit).batched());
-  EXPECT_TRUE(PointTransformer(&vexconfpt, t, s, fit).batched());
+  const PointTransformer standIn(&shiftEntry, t, s, fit);
+  EXPECT_FALSE(standIn.batched());
+  std::vector<TransformedPoint> rows(130);
+  standIn.rows(1, 130, 3, rows.data());
+  for (std::int32_t i = 1; i <= 130; ++i) {
+    const TransformedPoint& p = rows[static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(p.X, t.transform.x[i] + 1000) << i;
+    EXPECT_EQ(p.Yk, t.transform.y[i] - 1000 - 0.5L) << i;
+    EXPECT_EQ(p.dr, std::sqrt(0.25L * 0.25L + 0.5L * 0.5L)) << i;
+  }
+  EXPECT_TRUE(PointTransformer(t, s, fit).batched());
+  EXPECT_THROW(PointTransformer(t, s, FitResult{}), std::invalid_argument);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::int32_t gExpectN = 0, gExpectHigh = 0;
 long gThrowAtCall = -1;
 
 // X = 2x + 1, Y = y - 3, dx = x / 1000, dy = -y / 1000.  Checks that the
-// fit state arrives unchanged.
+// fit state arrives unchanged (and that a stand-in gets no fit vector).
 void syntheticEntry(const long double* x, const long double* y, long double* X, long double* Y, long double* Xk,
                     long double* Yk, const std::int32_t* n, const std::int32_t* degree, const long double* scale,
                     const long double* xo, const long double* yo, const long double* Xo, const long double* Yo,
@@ -43,9 +43,9 @@ void syntheticEntry(const long double* x, const long double* y, long double* X, 
   const long call = gCalls.fetch_add(1);
   if (call == gThrowAtCall) throw std::runtime_error("entry failed");
   if (*n != gExpectN || *x2High != gExpectHigh || *y2High != gExpectHigh || *vxHigh != gExpectHigh ||
-      *vyHigh != gExpectHigh || *fitHigh != gExpectHigh || *scale != 0.5L || *xo != 1.0L || *yo != 2.0L ||
+      *vyHigh != gExpectHigh || *fitHigh != 0 || *scale != 0.5L || *xo != 1.0L || *yo != 2.0L ||
       *Xo != 3.0L || *Yo != 4.0L || x2 == nullptr || y2 == nullptr || vx == nullptr || vy == nullptr ||
-      fit == nullptr)
+      fit != nullptr)
     gBadArguments.fetch_add(1);
   gDegreeSeen.store(*degree);
   *X = 2 * *x + 1;

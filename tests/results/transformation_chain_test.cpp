@@ -138,7 +138,8 @@ TEST(TransformationChain, CollinearPointsGiveTheSecondDefect) {
   StageRun r;
   FitResult fit;
   EXPECT_FALSE(FitAndReport(t, s, Unknowns{6, 6}, r.c.channels(), fit));
-  EXPECT_EQ(fit.status, 1);
+  EXPECT_EQ(fit.status, VEXFIT_E_RANK_DEFECT);
+  EXPECT_FALSE(fit.handle);
   const std::vector<std::string> protocol = r.c.protocolLines();
   ASSERT_EQ(protocol.size(), 4u + 6u + 1u);
   EXPECT_EQ(protocol.back(), "*** Defekt układu dla okreslonego modelu i stopnia transformacji");

@@ -1,0 +1,26 @@
+// Shared ownership of a fit of the transformation library.  The library's
+// handle is immutable once created and may be used from many threads at
+// once, so copies of a FitHandle share one fit; the last copy frees it.
+#pragma once
+
+#include <memory>
+
+#include "vexfit2.h"
+
+namespace tp {
+
+class FitHandle {
+ public:
+  FitHandle() = default;
+  // Takes over a handle that vexfit_fit_create (or _restore) returned;
+  // nullptr gives an empty FitHandle.
+  explicit FitHandle(vexfit_fit* fit) : fit_(fit, &vexfit_fit_destroy) {}
+
+  const vexfit_fit* get() const { return fit_.get(); }
+  explicit operator bool() const { return fit_ != nullptr; }
+
+ private:
+  std::shared_ptr<vexfit_fit> fit_;
+};
+
+}  // namespace tp
