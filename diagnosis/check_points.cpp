@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "results/point_entry.h"
-#include "vexfit.h"
 
 namespace tp {
 
@@ -40,8 +39,7 @@ void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const RunSe
   if (cps.points.empty()) return;
   std::unordered_map<std::string, std::size_t> where;
   for (std::size_t k = 0; k < cps.points.size(); ++k) where.emplace(std::string(cps.points[k].name.view()), k);
-  const PointEntry entry = settings.model == kGeneralPolynomial ? &vexpolypt : &vexconfpt;
-  const PointTransformer transform(entry, tables, settings, fit);
+  const PointTransformer transform(tables, settings, fit);
   long double sx = 0, sy = 0;
   cps.measured = 0;
   for (std::int32_t i = tables.controlCount + 1; i <= tables.transformCount; ++i) {

@@ -2,24 +2,12 @@
 
 #include <cmath>
 
+#include "fit/fit_handle.h"
 #include "vexfit2.h"
 
 namespace tp {
 
 namespace {
-
-struct Handle {
-  vexfit_fit* fit = nullptr;
-  ~Handle() { vexfit_fit_destroy(fit); }
-};
-
-int libraryModel(std::int32_t model) {
-  switch (model) {
-    case kGeneralPolynomial: return VEXFIT_POLYNOMIAL;
-    case kIsometric: return VEXFIT_ISOMETRIC;
-    default: return VEXFIT_CONFORMAL;
-  }
-}
 
 PointVerdict verdictOf(int v) {
   switch (v) {
@@ -36,11 +24,12 @@ ControlTests testControlPoints(const long double* x1, const long double* y1, con
                                const long double* y2, std::int32_t n, const RunSettings& settings,
                                long double alpha, std::int32_t snoopingSteps) {
   ControlTests t;
-  Handle h;
   const ptrdiff_t s = sizeof(long double);
-  if (vexfit_fit_create(libraryModel(settings.model), settings.degree, n, x1 + 1, s, y1 + 1, s, x2 + 1, s, y2 + 1,
-                        s, 0, &h.fit, nullptr) != VEXFIT_OK)
-    return t;
+  vexfit_fit* raw = nullptr;
+  const vexfit_status created = vexfit_fit_create(libraryModel(settings.model), settings.degree, n, x1 + 1, s,
+                                                  y1 + 1, s, x2 + 1, s, y2 + 1, s, 0, &raw, nullptr);
+  const FitHandle h(raw);
+  if (created != VEXFIT_OK) return t;
   struct Row {
     long double leverage, looX, looY, statistic;
     int verdict;
@@ -48,9 +37,9 @@ ControlTests testControlPoints(const long double* x1, const long double* y1, con
   std::vector<Row> rows(static_cast<std::size_t>(n));
   vexfit_diagnosis sum{};
   if (n < 1 ||
-      vexfit_diagnose(h.fit, alpha, &sum, &rows[0].leverage, sizeof(Row), &rows[0].looX, sizeof(Row), &rows[0].looY,
+      vexfit_diagnose(h.get(), alpha, &sum, &rows[0].leverage, sizeof(Row), &rows[0].looX, sizeof(Row), &rows[0].looY,
                       sizeof(Row), &rows[0].statistic, sizeof(Row), &rows[0].verdict, sizeof(Row)) != VEXFIT_OK ||
-      vexfit_fit_m0(h.fit, &t.m0) != VEXFIT_OK)
+      vexfit_fit_m0(h.get(), &t.m0) != VEXFIT_OK)
     return t;
   t.alpha = sum.alpha;
   t.critical = sum.critical;
@@ -67,7 +56,7 @@ ControlTests testControlPoints(const long double* x1, const long double* y1, con
   std::vector<long double> statistic(cap), m0(cap);
   std::int32_t steps = 0;
   int stop = VEXFIT_SNOOP_CLEAN;
-  if (vexfit_snoop(h.fit, alpha, 0, snoopingSteps, removed.data(), statistic.data(), m0.data(), &steps, &stop) !=
+  if (vexfit_snoop(h.get(), alpha, 0, snoopingSteps, removed.data(), statistic.data(), m0.data(), &steps, &stop) !=
       VEXFIT_OK)
     return t;
   for (std::int32_t k = 0; k < steps; ++k) t.snooping.push_back({removed[k] + 1, statistic[k], m0[k]});

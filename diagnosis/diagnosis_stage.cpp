@@ -111,7 +111,7 @@ void DiagnosisStage::afterResults(const PointTables& t, const RunSettings& setti
   report.unknowns = unknowns;
   report.tables = &t;
   report.tests = testControlPoints(t, settings, options_.alpha);
-  report.parameters = computeSurveyorParameters(t.fitVector, fit, settings, unknowns.u, unknowns.r);
+  report.parameters = computeSurveyorParameters(fit, settings, unknowns.r);
   report.snooping = snooped_ ? applied_ : snoopingOf(report.tests, t);
   report.checks = &checks_;
   report.warnings = warnings_;

@@ -3,18 +3,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "vexfit.h"
-
 namespace tp {
 
-SurveyorParameters computeSurveyorParameters(const long double* fv, const FitResult& fit,
-                                             const RunSettings& settings, std::int32_t u, std::int32_t r) {
+SurveyorParameters computeSurveyorParameters(const FitResult& fit, const RunSettings& settings, std::int32_t r) {
   SurveyorParameters p;
   const bool isometric = settings.model == kIsometric;
   if (!(isometric || (settings.model == kConformal && settings.degree == 1))) return p;
-  auto coef = [&](int k) { return fv[vexfit_position(VEXFIT_COEFFICIENT, u, k)]; };
-  auto cof = [&](int k) { return std::fabs(fv[vexfit_position(VEXFIT_COFACTOR, u, k)]); };
-  const long double m0 = r > 0 ? std::sqrt(std::fabs(fv[vexfit_position(VEXFIT_SUM_OF_SQUARES, u, 1)]) / r) : 0;
+  if (fit.coefficients.size() < 4 || fit.cofactors.size() < 4) return p;
+  auto coef = [&](int k) { return fit.coefficients[static_cast<std::size_t>(k - 1)]; };
+  auto cof = [&](int k) { return std::fabs(fit.cofactors[static_cast<std::size_t>(k - 1)]); };
+  const long double m0 = r > 0 ? std::sqrt(std::fabs(fit.sumOfSquares) / r) : 0;
   const long double a0 = coef(1), b0 = coef(2), A = coef(3) * fit.scale, B = coef(4) * fit.scale;
   const long double m = std::hypot(A, B);
   if (!(m > 0) || !std::isfinite(m)) return p;

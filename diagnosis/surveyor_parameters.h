@@ -46,9 +46,8 @@ struct SurveyorParameters {
   long double ppm = 0, mPpm = 0;
 };
 
-// From the fit vector (layout of vexfit_position), the run's FitResult and
-// the redundancy r.
-SurveyorParameters computeSurveyorParameters(const long double* fitVector, const FitResult& fit,
-                                             const RunSettings& settings, std::int32_t u, std::int32_t r);
+// From the run's FitResult (coefficients in report order, cofactors, sum
+// of squares, centring) and the redundancy r.
+SurveyorParameters computeSurveyorParameters(const FitResult& fit, const RunSettings& settings, std::int32_t r);
 
 }  // namespace tp

@@ -1,13 +1,25 @@
-// Shared ownership of a fit of the transformation library.  The library's
+// Shared ownership of a fit of the transformation library, and the
+// library's number of a model.  The library's
 // handle is immutable once created and may be used from many threads at
 // once, so copies of a FitHandle share one fit; the last copy frees it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "fit/run_settings.h"
 #include "vexfit2.h"
 
 namespace tp {
+
+// The library's number of a model of the run (conformal for any other).
+inline int libraryModel(std::int32_t model) {
+  switch (model) {
+    case kGeneralPolynomial: return VEXFIT_POLYNOMIAL;
+    case kIsometric: return VEXFIT_ISOMETRIC;
+    default: return VEXFIT_CONFORMAL;
+  }
+}
 
 class FitHandle {
  public:

@@ -11,15 +11,6 @@ namespace tp {
 
 namespace {
 
-// The library's model number for the run's (the same numbering).
-int libraryModel(std::int32_t model) {
-  switch (model) {
-    case kGeneralPolynomial: return VEXFIT_POLYNOMIAL;
-    case kIsometric: return VEXFIT_ISOMETRIC;
-    default: return VEXFIT_CONFORMAL;
-  }
-}
-
 // The failures that mean the control points cannot determine the model;
 // every other failure is one of the program or of the machine.
 bool isDefect(vexfit_status s) {

@@ -14,6 +14,7 @@
 #include "text/cp1250.h"
 #include "text/report.h"
 #include "text/text_files.h"
+#include "fit/fit_handle.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -31,19 +32,6 @@ class SilentReport final : public Report {
   void monitorLine(int, const std::string&) override {}
   std::int32_t selectedModel() override { return 0; }
 };
-
-struct FitDeleter {
-  void operator()(vexfit_fit* f) const { vexfit_fit_destroy(f); }
-};
-using FitHandle = std::unique_ptr<vexfit_fit, FitDeleter>;
-
-int libraryModel(std::int32_t model) {
-  switch (model) {
-    case kGeneralPolynomial: return VEXFIT_POLYNOMIAL;
-    case kIsometric: return VEXFIT_ISOMETRIC;
-    default: return VEXFIT_CONFORMAL;
-  }
-}
 
 // The Polish reason of a failed fit.
 std::string failureText(vexfit_status status, std::int32_t used, int unknowns) {

@@ -69,7 +69,7 @@ SurveyorParameters throughTheRun(const Data& d, std::int32_t model) {
   testsupport::NullReport report(model);
   FitResult fit;
   EXPECT_TRUE(FitAndReport(t, s, u, report, fit));
-  return computeSurveyorParameters(t.fitVector, fit, s, u.u, u.r);
+  return computeSurveyorParameters(fit, s, u.r);
 }
 
 TEST(SurveyorParameters, HelmertAgainstUncentredLeastSquares) {

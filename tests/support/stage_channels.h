@@ -18,7 +18,7 @@
 
 #include "temp_folder.h"
 #include "text/cp1250.h"
-#include "text/report.h"
+#include "text/file_report.h"
 #include "text/text_files.h"
 
 namespace tp::stagetest {
@@ -58,7 +58,7 @@ class StageChannels {
   StageChannels() {
     protocol_.open(folder.file("Protokol.tra"));
     errLog_.open(folder.file("err.tra"));
-    report_ = std::make_unique<FileReport>(frontend, protocol_, errLog_);
+    report_ = std::make_unique<RecordingReport>(frontend, protocol_, errLog_);
   }
   Report& channels() { return *report_; }
   OutputFile& protocolFile() { return protocol_; }
@@ -84,13 +84,11 @@ class StageChannels {
   RecordedScreen frontend;
 
  private:
-  class FileReport final : public Report {
+  // The files as the run writes them, the screen recorded.
+  class RecordingReport final : public FileReport {
    public:
-    FileReport(RecordedScreen& screen, OutputFile& protocol, OutputFile& errLog)
-        : screen_(screen), protocol_(protocol), errLog_(errLog) {}
-    void protocolLine(std::string_view bytes) override { protocol_.line(bytes); }
-    void protocolBlock(std::string_view linesWithEnds) override { protocol_.write(linesWithEnds); }
-    void errLogLine(std::string_view bytes) override { errLog_.line(bytes); }
+    RecordingReport(RecordedScreen& screen, OutputFile& protocol, OutputFile& errLog)
+        : FileReport(protocol, errLog), screen_(screen) {}
     void showErrorPanel() override { screen_.panelVisible = true; }
     void monitorLine(int line, const std::string& utf8) override {
       screen_.monitor.at(static_cast<std::size_t>(line)) = utf8;
@@ -99,8 +97,6 @@ class StageChannels {
 
    private:
     RecordedScreen& screen_;
-    OutputFile& protocol_;
-    OutputFile& errLog_;
   };
 
   static std::vector<std::string> utf8Lines(const std::string& bytes) {
@@ -110,7 +106,7 @@ class StageChannels {
   }
   OutputFile protocol_;
   OutputFile errLog_;
-  std::unique_ptr<FileReport> report_;
+  std::unique_ptr<RecordingReport> report_;
 };
 
 // Compares line by line, so a failure names the first line that differs.
