@@ -75,12 +75,20 @@ bool saveByRename(const std::string& path, std::string_view bytes, const struct 
 void saveInPlace(const std::string& path, std::string_view bytes, const std::string& shown) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw FileError(Op::Open, shown, errno);
-  struct stat st;
-  std::string before;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, before)) {
-    const int e = S_ISREG(st.st_mode) ? errno : EINVAL;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    if (!S_ISREG(st.st_mode)) throw FileError(Op::Write, shown, std::string("to nie jest zwykły plik"));
+    throw FileError(Op::Open, shown, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError(Op::Write, shown, std::string("to nie jest zwykły plik"));
+  }
+  std::string before;
+  if (!readAll(fd, before)) {
+    const int e = errno;
+    ::close(fd);
     throw FileError(Op::Read, shown, e);
   }
   const off_t room = static_cast<off_t>(std::max(before.size(), bytes.size()));

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +34,15 @@ ino_t inodeOf(const fs::path& p) {
 }
 
 // Runs the save as "nobody" in a child process; true when it succeeded.
-bool saveAsNobody(const fs::path& file, const std::string& text) {
+// fileLimit: the largest file the child may write (0: no limit).
+bool saveAsNobody(const fs::path& file, const std::string& text, rlim_t fileLimit = 0) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (fileLimit) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{fileLimit, fileLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+    }
     if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(2);
     try {
@@ -104,6 +112,14 @@ TEST_F(DocumentSave, ReadOnlyFolderWritesTheFileInPlace) {
   ASSERT_TRUE(saveAsNobody(file, "x\r\n"));  // shorter: the rest is cut
   EXPECT_EQ(readAll(file), "x\r\n");
   EXPECT_EQ(entries(file.parent_path()), 1u);
+}
+
+// In place, a text the file may not grow to fails before anything of
+// the old text is overwritten.
+TEST_F(DocumentSave, FailedSaveInPlaceKeepsTheOldText) {
+  const fs::path file = make("shared", 0555, 0644);
+  EXPECT_FALSE(saveAsNobody(file, std::string(100000, 'x'), 4096));
+  EXPECT_EQ(readAll(file), "stare\r\n");
 }
 
 TEST_F(DocumentSave, HardLinkKeepsItsInode) {
