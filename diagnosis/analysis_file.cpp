@@ -1,6 +1,10 @@
 #include "diagnosis/analysis_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "diagnosis/check_point_table.h"
 #include "points/name_field.h"
@@ -21,6 +25,9 @@ class Lines {
     out_ += cp1250;
     out_ += "\r\n";
   }
+  // Lines that already end with CR LF.
+  void raw(std::string_view block) { out_ += block; }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -79,6 +86,41 @@ void parameters(Lines& out, const AnalysisReport& r) {
   out.text("  (tX, tY - przesunięcie początku układu pierwotnego x = 0, y = 0)");
 }
 
+// One row of the test table, ended by CR LF.
+void appendTestRow(std::string& line, const PointTables& t, const ControlTests& ct, std::int32_t i, int d) {
+  static const std::string dash6 = right("-", 6), dash10 = right("-", 10);
+  static const Cp1250Text kUncheckable(" NIESPRAWDZALNY");
+  appendName16(line, t.secondary.name[i]);
+  const long double vx = t.vx[i], vy = t.vy[i];
+  for (long double v : {vx, vy, std::sqrt(vx * vx + vy * vy)}) {
+    line += ' ';
+    appendFixed(line, v, 10, d);
+  }
+  const ControlPointTest* p = ct.computed ? &ct.points[static_cast<std::size_t>(i - 1)] : nullptr;
+  line += ' ';
+  if (p)
+    appendFixed(line, p->leverage, 6, 4);
+  else
+    line += dash6;
+  const bool loo = p && p->verdict != PointVerdict::Uncheckable;
+  for (long double v : {loo ? p->looX : 0, loo ? p->looY : 0, loo ? std::hypot(p->looX, p->looY) : 0}) {
+    line += ' ';
+    if (loo)
+      appendFixed(line, v, 10, d);
+    else
+      line += dash10;
+  }
+  line += ' ';
+  const bool tested = p && (p->verdict == PointVerdict::Accepted || p->verdict == PointVerdict::Suspect);
+  if (tested)
+    appendFixed(line, p->statistic, 10, 2);
+  else
+    line += dash10;
+  if (p && p->verdict == PointVerdict::Suspect) line += " PODEJRZANY";
+  if (p && p->verdict == PointVerdict::Uncheckable) line += kUncheckable.bytes();
+  line += "\r\n";
+}
+
 void testTable(Lines& out, const AnalysisReport& r) {
   const PointTables& t = *r.tables;
   const ControlTests& ct = r.tests;
@@ -90,40 +132,45 @@ void testTable(Lines& out, const AnalysisReport& r) {
   header += " " + right("h", 6);
   for (const char* label : {"vx'", "vy'", "v'", "T"}) header += " " + right(label, 10);
   out.text(header);
-  const std::string dash10 = right("-", 10);
-  std::string line;
-  for (std::int32_t i = 1; i <= t.controlCount; ++i) {
-    line.clear();
-    appendName16(line, t.secondary.name[i]);
-    const long double vx = t.vx[i], vy = t.vy[i];
-    for (long double v : {vx, vy, std::sqrt(vx * vx + vy * vy)}) {
-      line += ' ';
-      appendFixed(line, v, 10, d);
+  // Large tables are formatted in chunks on several threads, joined in
+  // row order (the bytes do not depend on the number of threads).
+  const std::int32_t n = t.controlCount;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const std::int32_t parts = n < 20000 ? 1 : static_cast<std::int32_t>(std::min(8u, hw));
+  std::vector<std::string> blocks(static_cast<std::size_t>(parts));
+  // An exception of a chunk (no memory) is kept and thrown here after all
+  // chunks have ended; it never leaves a thread.
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(parts));
+  auto format = [&](std::int32_t part) {
+    try {
+      const std::int32_t first = 1 + static_cast<std::int32_t>(static_cast<long long>(n) * part / parts);
+      const std::int32_t last = static_cast<std::int32_t>(static_cast<long long>(n) * (part + 1) / parts);
+      std::string& block = blocks[static_cast<std::size_t>(part)];
+      block.reserve(static_cast<std::size_t>(last - first + 1) * 112);
+      for (std::int32_t i = first; i <= last; ++i) appendTestRow(block, t, ct, i, d);
+    } catch (...) {
+      failed[static_cast<std::size_t>(part)] = std::current_exception();
     }
-    const ControlPointTest* p = ct.computed ? &ct.points[i - 1] : nullptr;
-    line += ' ';
-    if (p)
-      appendFixed(line, p->leverage, 6, 4);
-    else
-      line += right("-", 6);
-    const bool loo = p && p->verdict != PointVerdict::Uncheckable;
-    for (long double v : {loo ? p->looX : 0, loo ? p->looY : 0, loo ? std::hypot(p->looX, p->looY) : 0}) {
-      line += ' ';
-      if (loo)
-        appendFixed(line, v, 10, d);
-      else
-        line += dash10;
+  };
+  if (parts == 1) {
+    format(0);
+  } else {
+    // A chunk whose thread cannot be started is formatted here.
+    std::vector<std::thread> workers;
+    std::vector<std::int32_t> here{0};
+    for (std::int32_t part = 1; part < parts; ++part) {
+      try {
+        workers.emplace_back(format, part);
+      } catch (const std::system_error&) {
+        here.push_back(part);
+      }
     }
-    line += ' ';
-    const bool tested = p && (p->verdict == PointVerdict::Accepted || p->verdict == PointVerdict::Suspect);
-    if (tested)
-      appendFixed(line, p->statistic, 10, 2);
-    else
-      line += dash10;
-    if (p && p->verdict == PointVerdict::Suspect) line += " PODEJRZANY";
-    if (p && p->verdict == PointVerdict::Uncheckable) line += utf8ToCp1250(" NIESPRAWDZALNY");
-    out.bytes(line);
+    for (std::int32_t part : here) format(part);
+    for (std::thread& w : workers) w.join();
   }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  for (const std::string& b : blocks) out.raw(b);
   out.text("  vx, vy, v    - odchyłki jak w protokole");
   out.text("  h            - wpływ punktu na wyrównanie (ślad bloku 2x2 macierzy daszkowej / 2)");
   out.text("  vx', vy', v' - odchyłki względem transformacji wyznaczonej bez tego punktu");
@@ -225,6 +272,7 @@ SnoopingReport snoopingOf(const ControlTests& tests, const PointTables& tables) 
 
 std::string analysisText(const AnalysisReport& r) {
   Lines out;
+  out.reserve(static_cast<std::size_t>(r.tables->controlCount) * 112 + 16384);
   head(out, r);
   parameters(out, r);
   testTable(out, r);

@@ -1,6 +1,7 @@
 #include "diagnosis/diagnosis_stage.h"
 
 #include <cstdio>
+#include <system_error>
 #include <string>
 #include <unordered_map>
 
@@ -56,6 +57,7 @@ DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
     : paths_(std::move(paths)), options_(std::move(options)) {}
 
 void DiagnosisStage::beforeMatching(PointTables& t, const RunSettings& settings) {
+  if (!options_.enabled) return;
   addListWarnings(scan1_.scan(), "xy1", warnings_);
   addListWarnings(scan2_.scan(), "xy2", warnings_);
 
@@ -80,45 +82,65 @@ void DiagnosisStage::beforeMatching(PointTables& t, const RunSettings& settings)
   if (!excluded_.empty()) checks_ = separateExcluded(t, excluded_);
 }
 
-void DiagnosisStage::afterAnalysis(const PointTables& t, const RunSettings& settings, const FitResult& fit,
-                                   Report& protocol) {
-  if (excluded_.empty()) return;
-  measureCheckPoints(checks_, t, settings, fit);
-  addExclusionWarnings(checks_, warnings_);
-  static const Cp1250Text kHeading(" PUNKTY WYKLUCZONE Z DOSTOSOWANIA (plik wykluczone, opcje --exclude, --snoop): ");
-  static const Cp1250Text kNames("  ");
-  static const Cp1250Text kChecks(" PUNKTY KONTROLNE (wykluczone punkty transformowane jak pozostałe):");
-  protocol.protocolLine(kHeading.bytes() + integer(static_cast<long long>(excluded_.names().size())));
-  std::string names = kNames.bytes();
-  for (std::size_t k = 0; k < excluded_.names().size(); ++k) {
-    if (k) names += ", ";
-    names += excluded_.names()[k].view();
+void DiagnosisStage::afterAnalysis(const PointTables& t, const RunSettings& settings, const Unknowns& unknowns,
+                                   const FitResult& fit, Report& protocol) {
+  if (!options_.enabled) return;
+  if (!excluded_.empty()) {
+    measureCheckPoints(checks_, t, settings, fit);
+    addExclusionWarnings(checks_, warnings_);
+    static const Cp1250Text kHeading(
+        " PUNKTY WYKLUCZONE Z DOSTOSOWANIA (plik wykluczone, opcje --exclude, --snoop): ");
+    static const Cp1250Text kChecks(" PUNKTY KONTROLNE (wykluczone punkty transformowane jak pozostałe):");
+    protocol.protocolLine(kHeading.bytes() + integer(static_cast<long long>(excluded_.names().size())));
+    std::string names = "  ";
+    for (std::size_t k = 0; k < excluded_.names().size(); ++k) {
+      if (k) names += ", ";
+      names += excluded_.names()[k].view();
+    }
+    protocol.protocolLine(names);
+    protocol.protocolLine(kChecks);
+    std::vector<std::string> lines;
+    appendCheckPointTable(lines, checks_, settings.decimals);
+    for (const std::string& l : lines) protocol.protocolLine(l);
+    protocol.protocolLine(std::string(89, '-'));
   }
-  protocol.protocolLine(names);
-  protocol.protocolLine(kChecks);
-  std::vector<std::string> lines;
-  appendCheckPointTable(lines, checks_, settings.decimals);
-  for (const std::string& l : lines) protocol.protocolLine(l);
-  protocol.protocolLine(std::string(89, '-'));
+  // Nothing of this changes the tables or the members it reads until
+  // afterResults takes its result.
+  auto task = [this, &t, settings, unknowns, fit] {
+    Background b;
+    addOrientationWarnings(t, b.warnings);
+    AnalysisReport report;
+    report.folder = paths_.folder;
+    report.settings = settings;
+    report.unknowns = unknowns;
+    report.tables = &t;
+    report.tests = testControlPoints(t, settings, options_.alpha);
+    report.parameters = computeSurveyorParameters(fit, settings, unknowns.r);
+    report.snooping = snooped_ ? applied_ : snoopingOf(report.tests, t);
+    report.checks = &checks_;
+    report.warnings = warnings_;
+    report.warnings.insert(report.warnings.end(), b.warnings.begin(), b.warnings.end());
+    b.text = analysisText(report);
+    return b;
+  };
+  try {
+    background_ = std::async(std::launch::async, task);
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit of the user's processes): afterResults
+    // then does it all.
+    background_ = std::async(std::launch::deferred, task);
+  }
 }
 
-void DiagnosisStage::afterResults(const PointTables& t, const RunSettings& settings, const Unknowns& unknowns,
-                                  const FitResult& fit) {
-  addOrientationWarnings(t, warnings_);
-  AnalysisReport report;
-  report.folder = paths_.folder;
-  report.settings = settings;
-  report.unknowns = unknowns;
-  report.tables = &t;
-  report.tests = testControlPoints(t, settings, options_.alpha);
-  report.parameters = computeSurveyorParameters(fit, settings, unknowns.r);
-  report.snooping = snooped_ ? applied_ : snoopingOf(report.tests, t);
-  report.checks = &checks_;
-  report.warnings = warnings_;
-  analysis_ = analysisText(report);
+void DiagnosisStage::afterResults() {
+  if (!options_.enabled || !background_.valid()) return;
+  Background b = background_.get();
+  warnings_.insert(warnings_.end(), b.warnings.begin(), b.warnings.end());
+  analysis_ = std::move(b.text);
 }
 
 void DiagnosisStage::writeAnalysis() {
+  if (!options_.enabled) return;
   if (analysis_.empty()) {
     // A run that stopped at a defect: an Analiza.tra of an earlier run
     // would not belong to the protocol beside it.

@@ -4,6 +4,7 @@
 // nothing of the specified outputs changes.
 #pragma once
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct DiagnosisOptions {
   ExclusionList exclude;           // --exclude, for this run
   bool snoop = false;              // --snoop: exclude the points that data snooping removes
   long double alpha = 0.001L;      // --alpha
+  // False: the stage does nothing at all (no exclusion, no Analiza.tra);
+  // the benchmark measures the run without it so.
+  bool enabled = true;
 };
 
 // Shown paths of the files the stage reads and writes.
@@ -39,7 +43,10 @@ class DiagnosisStage {
   DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options);
 
   // What the reader of xy1 (list 1) or xy2 (list 2) shows the stage.
-  PointLineObserver* listObserver(int list) { return list == 1 ? &scan1_ : &scan2_; }
+  PointLineObserver* listObserver(int list) {
+    if (!options_.enabled) return nullptr;
+    return list == 1 ? &scan1_ : &scan2_;
+  }
 
   // After both lists are screened, before matching: the warnings on the
   // lists, reads `wykluczone`, adds the points that data snooping
@@ -49,14 +56,16 @@ class DiagnosisStage {
   void beforeMatching(PointTables& tables, const RunSettings& settings);
 
   // After the accuracy analysis: transforms the check points; when points
-  // are excluded, writes their block to the protocol.
-  void afterAnalysis(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
-                     Report& protocol);
+  // are excluded, writes their block to the protocol.  Starts the tests of
+  // the points and the checks of the orientation on a thread of their own,
+  // beside the results stage (both only read the tables), which also
+  // compose the text of Analiza.tra.
+  void afterAnalysis(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+                     const FitResult& fit, Report& protocol);
 
-  // After the result files: the tests of the points and the warnings of
-  // the fit, and the text of Analiza.tra.
-  void afterResults(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
-                    const FitResult& fit);
+  // After the result files: waits for the tests and the text of
+  // Analiza.tra, and takes the warnings of the fit.
+  void afterResults();
 
   // After the five outputs are complete: writes Analiza.tra when the run
   // reached its end, whole or not at all, and removes an earlier one after a
@@ -79,6 +88,11 @@ class DiagnosisStage {
   ListScanner scan1_, scan2_;
   std::vector<std::string> warnings_;
   std::string analysis_;  // Windows-1250, empty until afterResults
+  struct Background {
+    std::vector<std::string> warnings;  // of the orientation
+    std::string text;                   // Analiza.tra
+  };
+  std::future<Background> background_;
 };
 
 }  // namespace tp

@@ -99,9 +99,9 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
   FitResult fit;
   if (!FitAndReport(t, settings, unknowns, ch, fit)) return;
   AnalyseResiduals(t, settings, unknowns, ch);
-  diagnosis.afterAnalysis(t, settings, fit, ch);
+  diagnosis.afterAnalysis(t, settings, unknowns, fit, ch);
   TransformAndWrite(t, settings, fit, ch, results, options.threads);
-  diagnosis.afterResults(t, settings, unknowns, fit);
+  diagnosis.afterResults();
   if (options.fitRecord) *options.fitRecord = recordFit(t, settings, fit, unknowns);
 }
 

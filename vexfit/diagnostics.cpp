@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <boost/math/distributions/fisher_f.hpp>
 
@@ -51,17 +55,14 @@ long double tail_probability(long double t, int32_t df) {
   return boost::math::cdf(boost::math::complement(f, static_cast<double>(t)));
 }
 
-DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
-                          long double alpha, PointStatistics* out) {
-  DiagnosisSummary sum;
-  sum.alpha = alpha;
-  sum.denominator_df = fit.redundancy - 2;
-  sum.testable = sum.denominator_df >= 1;
-  sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
+namespace {
+
+// The statistics of points first..last-1 into out (no summary).
+void diagnose_points(const FitForDiagnosis& fit, const DesignRows& rows, const DiagnosisSummary& sum,
+                     PointStatistics* out, int32_t first, int32_t last) {
   const int32_t c = fit.columns;
   std::vector<long double> a(2 * static_cast<std::size_t>(c)), w(a.size());
-  long double largest = -1;
-  for (int32_t i = 0; i < fit.n; ++i) {
+  for (int32_t i = first; i < last; ++i) {
     PointStatistics& p = out[i];
     p = PointStatistics{};
     const int32_t count = rows(i, a.data());
@@ -99,14 +100,65 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
     else
       p.statistic = q > 0 ? std::numeric_limits<long double>::infinity() : 0;
     p.verdict = p.statistic > sum.critical ? PointVerdict::suspect : PointVerdict::accepted;
-    if (p.verdict == PointVerdict::suspect) {
+  }
+}
+
+// Points per thread below which one thread does all.
+constexpr int32_t points_per_thread = 20000;
+
+}  // namespace
+
+DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
+                          long double alpha, PointStatistics* out) {
+  DiagnosisSummary sum;
+  sum.alpha = alpha;
+  sum.denominator_df = fit.redundancy - 2;
+  sum.testable = sum.denominator_df >= 1;
+  sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
+  // The points are independent: large fits are split over up to 8 threads
+  // (the figures do not depend on the split).
+  const int32_t parts = std::clamp<int32_t>(
+      fit.n / points_per_thread, 1,
+      static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))));
+  // An exception of a part (no memory) is kept and thrown here after all
+  // parts have ended; it never leaves a thread.
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(parts));
+  auto part = [&](int32_t k) {
+    try {
+      const int32_t first = static_cast<int32_t>(static_cast<long long>(fit.n) * k / parts);
+      const int32_t last = static_cast<int32_t>(static_cast<long long>(fit.n) * (k + 1) / parts);
+      diagnose_points(fit, rows, sum, out, first, last);
+    } catch (...) {
+      failed[static_cast<std::size_t>(k)] = std::current_exception();
+    }
+  };
+  if (parts == 1) {
+    part(0);
+  } else {
+    // A part whose thread cannot be started is done here.
+    std::vector<std::thread> workers;
+    std::vector<int32_t> here{0};
+    for (int32_t k = 1; k < parts; ++k) {
+      try {
+        workers.emplace_back(part, k);
+      } catch (const std::system_error&) {
+        here.push_back(k);
+      }
+    }
+    for (int32_t k : here) part(k);
+    for (std::thread& t : workers) t.join();
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  long double largest = -1;
+  for (int32_t i = 0; i < fit.n; ++i)
+    if (out[i].verdict == PointVerdict::suspect) {
       ++sum.suspects;
-      if (p.statistic > largest) {
-        largest = p.statistic;
+      if (out[i].statistic > largest) {
+        largest = out[i].statistic;
         sum.most_significant = i;
       }
     }
-  }
   return sum;
 }
 

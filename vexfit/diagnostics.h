@@ -109,7 +109,9 @@ long double critical_value(long double alpha, int32_t df);
 // t <= 0 or df < 1.
 long double tail_probability(long double t, int32_t df);
 
-// The statistics of every point into out[0 .. n).  alpha in (0, 1).
+// The statistics of every point into out[0 .. n).  alpha in (0, 1).  More
+// than 40 000 points are done on up to 8 threads: `rows` must then be safe
+// to call from several threads at once.
 DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
                           long double alpha, PointStatistics* out);
 

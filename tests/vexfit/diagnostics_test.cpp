@@ -26,8 +26,9 @@ using vexfit_test::Points;
 using vexfit_test::simulate;
 
 struct Diagnosed {
+  explicit Diagnosed(int32_t high = 10000) : tables(high) {}
   bool ok = false;
-  vexfit_test::Tables tables{10000};
+  vexfit_test::Tables tables;
   int32_t columns = 0;
   std::vector<long double> r;
   vexfit::DiagnosisSummary summary;
@@ -365,6 +366,50 @@ TEST(Degenerate, NoTestAndUncheckablePoints) {
       EXPECT_NEAR(d.points[i].loo_y, p.y2[i] - pred.Y, 1e-7L);
     }
   }
+}
+
+// A fit large enough to be split over threads gives every point the
+// figures of the plain formulas with the inverse normal matrix.
+TEST(LargeFit, EveryPointAsByTheNormalMatrix) {
+  const Points p = simulate(45000, 4, 0.01);
+  Diagnosed d(50000);
+  fit_and_diagnose(Model::conformal, 1, p, all_but(p.n(), -1), 0.001L, d);
+  ASSERT_TRUE(d.ok);
+  const int c = d.columns;
+  // N^-1 = R^-1 R^-T from the (test's own) Cholesky factor.
+  std::vector<long double> rinv(c * c, 0.0L);
+  for (int j = 0; j < c; ++j) {
+    rinv[j * c + j] = 1 / d.r[j * c + j];
+    for (int i = j - 1; i >= 0; --i) {
+      long double s = 0;
+      for (int k = i + 1; k <= j; ++k) s += d.r[i * c + k] * rinv[k * c + j];
+      rinv[i * c + j] = -s / d.r[i * c + i];
+    }
+  }
+  std::vector<long double> ninv(c * c, 0.0L);
+  for (int a = 0; a < c; ++a)
+    for (int b = 0; b < c; ++b)
+      for (int k = 0; k < c; ++k) ninv[a * c + b] += rinv[a * c + k] * rinv[b * c + k];
+  const long double ss = d.tables.sum_of_squares();
+  const int32_t r = 2 * p.n() - 4;
+  std::vector<long double> rows(2 * c);
+  int suspects = 0;
+  for (int i = 0; i < p.n(); ++i) {
+    design_rows(d.tables, d.tables.x1[i + 1], d.tables.y1[i + 1], rows.data());
+    long double h[2][2] = {{0, 0}, {0, 0}};
+    for (int u = 0; u < 2; ++u)
+      for (int v = 0; v < 2; ++v)
+        for (int a = 0; a < c; ++a)
+          for (int b = 0; b < c; ++b) h[u][v] += rows[u * c + a] * ninv[a * c + b] * rows[v * c + b];
+    const PointStatistics& s = d.points[i];
+    ASSERT_NEAR(s.leverage, (h[0][0] + h[1][1]) / 2, 1e-15L) << i;
+    const long double m11 = 1 - h[0][0], m22 = 1 - h[1][1], m12 = -h[0][1], det = m11 * m22 - m12 * m12;
+    const long double ex = d.tables.vx[i + 1], ey = d.tables.vy[i + 1];
+    const long double q = (ex * (m22 * ex - m12 * ey) + ey * (m11 * ey - m12 * ex)) / det;
+    ASSERT_NEAR(s.statistic, q / (2 * (ss - q) / (r - 2)), 1e-9L * (1 + s.statistic)) << i;
+    suspects += s.verdict == PointVerdict::suspect;
+  }
+  EXPECT_EQ(d.summary.suspects, suspects);
 }
 
 TEST(Critical, QuantileAndTail) {
