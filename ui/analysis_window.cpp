@@ -7,18 +7,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QToolBar>
@@ -30,6 +26,7 @@
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "text/text_files.h"
+#include "ui/picture_export.h"
 #include "ui/residual_plot.h"
 
 namespace tp {
@@ -359,38 +356,8 @@ bool AnalysisWindow::saveExclusions() {
 }
 
 bool AnalysisWindow::exportPicture(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
   const QSize size = plot_->size().isEmpty() ? QSize(800, 800) : plot_->size();
-  if (suffix == "svg") {
-    QSvgGenerator svg;
-    svg.setFileName(path);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(windowTitle());
-    QPainter p;
-    if (!p.begin(&svg)) return false;
-    plot_->render(p, size);
-    return p.end();
-  }
-  if (suffix == "pdf") {
-    QPdfWriter pdf(path);
-    pdf.setTitle(windowTitle());
-    pdf.setResolution(96);
-    pdf.setPageSize(QPageSize(QSizeF(size.width() * 25.4 / 96, size.height() * 25.4 / 96), QPageSize::Millimeter));
-    pdf.setPageMargins(QMarginsF());
-    QPainter p;
-    if (!p.begin(&pdf)) return false;
-    plot_->render(p, size);
-    return p.end();
-  }
-  QImage image(size * 2, QImage::Format_RGB32);
-  image.setDevicePixelRatio(2);
-  QPainter p(&image);
-  plot_->render(p, size);
-  p.end();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")) return false;
-  return file.commit();
+  return writePicture(path, size, windowTitle(), [this](QPainter& p, const QSize& sz) { plot_->render(p, sz); });
 }
 
 void AnalysisWindow::exportPictureDialog() {

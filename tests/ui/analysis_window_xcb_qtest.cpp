@@ -124,6 +124,11 @@ class AnalysisWindowTest : public QObject {
     QFile svgFile(svg);
     QVERIFY(svgFile.open(QIODevice::ReadOnly));
     QVERIFY(svgFile.readAll().contains("<svg"));
+    const QString pdf = QString::fromStdString(folder_->file("odchylki.pdf"));
+    QVERIFY(window_->exportPicture(pdf));
+    QFile pdfFile(pdf);
+    QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+    QVERIFY(pdfFile.read(5) == "%PDF-");
   }
 
   void reopenedWindowStartsFromTheSavedSet() {
