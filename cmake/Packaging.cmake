@@ -160,6 +160,8 @@ set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds libvexfit in the build tree (the CPack project
 # file gives it the folder) but cannot know its package: name it.
 set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_DEPENDS "${TP_LIB_PACKAGE} (= ${TP_DEBIAN_VERSION})")
+# Qt's own buttons and dialogs in Polish; without it they speak English.
+set(CPACK_DEBIAN_TRANSFORMACJA_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_TRANSFORMACJA_DESCRIPTION [=[planar coordinate transformation from control points
 Transformacja płaska is a program for land surveyors: it transforms
 coordinates between two plane grid systems from control points (punkty

@@ -32,8 +32,10 @@ namespace {
 
 std::string systemReason(int error) {
   // The reason in the language of the user's locale where the system has
-  // a translation; the process's own locale is left alone.
-  locale_t loc = ::newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(0));
+  // a translation; the process's own locale is left alone.  The character
+  // set of the text is that of the locale's LC_CTYPE: without it the C
+  // locale's ASCII would turn every Polish letter into '?'.
+  locale_t loc = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   std::string text;
   if (loc != static_cast<locale_t>(0)) {
     text = ::strerror_l(error, loc);

@@ -1,6 +1,7 @@
 #include "text/text_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -91,6 +92,31 @@ TEST(TextFiles, InputFileReadsAndRefusesDirectories) {
   EXPECT_FALSE(shownPathExists(dir.string() + "\\xy1"));  // a directory is no list
   EXPECT_TRUE(shownPathExists(dir.string() + "\\xy2"));
   fs::remove_all(dir);
+}
+
+// The system's reason follows the user's locale, letters included: a
+// Polish locale built for the test (localedef into a private LOCPATH).
+TEST(TextFiles, SystemReasonInTheUsersLanguage) {
+  const fs::path dir = fs::temp_directory_path() / ("tp-locale-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string build = "localedef -i pl_PL -f UTF-8 " + (dir / "pl_PL.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(build.c_str()) != 0 || !fs::exists("/usr/share/locale/pl/LC_MESSAGES/libc.mo")) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Polish locale can be built here (locales, libc-l10n)";
+  }
+  const char* oldPath = std::getenv("LOCPATH");
+  const char* oldAll = std::getenv("LC_ALL");
+  const std::string keepPath = oldPath ? oldPath : "", keepAll = oldAll ? oldAll : "";
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  ::setenv("LC_ALL", "pl_PL.UTF-8", 1);
+  const std::string polish = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
+  oldPath ? ::setenv("LOCPATH", keepPath.c_str(), 1) : ::unsetenv("LOCPATH");
+  oldAll ? ::setenv("LC_ALL", keepAll.c_str(), 1) : ::unsetenv("LC_ALL");
+  const std::string english = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
+  fs::remove_all(dir);
+  EXPECT_NE(polish.find("Brak dostępu"), std::string::npos) << polish;
+  EXPECT_EQ(polish.find('?'), std::string::npos) << polish;
+  EXPECT_EQ(english.find("Brak dostępu"), std::string::npos) << english;
 }
 
 }  // namespace
