@@ -1,20 +1,16 @@
 // Coordinate reference systems given by the user (EPSG codes, WKT, PROJ
 // strings, anything GDAL's OGRSpatialReference::SetFromUserInput takes).
+// The check runs in the GDAL module (geodata_module.h), loaded on the
+// first call.
 #pragma once
 
 #include <string>
 
-class OGRSpatialReference;
-
 namespace tp {
 
 // Throws ApplyError (2) naming the option when GDAL does not take the
-// definition.
+// definition, ApplyError (3) when the GDAL module cannot be loaded.  An
+// empty definition is accepted without loading anything.
 void checkCrs(const std::string& definition, const char* option);
-
-// A new spatial reference with the traditional GIS axis order (x east,
-// y north, whatever the authority says); nullptr for an empty definition.
-// Throws ApplyError (2) like checkCrs.  Release with ->Release().
-OGRSpatialReference* makeCrs(const std::string& definition, const char* option);
 
 }  // namespace tp

@@ -3,7 +3,7 @@
 // Every layer of the input is copied to the output with its name, its
 // fields (names and types as far as the output driver keeps them) and its
 // features' attributes; every geometry goes through
-// SurveyAxesTransformation (survey_axes.h), so OGR walks every vertex and
+// SurveyAxesTransformation (ogr/survey_axes.h), so OGR walks every vertex and
 // keeps z and m.  Curves keep their type where the output driver stores
 // curves, otherwise GDAL linearises them when they are written.  The
 // output's spatial reference is the target system given (the saved one
@@ -47,8 +47,10 @@ struct VectorApplySummary {
 // .gpx, in any case).
 bool looksLikeVectorDataset(const std::string& path);
 
+// Runs in the GDAL module (geodata_module.h), loaded on the first call.
 // ApplyError 2 for a wrong call (an unknown driver, an output that is the
-// input), 3 for a dataset that cannot be read or written, 1 for a cancel.
+// input), 3 for a dataset that cannot be read or written or a module that
+// cannot be loaded, 1 for a cancel.
 VectorApplySummary applyToDataset(const Transformation& t, const std::string& in, const std::string& out,
                                   const VectorApplyOptions& options, Progress& progress);
 

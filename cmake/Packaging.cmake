@@ -39,6 +39,13 @@ if(TARGET transformacja)
       INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   endif()
   install(TARGETS transformacja RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  # The GDAL module, private to the program: opened from
+  # ../lib/<multiarch>/transformacja beside the program's folder.  It needs
+  # libvexfit, which outside the system prefix lies two folders up.
+  if(NOT CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+    set_target_properties(tp_ogr PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  endif()
+  install(TARGETS tp_ogr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/transformacja COMPONENT program)
 endif()
 
 # Man pages and Debian changelogs go compressed, gzip -9n: no name and no

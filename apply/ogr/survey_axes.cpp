@@ -1,4 +1,4 @@
-#include "apply/survey_axes.h"
+#include "apply/ogr/survey_axes.h"
 
 #include <cmath>
 #include <vector>
