@@ -1,6 +1,6 @@
-// Writes pictures of the four windows: the main window after a run on the
-// example lists, a document window with the protocol, and both help
-// windows.  Usage: tp_screenshots EXAMPLE_FOLDER OUTPUT_FOLDER
+// Writes pictures of the five windows: the main window after a run on the
+// example lists, a document window with the protocol, both help windows
+// and the analysis window.  Usage: tp_screenshots EXAMPLE_FOLDER OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "ui/analysis_window.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
 #include "ui/document_window.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   ok = save(general, out + "/pomoc_ogolna.png") && ok;
   tp::TForm3* options = tp::openOptionsHelp();
   ok = save(options, out + "/pomoc_opcje.png") && ok;
+  auto* analysis = new tp::AnalysisWindow(main.workFiles(), main.runSettings());
+  analysis->resize(1100, 640);
+  ok = save(analysis, out + "/okno_analizy.png") && ok;
+  delete analysis;
   general->close();
   options->close();
   tp::destroyAllDocumentWindows();
