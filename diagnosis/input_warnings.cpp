@@ -50,7 +50,7 @@ void addListWarnings(const ListScan& scan, const char* list, std::vector<std::st
     out.push_back(in + "numery punktów dłuższe niż 16 znaków, obcięte do 16 (razem " + integer(scan.longNames) +
                   "): " + names(scan.firstLongNames, scan.longNames) + ".");
   if (scan.invalidPoints > 0)
-    out.push_back(in + "punkty z błędnym tekstem współrzędnej, przyjęto -1.0 (razem " +
+    out.push_back(in + "punkty z błędnym tekstem współrzędnej, pominięte jako punkty dostosowania, ich wyniki to gwiazdki (razem " +
                   integer(scan.invalidPoints) + "): " + names(scan.firstInvalidNames, scan.invalidPoints) + ".");
 }
 

@@ -138,7 +138,7 @@ TEST(Warnings, EachOnItsFixtureAndNoneOnTheExample) {
       {"mirror image", mirrored, "Układy mają przeciwną orientację"},
       {"names cut", longNames, "Wykaz xy1: numery punktów dłuższe niż 16 znaków, obcięte do 16 (razem 3): "
                                "1001-nazwa-za-dluga, 1002-nazwa-za-dluga, 1003-nazwa-za-dluga."},
-      {"invalid coordinate", invalid, "Wykaz xy1: punkty z błędnym tekstem współrzędnej, przyjęto -1.0 (razem 1): P99."},
+      {"invalid coordinate", invalid, "Wykaz xy1: punkty z błędnym tekstem współrzędnej, pominięte jako punkty dostosowania, ich wyniki to gwiazdki (razem 1): P99."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -383,6 +383,26 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(a.isNull());
   }
 
+  // A warning on suspicious input comes in its own box before "Koniec":
+  // here a spreadsheet export with decimal commas.
+  void warningsBeforeTheEndBox() {
+    QTemporaryDir work;
+    const QByteArray commas =
+        "1;5750050,25;7452838,18\r\n2;5750159,89;7452419,28\r\n3;5750260,12;7452901,77\r\n4;5750410,55;7452600,10\r\n";
+    writeFile(work.path() + "/xy1", commas);
+    writeFile(work.path() + "/xy2", commas);
+    TForm2 w(work.path().toStdString());
+    ModalAnswerer answers;
+    control<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(answers.seen().size(), 2);
+    QCOMPARE(answers.seen()[0].caption, QString::fromUtf8("Ostrzeżenia"));
+    QCOMPARE(answers.seen()[0].icon, QMessageBox::Warning);
+    QVERIFY2(answers.seen()[0].text.contains(QString::fromUtf8("przecinkiem dziesiętnym")),
+             qPrintable(answers.seen()[0].text));
+    QCOMPARE(answers.seen()[1].text, QString("Koniec"));
+    // Without warnings there is no such box (the run of runFromWykonaj).
+  }
+
   // The isometric model: the protocol's model line carries no degree and
   // the model stays selected after the run.
   void runIsometric() {
