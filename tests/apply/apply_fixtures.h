@@ -8,6 +8,7 @@
 #include "apply/saved_fit.h"
 #include "fit/run_settings.h"
 #include "run/run_driver.h"
+#include "shift_fit.h"
 #include "temp_folder.h"
 
 namespace tp::testsupport {
@@ -18,9 +19,5 @@ inline bool sameBits(long double a, long double b) { return std::memcmp(&a, &b, 
 // settings; returns the recorded fit (unknowns -1 when none was recorded).
 // The workspace keeps the run's tables.
 SavedFit runExample(const std::string& name, const TempFolder& folder, RunSettings settings, RunWorkspace& ws);
-
-// X = x + 1000, Y = y + 2000 (conformal degree 1, scale 1, no centring),
-// two control points with zero residuals: the Hausbrandt correction is 0.
-SavedFit shiftFit();
 
 }  // namespace tp::testsupport

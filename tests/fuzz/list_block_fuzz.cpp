@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../apply/shift_fit.h"
 #include "apply/list_apply.h"
 #include "apply/list_line.h"
 #include "apply/transformation.h"
@@ -20,20 +21,7 @@ namespace tp::fuzz {
 namespace {
 
 const Transformation& shift() {
-  static const Transformation t([] {
-    SavedFit f;
-    f.model = 1;
-    f.degree = 1;
-    f.unknowns = 4;
-    f.scale = 1;
-    f.Xo = 1000;
-    f.Yo = 2000;
-    f.coefficients = {0, 0, 1, 0};
-    f.cofactors = {1, 1, 1, 1};
-    f.meanErrors = {0, 0, 0, 0};
-    f.points = {{"A", 0, 0, 1000, 2000, 0, 0}, {"B", 10, 0, 1010, 2000, 0, 0}};
-    return f;
-  }());
+  static const Transformation t(testsupport::shiftFit());
   return t;
 }
 

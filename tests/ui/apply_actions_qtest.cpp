@@ -18,31 +18,12 @@
 #include "ui/apply_job_runner.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
+#include "../apply/shift_fit.h"
 
 using namespace tp;
 
 namespace {
 
-// X = x + 1000, Y = y + 2000 with zero residuals.
-SavedFit shift() {
-  SavedFit f;
-  f.model = 1;
-  f.degree = 1;
-  f.decimals = 3;
-  f.unknowns = 4;
-  f.scale = 1;
-  f.Xo = 1000;
-  f.Yo = 2000;
-  f.coefficients = {0, 0, 1, 0};
-  f.cofactors = {1, 1, 1, 1};
-  f.meanErrors = {0, 0, 0, 0};
-  f.points = {{"A", 0, 0, 1000, 2000, 0, 0}, {"B", 10, 0, 1010, 2000, 0, 0}};
-  f.program = "transformacja test";
-  f.created = "2026-12-24T00:00:00Z";
-  f.xy1Sha256 = std::string(64, '0');
-  f.xy2Sha256 = std::string(64, '1');
-  return f;
-}
 
 ApplyRequest request(const std::string& json, const std::string& in, const std::string& out) {
   ApplyRequest r;
@@ -66,7 +47,7 @@ class ApplyActionsTest : public QObject {
  private slots:
   void init() {
     QVERIFY(dir_.isValid());
-    writeSavedFit(shift(), path("t.json"));
+    writeSavedFit(tp::testsupport::shiftFit(), path("t.json"));
     files_ = buildWorkFileSet(dir_.path().toStdString());
   }
 
@@ -120,7 +101,7 @@ class ApplyActionsTest : public QObject {
     QWidget window;
     ApplyActions actions(&window, [this]() -> const WorkFileSet& { return files_; });
     QVERIFY(!actions.saveTransformation()->isEnabled());
-    actions.runEnded(shift());
+    actions.runEnded(tp::testsupport::shiftFit());
     QVERIFY(actions.saveTransformation()->isEnabled());
     QCOMPARE(actions.saveTo(path("saved.json")), std::string());
     QCOMPARE(loadSavedFit(path("saved.json")).points.size(), std::size_t(2));

@@ -32,6 +32,7 @@
 
 using namespace tp;
 using tp::test::ModalAnswerer;
+using tp::test::choosePath;
 
 namespace {
 
@@ -45,22 +46,6 @@ QByteArray readFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
-}
-
-// Answers a file dialog with a path.
-std::function<void(QDialog*)> choosePath(const QString& path) {
-  return [path](QDialog* d) {
-    auto* fd = qobject_cast<QFileDialog*>(d);
-    if (!fd) {
-      d->reject();
-      return;
-    }
-    // The name goes into the name field itself: selectFile leaves that
-    // field alone while it has the focus, which it may already have.
-    fd->selectFile(path);
-    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
-    QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
-  };
 }
 
 }  // namespace

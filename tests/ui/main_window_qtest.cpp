@@ -39,6 +39,7 @@
 
 using namespace tp;
 using tp::test::ModalAnswerer;
+using tp::test::choosePath;
 
 namespace {
 
@@ -73,22 +74,6 @@ void typeText(QWidget* w, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, c == ' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &release);
   }
-}
-
-// Answers a file dialog with a path.
-std::function<void(QDialog*)> choosePath(const QString& path) {
-  return [path](QDialog* d) {
-    auto* fd = qobject_cast<QFileDialog*>(d);
-    if (!fd) {
-      d->reject();
-      return;
-    }
-    // The name goes into the name field itself: selectFile leaves that
-    // field alone while it has the focus, which it may already have.
-    fd->selectFile(path);
-    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
-    QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
-  };
 }
 
 }  // namespace

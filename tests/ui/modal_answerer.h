@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
@@ -93,5 +95,21 @@ class ModalAnswerer : public QObject {
   QList<SeenBox> seen_;
   std::function<void(QDialog*)> dialog_;
 };
+
+// Answers a file dialog with a path.  The name goes into the dialog's name
+// field itself: selectFile leaves that field alone while it has the focus,
+// which it may already have.
+inline std::function<void(QDialog*)> choosePath(const QString& path) {
+  return [path](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) {
+      d->reject();
+      return;
+    }
+    fd->selectFile(path);
+    if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+    QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
+  };
+}
 
 }  // namespace tp::test
