@@ -42,11 +42,7 @@ void polynomial_value(int32_t d, const long double* coef, const Centring& c,
 
 void polynomial_row(int32_t d, long double xi, long double eta, long double* row) {
   long double xp[10], ep[10];
-  xp[0] = ep[0] = 1;
-  for (int32_t k = 1; k <= d; ++k) {
-    xp[k] = xp[k - 1] * xi;
-    ep[k] = ep[k - 1] * eta;
-  }
+  monomial_powers(d, xi, eta, xp, ep);
   int32_t col = 0;
   for (int32_t a = 0; a <= d; ++a)
     for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];

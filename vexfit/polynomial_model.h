@@ -26,6 +26,16 @@ void polynomial_value(int32_t d, const long double* coef, const Centring& c,
 
 // The design row of one point: the monomials xi^i eta^j in pair order
 // (h values), shared by the X and the Y equation.
+// The powers xi^0..xi^d and eta^0..eta^d (d <= 9) by repeated
+// multiplication, as every row of the monomial basis uses them.
+inline void monomial_powers(int32_t d, long double xi, long double eta, long double* xp, long double* ep) {
+  xp[0] = ep[0] = 1;
+  for (int32_t k = 1; k <= d; ++k) {
+    xp[k] = xp[k - 1] * xi;
+    ep[k] = ep[k - 1] * eta;
+  }
+}
+
 void polynomial_row(int32_t d, long double xi, long double eta, long double* row);
 
 // Least-squares fit of X and Y with the one n x h design matrix of

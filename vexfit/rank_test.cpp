@@ -71,11 +71,7 @@ std::vector<long double> perturbation_bounds(const FitState& s, long double delt
         rm *= r;
       }
     } else {
-      xp[0] = ep[0] = 1;
-      for (int32_t k = 1; k <= d; ++k) {
-        xp[k] = xp[k - 1] * xi;
-        ep[k] = ep[k - 1] * eta;
-      }
+      monomial_powers(d, xi, eta, xp, ep);
       int32_t col = 0;
       for (int32_t a = 0; a <= d; ++a)
         for (int32_t b = 0; b <= d - a; ++b, ++col) {
