@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tp {
 namespace {
 
@@ -109,7 +113,14 @@ TEST(TextFiles, SystemReasonInTheUsersLanguage) {
   const std::string keepPath = oldPath ? oldPath : "", keepAll = oldAll ? oldAll : "";
   ::setenv("LOCPATH", dir.c_str(), 1);
   ::setenv("LC_ALL", "pl_PL.UTF-8", 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // glibc keeps (and never frees) its copy of a LOCPATH it has seen.
+  __lsan_disable();
+#endif
   const std::string polish = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   oldPath ? ::setenv("LOCPATH", keepPath.c_str(), 1) : ::unsetenv("LOCPATH");
   oldAll ? ::setenv("LC_ALL", keepAll.c_str(), 1) : ::unsetenv("LC_ALL");
   const std::string english = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
