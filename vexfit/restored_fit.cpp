@@ -61,9 +61,11 @@ extern "C" VEXFIT_API vexfit_status vexfit_fit_restore(
     s->storage.assign(6 * rows, 0.0L);
     long double* col[6];
     for (int c = 0; c < 6; ++c) col[c] = s->storage.data() + c * rows;
-    bool finite = copy_column(x1, x1_stride, n, col[0]) & copy_column(y1, y1_stride, n, col[1]) &
-                  copy_column(x2, x2_stride, n, col[2]) & copy_column(y2, y2_stride, n, col[3]) &
-                  copy_column(vx, vx_stride, n, col[4]) & copy_column(vy, vy_stride, n, col[5]);
+    // Every column is copied, whatever an earlier one held.
+    const bool finiteX1 = copy_column(x1, x1_stride, n, col[0]), finiteY1 = copy_column(y1, y1_stride, n, col[1]);
+    const bool finiteX2 = copy_column(x2, x2_stride, n, col[2]), finiteY2 = copy_column(y2, y2_stride, n, col[3]);
+    const bool finiteVx = copy_column(vx, vx_stride, n, col[4]), finiteVy = copy_column(vy, vy_stride, n, col[5]);
+    bool finite = finiteX1 && finiteY1 && finiteX2 && finiteY2 && finiteVx && finiteVy;
     s->x1 = col[0];
     s->y1 = col[1];
     s->x2 = col[2];

@@ -24,9 +24,13 @@ int exclusions(const std::uint8_t* data, std::size_t size) {
   TP_FUZZ_CHECK(read.names().size() == parsed.names().size(), "file and text give different counts");
 
   // The bytes the names come from: the text as given, or converted from
-  // UTF-8 (the converted text is never longer).
-  std::string source(text);
-  if (isValidUtf8(text)) source = utf8ToCp1250(text);
+  // UTF-8 (the converted text is never longer), without its CRs (the
+  // splitter drops a CR wherever it stands, as the list reader does).
+  std::string plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  std::string source = plain;
+  if (isValidUtf8(plain)) source = utf8ToCp1250(plain);
   std::vector<std::string> seen;
   for (std::size_t k = 0; k < parsed.names().size(); ++k) {
     const PointName& n = parsed.names()[k];
@@ -36,7 +40,7 @@ int exclusions(const std::uint8_t* data, std::size_t size) {
     TP_FUZZ_CHECK(v.front() != '#', "a comment line taken as a name");
     for (char c : v) TP_FUZZ_CHECK(IsFieldChar(static_cast<unsigned char>(c)) && c != '\r' && c != '\n',
                                    "a separator or line end inside a name");
-    TP_FUZZ_CHECK(source.find(v) != std::string::npos || text.find(v) != std::string::npos,
+    TP_FUZZ_CHECK(source.find(v) != std::string::npos || plain.find(v) != std::string::npos,
                   "a name that is not in the text");
     TP_FUZZ_CHECK(parsed.contains(n), "a name not found by contains()");
     for (const std::string& s : seen) TP_FUZZ_CHECK(s != v, "a name kept twice");
