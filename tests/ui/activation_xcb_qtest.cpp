@@ -24,11 +24,21 @@ using namespace tp;
 
 namespace {
 
-// Gives the window the X input focus and waits until Qt reports it.
+// Gives the window the X input focus and waits until Qt reports it.  The
+// X server takes a focus request only with a time later than the last
+// one it granted; on a loaded machine the request can still carry an older
+// time, so it is repeated, each time after a property change of the window
+// (which brings the server's current time), for up to ten seconds.
 bool activate(QWidget* w) {
-  w->activateWindow();
-  return QTest::qWaitFor([w] { return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle(); },
-                         5000);
+  const auto focused = [w] { return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle(); };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    w->activateWindow();
+    if (QTest::qWaitFor(focused, 500)) return true;
+    const QString title = w->windowTitle();
+    w->setWindowTitle(title + " ");
+    w->setWindowTitle(title);
+  }
+  return focused();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
