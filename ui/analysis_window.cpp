@@ -15,7 +15,8 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
+#include <QItemSelectionModel>
 #include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,6 +27,9 @@
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "text/text_files.h"
+#include "ui/analysis_table.h"
+#include "ui/document_registry.h"
+#include "ui/document_window.h"
 #include "ui/picture_export.h"
 #include "ui/residual_plot.h"
 
@@ -37,20 +41,9 @@ namespace {
 // the window stays responsive.
 constexpr std::size_t kWorkerThreshold = 2000;
 
-enum Column { kColUse, kColName, kColVx, kColVy, kColV, kColH, kColLx, kColLy, kColLv, kColT, kColVerdict, kColCount };
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString num(long double v, int decimals) { return q(fixed(v, 0, decimals)); }
-
-QString verdictText(PointState s) {
-  switch (s) {
-    case PointState::Suspect: return "PODEJRZANY";
-    case PointState::NoTest: return QString::fromUtf8("bez testu");
-    case PointState::Uncheckable: return QString::fromUtf8("niekontrolowany");
-    case PointState::Off: return QString::fromUtf8("wyłączony (kontrolny)");
-    default: return QString();
-  }
-}
 
 // The folder of the lists as a path of this system.
 std::filesystem::path listFolder(const WorkFileSet& files) {
@@ -65,14 +58,28 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const RunSettings& sett
   setWindowTitle(QString::fromUtf8("Analiza punktów dostosowania"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  table_ = new QTableWidget(0, kColCount, this);
-  table_->setHorizontalHeaderLabels({QString::fromUtf8("W użyciu"), "Nr", "vx", "vy", "v", "h", "vx'", "vy'", "v'", "T",
-                                     QString::fromUtf8("Ocena")});
+  model_ = new AnalysisTableModel(this);
+  sorter_ = new AnalysisSortModel(model_, this);
+  table_ = new QTableView(this);
+  table_->setObjectName("analysisTable");
+  table_->setModel(sorter_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the table for the next control; the arrows walk the cells.
+  table_->setTabKeyNavigation(false);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);
   table_->verticalHeader()->setVisible(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  // Columns are sized once, when the first points arrive; the user may
+  // widen them.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  table_->horizontalHeader()->setStretchLastSection(false);
+  legend_ = new QLabel(AnalysisTableModel::legendLine(), this);
+  legend_->setObjectName("analysisLegend");
+  legend_->setWordWrap(true);
 
   plot_ = new ResidualPlot(this);
   figures_ = new QLabel(this);
@@ -87,6 +94,7 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const RunSettings& sett
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(table_);
+  leftLayout->addWidget(legend_);
   leftLayout->addWidget(figures_);
   auto* splitter = new QSplitter(this);
   splitter->addWidget(left);
@@ -97,15 +105,11 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const RunSettings& sett
 
   createActions();
 
-  connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (filling_ || item->column() != kColUse) return;
-    setOff(item->row(), item->checkState() != Qt::Checked);
-  });
-  connect(table_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { plot_->setSelected(row); });
-  connect(plot_, &ResidualPlot::pointClicked, this, [this](int point) {
-    table_->selectRow(point);
-    table_->scrollToItem(table_->item(point, kColName));
-  });
+  connect(model_, &AnalysisTableModel::switchRequested, this, [this](int row, bool on) { setOff(row, !on); });
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { plot_->setSelected(current.isValid() ? sourceRow(current.row()) : -1); });
+  connect(plot_, &ResidualPlot::pointClicked, this, [this](int point) { selectPoint(point); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { showInList(kXy2); });
   connect(alphaBox_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
     alpha_ = text.toDouble();
     refit();
@@ -128,7 +132,16 @@ void AnalysisWindow::createActions() {
   redoAct_ = make(QString::fromUtf8("&Ponów"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
     if (exclusions_.redo()) refit();
   });
-  snoopAct_ = make(QString::fromUtf8("Wyklucz &podejrzane"), QKeySequence(), [this] { snoop(); });
+  snoopAct_ = make(QString::fromUtf8("Wyklucz po&dejrzane"), QKeySequence(), [this] { snoop(); });
+  // The switch of the current row, for the keyboard: Space in the table.
+  switchAct_ = make(QString::fromUtf8("Włącz / wyłącz punk&t"), QKeySequence(Qt::Key_Space), [this] {
+    const int point = currentPoint();
+    if (point >= 0) setOff(point, !exclusions_.off()[static_cast<std::size_t>(point)]);
+  });
+  switchAct_->setShortcutContext(Qt::WidgetShortcut);
+  table_->addAction(switchAct_);
+  xy1Act_ = make(QString::fromUtf8("Punkt w wykazie xy&1"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { showInList(kXy1); });
+  xy2Act_ = make(QString::fromUtf8("Punkt w wykazie xy&2"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { showInList(kXy2); });
   restoreAct_ = make(QString::fromUtf8("P&rzywróć wszystkie"), QKeySequence(), [this] {
     exclusions_.restoreAll();
     refit();
@@ -153,11 +166,15 @@ void AnalysisWindow::createActions() {
   edit->addAction(undoAct_);
   edit->addAction(redoAct_);
   edit->addSeparator();
+  edit->addAction(switchAct_);
   edit->addAction(snoopAct_);
   edit->addAction(restoreAct_);
   QMenu* view = menuBar()->addMenu(QString::fromUtf8("&Widok"));
   view->addAction(fieldAct_);
   view->addAction(wholeAct_);
+  view->addSeparator();
+  view->addAction(xy1Act_);
+  view->addAction(xy2Act_);
 
   QToolBar* bar = addToolBar(QString::fromUtf8("Analiza"));
   bar->setObjectName("analysisToolBar");
@@ -175,6 +192,22 @@ void AnalysisWindow::createActions() {
   bar->addSeparator();
   bar->addAction(fieldAct_);
   bar->addAction(exportAct_);
+}
+
+void AnalysisWindow::showInList(int entry) {
+  const int point = currentPoint();
+  const QString list = entry == kXy1 ? QStringLiteral("xy1") : QStringLiteral("xy2");
+  if (point < 0) {
+    statusBar()->showMessage(QString::fromUtf8("Wybierz punkt w tabeli."), 5000);
+    return;
+  }
+  TForm4* doc = openDocumentPath(files_.path[entry]);
+  if (!doc) return;  // the window's error box said why
+  const std::string& name = points_[static_cast<std::size_t>(point)].name;
+  if (!doc->showPoint(name))
+    statusBar()->showMessage(
+        QString::fromUtf8("Punktu %1 nie ma w wykazie %2 (zmieniony po wczytaniu?).").arg(q(cp1250ToUtf8(name)), list),
+        8000);
 }
 
 void AnalysisWindow::setSettings(const WorkFileSet& files, const RunSettings& settings) {
@@ -197,20 +230,10 @@ void AnalysisWindow::reload() {
   for (const std::string& name : previousFileNames())
     if (auto it = row.find(name); it != row.end()) initial[it->second] = true;
   exclusions_.reset(std::move(initial));
-  filling_ = true;
-  table_->setRowCount(static_cast<int>(points_.size()));
-  for (int i = 0; i < static_cast<int>(points_.size()); ++i) {
-    auto* use = new QTableWidgetItem;
-    use->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    table_->setItem(i, kColUse, use);
-    for (int c = kColName; c < kColCount; ++c) {
-      auto* item = new QTableWidgetItem;
-      if (c != kColName && c != kColVerdict) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      table_->setItem(i, c, item);
-    }
-    table_->item(i, kColName)->setText(q(cp1250ToUtf8(points_[static_cast<std::size_t>(i)].name)));
-  }
-  filling_ = false;
+  // The figures of the earlier points go with them.
+  result_ = AnalysisResult{};
+  model_->setPoints(points_, result_.rows, &exclusions_.off(), false, settings_.decimals);
+  columnsSized_ = false;
   refit();
 }
 
@@ -297,28 +320,36 @@ void AnalysisWindow::display(const AnalysisResult& r) {
 }
 
 void AnalysisWindow::fillTable() {
-  filling_ = true;
-  const int d = settings_.decimals;
-  for (int i = 0; i < static_cast<int>(points_.size()); ++i) {
-    const AnalysisRow& r = result_.rows[static_cast<std::size_t>(i)];
-    const bool off = r.state == PointState::Off;
-    table_->item(i, kColUse)->setCheckState(off ? Qt::Unchecked : Qt::Checked);
-    const bool figures = result_.fitted;
-    table_->item(i, kColVx)->setText(figures ? num(r.vx, d) : QString());
-    table_->item(i, kColVy)->setText(figures ? num(r.vy, d) : QString());
-    table_->item(i, kColV)->setText(figures ? num(r.v, d) : QString());
-    const bool tested = figures && !off;
-    table_->item(i, kColH)->setText(tested ? num(r.h, 3) : QString());
-    table_->item(i, kColLx)->setText(tested ? num(r.loox, d) : QString());
-    table_->item(i, kColLy)->setText(tested ? num(r.looy, d) : QString());
-    table_->item(i, kColLv)->setText(tested ? num(r.loov, d) : QString());
-    table_->item(i, kColT)->setText(tested && r.state != PointState::NoTest ? num(r.t, 2) : QString());
-    table_->item(i, kColVerdict)->setText(figures ? verdictText(r.state) : QString());
-    const QColor ink = r.state == PointState::Suspect ? QColor(200, 0, 0) : off ? QColor(120, 120, 120) : QColor();
-    for (int c = kColName; c < kColCount; ++c)
-      table_->item(i, c)->setForeground(ink.isValid() ? QBrush(ink) : QBrush());
+  model_->figuresChanged(result_.rows, result_.fitted, settings_.decimals);
+  // Sized once for these points, from the first figures.
+  if (!columnsSized_ && result_.fitted) {
+    const std::vector<int> widths = model_->columnWidths(table_->fontMetrics(), *table_->horizontalHeader());
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) table_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    columnsSized_ = true;
   }
-  filling_ = false;
+  // A sorted table stays sorted by the new figures; the selected point
+  // stays selected.
+  if (sorter_->sortColumn() >= 0) sorter_->sort(sorter_->sortColumn(), sorter_->sortOrder());
+}
+
+int AnalysisWindow::sourceRow(int viewRow) const {
+  return sorter_->mapToSource(sorter_->index(viewRow, 0)).row();
+}
+
+int AnalysisWindow::viewRow(int point) const {
+  return sorter_->mapFromSource(model_->index(point, 0)).row();
+}
+
+void AnalysisWindow::selectPoint(int point) {
+  const int row = viewRow(point);
+  if (row < 0) return;
+  table_->selectRow(row);
+  table_->scrollTo(sorter_->index(row, AnalysisTableModel::kName));
+}
+
+int AnalysisWindow::currentPoint() const {
+  const QModelIndex current = table_->currentIndex();
+  return current.isValid() ? sourceRow(current.row()) : -1;
 }
 
 void AnalysisWindow::updateActions() {

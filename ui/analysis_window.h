@@ -17,10 +17,12 @@
 class QAction;
 class QLabel;
 class QComboBox;
-class QTableWidget;
+class QTableView;
 
 namespace tp {
 
+class AnalysisSortModel;
+class AnalysisTableModel;
 class ResidualPlot;
 
 class AnalysisWindow : public QMainWindow {
@@ -37,7 +39,16 @@ class AnalysisWindow : public QMainWindow {
   // For tests: the figures shown, and the parts of the window.
   const AnalysisResult& result() const { return result_; }
   const std::vector<AnalysisPoint>& points() const { return points_; }
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  AnalysisTableModel* tableModel() const { return model_; }
+  // The point (index into points()) of a row of the table as sorted, and
+  // the row of a point.
+  int sourceRow(int viewRow) const;
+  int viewRow(int point) const;
+  // The point of the table's current row, or -1.
+  int currentPoint() const;
+  // Makes the point's row the current one and scrolls to it.
+  void selectPoint(int point);
   ResidualPlot* plot() const { return plot_; }
   QLabel* figuresLabel() const { return figures_; }
   // Waits for a refit on the worker thread to arrive.
@@ -61,6 +72,8 @@ class AnalysisWindow : public QMainWindow {
   void updateActions();
   void snoop();
   void exportPictureDialog();
+  // The current point's line in a list (kXy1 or kXy2) in a document window.
+  void showInList(int entry);
   std::vector<std::string> previousFileNames() const;
 
   WorkFileSet files_;
@@ -73,13 +86,20 @@ class AnalysisWindow : public QMainWindow {
   unsigned generation_ = 0;
   int pending_ = 0;
 
-  QTableWidget* table_ = nullptr;
+  QTableView* table_ = nullptr;
+  AnalysisTableModel* model_ = nullptr;
+  AnalysisSortModel* sorter_ = nullptr;
+  QLabel* legend_ = nullptr;
+  bool columnsSized_ = false;
   ResidualPlot* plot_ = nullptr;
   QLabel* figures_ = nullptr;
   QComboBox* alphaBox_ = nullptr;
   QAction* undoAct_ = nullptr;
   QAction* redoAct_ = nullptr;
   QAction* snoopAct_ = nullptr;
+  QAction* switchAct_ = nullptr;
+  QAction* xy1Act_ = nullptr;
+  QAction* xy2Act_ = nullptr;
   QAction* restoreAct_ = nullptr;
   QAction* saveAct_ = nullptr;
   QAction* runAct_ = nullptr;
@@ -87,7 +107,6 @@ class AnalysisWindow : public QMainWindow {
   QAction* wholeAct_ = nullptr;
   QAction* exportAct_ = nullptr;
   QAction* closeAct_ = nullptr;
-  bool filling_ = false;
 };
 
 }  // namespace tp

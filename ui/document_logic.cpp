@@ -106,4 +106,34 @@ QFont toggledBold(const QFont& font) {
   return f;
 }
 
+std::optional<int> pointLine(const QString& text, const QString& name) {
+  const auto separator = [](QChar c) {
+    return c == QChar(0) || c == QChar('\t') || c == QChar(' ') || c == QChar(',') || c == QChar(';');
+  };
+  int line = 0;
+  for (qsizetype at = 0; at <= text.size(); ++line) {
+    qsizetype end = text.indexOf(QChar('\n'), at);
+    if (end < 0) end = text.size();
+    QString first;
+    int fields = 0;
+    bool inField = false;
+    for (qsizetype i = at; i < end && fields <= 3; ++i) {
+      const QChar c = text[i];
+      if (c == QChar('\r')) continue;
+      if (separator(c)) {
+        inField = false;
+        continue;
+      }
+      if (!inField) {
+        inField = true;
+        ++fields;
+      }
+      if (fields == 1 && first.size() < 16) first += c;
+    }
+    if (fields >= 3 && first == name) return line;
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tp

@@ -50,6 +50,13 @@ SizeEntry sizeEntry(const QString& text, int minimum, int maximum);
 // optional sign and decimal digits; nothing else.
 std::optional<int> parseInteger(const QString& text);
 
+// The line (counted from 0) of a point in the text of a coordinate list,
+// as the list reader finds it: the first line with at least three fields
+// (separated by runs of NUL, TAB, blank, comma or semicolon; a CR counts
+// for nothing) whose first field, cut to 16 characters, is the name.
+// Nothing when no line holds the point.
+std::optional<int> pointLine(const QString& text, const QString& name);
+
 // The bold button: a font whose style is exactly bold becomes plain, any
 // other style (plain, italic, bold italic, underlined ...) exactly bold.
 QFont toggledBold(const QFont& font);

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "run/work_files.h"
+#include "text/cp1250.h"
 #include "text/text_files.h"
 #include "ui/document_logic.h"
 #include "ui/document_save.h"
@@ -349,6 +350,19 @@ void TForm4::asqwe() {
   c.setPosition(static_cast<int>(*at));
   c.setPosition(static_cast<int>(*at + wanted.size()), QTextCursor::KeepAnchor);
   Memo1->setTextCursor(c);
+}
+
+bool TForm4::showPoint(const std::string& name) {
+  const QString wanted =
+      encoding_ == TextEncoding::Utf8 ? QString::fromStdString(name) : QString::fromStdString(cp1250ToUtf8(name));
+  const std::optional<int> line = pointLine(text(), wanted);
+  if (!line) return false;
+  const QTextBlock block = Memo1->document()->findBlockByNumber(*line);
+  QTextCursor c(block);
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Memo1->setTextCursor(c);
+  Memo1->centerCursor();
+  return true;
 }
 
 void TForm4::tek() {

@@ -58,6 +58,11 @@ class TForm4 : public QMainWindow {
   bool writeFile(const QString& path);
   bool writePath(const std::string& path);
 
+  // Selects the line of a point of a coordinate list (its name as the
+  // lists hold it, Windows-1250 bytes, read as this text was read) and
+  // scrolls to it; false when no line holds the point.
+  bool showPoint(const std::string& name);
+
   // The close prompt: true when the window was hidden, false when it
   // stays open (Cancel, or a failed save).
   bool closePrompt();

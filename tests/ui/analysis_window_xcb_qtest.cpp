@@ -8,13 +8,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QSvgRenderer>
-#include <QTableWidget>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextBlock>
 #include <QTest>
 #include <memory>
 
 #include "analysis_fixture.h"
 #include "text/field_formats.h"
+#include "ui/analysis_table.h"
 #include "ui/analysis_window.h"
+#include "ui/document_registry.h"
+#include "ui/document_window.h"
 #include "ui/residual_plot.h"
 
 using namespace tp;
@@ -41,7 +47,14 @@ class AnalysisWindowTest : public QObject {
     return red > 10;
   }
 
-  QString verdict(int row) { return window_->table()->item(row, 10)->text(); }
+  QString verdict(int point) { return window_->tableModel()->text(point, AnalysisTableModel::kVerdict); }
+  Qt::CheckState use(int point) {
+    return window_->tableModel()->index(point, AnalysisTableModel::kUse).data(Qt::CheckStateRole).value<Qt::CheckState>();
+  }
+  void setUse(int point, bool on) {
+    window_->tableModel()->setData(window_->tableModel()->index(point, AnalysisTableModel::kUse),
+                                   on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+  }
 
  private slots:
   void init() {
@@ -59,7 +72,7 @@ class AnalysisWindowTest : public QObject {
   }
 
   void blunderFlaggedInTableAndPicture() {
-    QCOMPARE(window_->table()->rowCount(), 12);
+    QCOMPARE(window_->tableModel()->rowCount(), 12);
     QCOMPARE(verdict(test::kBlunderPoint), QString("PODEJRZANY"));
     for (int row = 0; row < 12; ++row)
       if (row != test::kBlunderPoint) QCOMPARE(verdict(row), QString());
@@ -70,13 +83,13 @@ class AnalysisWindowTest : public QObject {
 
   void switchingOffChangesM0OnScreenAndUndoBringsItBack() {
     const QString before = window_->figuresLabel()->text();
-    QTableWidget* t = window_->table();
+    QTableView* t = window_->table();
     // The switch of the suspect's row, clicked where the user clicks it.
-    QTableWidgetItem* use = t->item(test::kBlunderPoint, 0);
-    t->scrollToItem(use);
-    const QRect cell = t->visualItemRect(use);
+    const QModelIndex useCell = t->model()->index(window_->viewRow(test::kBlunderPoint), AnalysisTableModel::kUse);
+    t->scrollTo(useCell);
+    const QRect cell = t->visualRect(useCell);
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 12, cell.center().y()));
-    QTRY_COMPARE(use->checkState(), Qt::Unchecked);
+    QTRY_COMPARE(use(test::kBlunderPoint), Qt::Unchecked);
     QTRY_VERIFY(!window_->busy());
     const QString after = window_->figuresLabel()->text();
     QVERIFY(after != before);
@@ -90,11 +103,11 @@ class AnalysisWindowTest : public QObject {
     QVERIFY2(after.contains("m0 = " + m0), qPrintable(after));
 
     QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
-    QTRY_COMPARE(use->checkState(), Qt::Checked);
+    QTRY_COMPARE(use(test::kBlunderPoint), Qt::Checked);
     QCOMPARE(window_->figuresLabel()->text(), before);
     QVERIFY(redAt(test::kBlunderPoint));
     QTest::keyClick(window_, Qt::Key_Y, Qt::ControlModifier);
-    QTRY_COMPARE(use->checkState(), Qt::Unchecked);
+    QTRY_COMPARE(use(test::kBlunderPoint), Qt::Unchecked);
   }
 
   void clickInThePictureSelectsTheRow() {
@@ -102,11 +115,11 @@ class AnalysisWindowTest : public QObject {
     const AnalysisPoint& p = window_->points()[3];
     const QPointF at = plot->toScreen(p.x2, p.y2, plot->size());
     QTest::mouseClick(plot, Qt::LeftButton, {}, at.toPoint());
-    QTRY_COMPARE(window_->table()->currentRow(), 3);
+    QTRY_COMPARE(window_->currentPoint(), 3);
   }
 
   void savedSetAndExportedPictures() {
-    window_->table()->item(test::kBlunderPoint, 0)->setCheckState(Qt::Unchecked);
+    setUse(test::kBlunderPoint, false);
     QTRY_VERIFY(!window_->busy());
     QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier);
     const std::string saved = folder_->read("wykluczone");
@@ -131,17 +144,57 @@ class AnalysisWindowTest : public QObject {
     QVERIFY(pdfFile.read(5) == "%PDF-");
   }
 
+  // At the window's first size the verdict column is whole on the screen;
+  // a click on a header sorts by that column; the coordinates are there.
+  void verdictWholeAndColumnsSortable() {
+    QTableView* t = window_->table();
+    QHeaderView* header = t->horizontalHeader();
+    const int verdict = AnalysisTableModel::kVerdict;
+    const int right = header->sectionViewportPosition(verdict) + header->sectionSize(verdict);
+    QVERIFY2(right <= t->viewport()->width(), qPrintable(QString("%1 > %2").arg(right).arg(t->viewport()->width())));
+    QVERIFY(header->sectionSize(verdict) >=
+            t->fontMetrics().horizontalAdvance(AnalysisTableModel::verdictText(PointState::Off)));
+    // The largest residual comes first after two clicks on "v [m]".
+    const QPoint v(header->sectionViewportPosition(AnalysisTableModel::kV) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, v);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, v);
+    QCOMPARE(window_->sourceRow(0), test::kBlunderPoint);
+    // The selection follows the point, not the row number.
+    window_->selectPoint(3);
+    QCOMPARE(window_->currentPoint(), 3);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, v);
+    QCOMPARE(window_->currentPoint(), 3);
+    QCOMPARE(window_->sourceRow(window_->tableModel()->rowCount() - 1), test::kBlunderPoint);
+    const AnalysisPoint& p = window_->points()[3];
+    QCOMPARE(window_->tableModel()->text(3, AnalysisTableModel::kX2), QString::fromStdString(fixed(p.x2, 0, 4)));
+    QCOMPARE(window_->tableModel()->text(3, AnalysisTableModel::kY1), QString::fromStdString(fixed(p.y1, 0, 4)));
+  }
+
+  // From a row to its line in xy2: the document window opens with that
+  // line selected.
+  void rowToItsLineInTheList() {
+    window_->selectPoint(test::kBlunderPoint);
+    window_->table()->setFocus();
+    QTest::keyClick(window_->table(), Qt::Key_2, Qt::ControlModifier);
+    TForm4* doc = nullptr;
+    QTRY_VERIFY((doc = documentWindows().value(0)) && doc->isVisible());
+    const QTextCursor c = doc->editor()->textCursor();
+    QCOMPARE(c.block().blockNumber(), test::kBlunderPoint);
+    QVERIFY(c.selectedText().startsWith("108 "));
+    destroyAllDocumentWindows();
+  }
+
   void reopenedWindowStartsFromTheSavedSet() {
-    window_->table()->item(test::kBlunderPoint, 0)->setCheckState(Qt::Unchecked);
+    setUse(test::kBlunderPoint, false);
     QVERIFY(window_->saveExclusions());
     delete window_;
     window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), RunSettings{kConformal, 1, 4});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
-    QCOMPARE(window_->table()->item(test::kBlunderPoint, 0)->checkState(), Qt::Unchecked);
+    QCOMPARE(use(test::kBlunderPoint), Qt::Unchecked);
     // The file's set is no step to undo.
     QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(window_->table()->item(test::kBlunderPoint, 0)->checkState(), Qt::Unchecked);
+    QCOMPARE(use(test::kBlunderPoint), Qt::Unchecked);
   }
 };
 

@@ -355,7 +355,7 @@ class MainWindowTest : public QObject {
       if (auto* aw = qobject_cast<AnalysisWindow*>(t)) a = aw;
     QVERIFY(a);
     QVERIFY(a->isVisible());
-    QCOMPARE(a->table()->rowCount(), 4);
+    QCOMPARE(a->table()->model()->rowCount(), 4);
     QVERIFY(a->result().fitted);
     QCOMPARE(a->result().unknowns, 4);  // the similarity transformation
     // Now the isometric model: no second run, the same window, 3 unknowns.
