@@ -5,10 +5,10 @@
 
 namespace tp {
 
-SavedFit recordFit(const PointTables& t, const RunSettings& settings, const FitResult& fit, const Unknowns& unknowns) {
+SavedFit recordFit(const PointTables& t, const SettledSettings& settings, const FitResult& fit, const Unknowns& unknowns) {
   SavedFit f;
   f.model = settings.model;
-  f.degree = settings.model == kIsometric ? 1 : settings.degree;
+  f.degree = settings.degree;
   f.decimals = settings.decimals;
   f.unknowns = unknowns.u;
   f.scale = fit.scale;
@@ -16,7 +16,7 @@ SavedFit recordFit(const PointTables& t, const RunSettings& settings, const FitR
   f.yo = fit.yo;
   f.Xo = fit.Xo;
   f.Yo = fit.Yo;
-  const ParameterFigures figures = ComputeParameterFigures(fit, f.model, f.degree, unknowns.r);
+  const ParameterFigures figures = ComputeParameterFigures(fit, settings, unknowns.r);
   f.m0 = figures.m0;
   f.sumOfSquares = fit.sumOfSquares;
   f.coefficients = fit.coefficients;

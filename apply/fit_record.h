@@ -14,7 +14,7 @@ namespace tp {
 // errors (as the parameter report computes them), sum of squares, m0 and
 // the control points (rows 1..controlCount of the tables).  The texts
 // (program, date, digests, CRS) are left to the caller.
-SavedFit recordFit(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+SavedFit recordFit(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
                    const Unknowns& unknowns);
 
 }  // namespace tp

@@ -53,7 +53,7 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
 
 }  // namespace
 
-int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err,
+int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
                 const SaveRequest& save, const DiagnosisOptions& diagnosis) {
   try {
     // The initialisation of the main window: paths and exists flags.
@@ -67,14 +67,14 @@ int runHeadless(const std::string& folder, RunSettings settings, int threads, st
         return e.exitStatus();
       }
     }
-    HeadlessFrontend frontend(settings.model, err);
+    HeadlessFrontend frontend(err);
     RunOptions options;
     options.threads = threads;
     options.diagnosis = diagnosis;
     SavedFit record;
     record.unknowns = -1;  // stays so unless the run records its fit
     if (!save.path.empty()) options.fitRecord = &record;
-    RunOutcome outcome = runTransformation(settings, files, frontend, options);
+    RunOutcome outcome = runTransformation(settleSettings(settings), files, frontend, options);
     for (const std::string& line : frontend.monitor()) out << escapeControls(line) << '\n';
     out.flush();
     const int status = exitStatus(outcome, frontend.errorPanelVisible());

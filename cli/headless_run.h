@@ -12,18 +12,17 @@ namespace tp {
 
 // The front end of a run without a window: monitor lines kept in memory,
 // message texts to a stream (control characters escaped, terminal_text.h;
-// the closing "Koniec" box is not echoed), the model "selected" as given.
+// the closing "Koniec" box is not echoed).
 class HeadlessFrontend : public Frontend {
  public:
   // The monitor starts as the window's memo does: its heading line and
   // 13 empty lines.
-  HeadlessFrontend(std::int32_t model, std::ostream& messages) : model_(model), messages_(messages) {
+  explicit HeadlessFrontend(std::ostream& messages) : messages_(messages) {
     monitor_[0] = "INFORMACJE Z WYKONANIA PROGRAMU";
   }
   void setMonitorLine(int line, const std::string& text) override;
   void setErrorPanelVisible(bool visible) override { errorPanel_ = visible; }
   void showMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
-  std::int32_t selectedModel() override { return model_; }
   void markResultPanelsWritten() override {}
   void notice(const std::string& text) override;
 
@@ -31,7 +30,6 @@ class HeadlessFrontend : public Frontend {
   bool errorPanelVisible() const { return errorPanel_; }
 
  private:
-  std::int32_t model_;
   std::ostream& messages_;
   std::array<std::string, 14> monitor_;
   bool errorPanel_ = false;
@@ -57,7 +55,7 @@ struct SaveRequest {
 // only then (a run with errors saves nothing and says so); a failed save
 // gives status 3.  The specified files are the same with and without it.
 // `diagnosis`: exclusions, data snooping and the level of the point tests.
-int runHeadless(const std::string& folder, RunSettings settings, int threads, std::ostream& out, std::ostream& err,
+int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
                 const SaveRequest& save = {}, const DiagnosisOptions& diagnosis = {});
 
 }  // namespace tp

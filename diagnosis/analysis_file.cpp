@@ -40,7 +40,7 @@ std::string right(std::string_view s, std::size_t width) {
   return s.size() >= width ? std::string(s) : std::string(width - s.size(), ' ') + std::string(s);
 }
 
-std::string modelLine(const RunSettings& s) {
+std::string modelLine(const SettledSettings& s) {
   switch (s.model) {
     case kGeneralPolynomial:
       return " MODEL: TRANSFORMACJA OGÓLNOWIELOMIANOWA(lokalnie afiniczna) stopnia " + integer(s.degree);

@@ -34,7 +34,7 @@ struct SnoopingReport {
 
 struct AnalysisReport {
   std::string folder;  // UTF-8, as the protocol head shows it
-  RunSettings settings;
+  SettledSettings settings;
   Unknowns unknowns;
   const PointTables* tables = nullptr;  // names, vx, vy of the control points
   ControlTests tests;

@@ -34,7 +34,7 @@ CheckPoints separateExcluded(PointTables& tables, const ExclusionList& excluded)
   return cps;
 }
 
-void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const RunSettings& settings,
+void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const SettledSettings& settings,
                         const FitResult& fit) {
   if (cps.points.empty()) return;
   std::unordered_map<std::string, std::size_t> where;

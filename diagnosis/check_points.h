@@ -38,7 +38,7 @@ CheckPoints separateExcluded(PointTables& tables, const ExclusionList& excluded)
 
 // After the fit: transforms each check point (found among the transform
 // rows after the control points) and fills its discrepancy and the RMS.
-void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const RunSettings& settings,
+void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const SettledSettings& settings,
                         const FitResult& fit);
 
 }  // namespace tp

@@ -21,7 +21,7 @@ PointVerdict verdictOf(int v) {
 }  // namespace
 
 ControlTests testControlPoints(const long double* x1, const long double* y1, const long double* x2,
-                               const long double* y2, std::int32_t n, const RunSettings& settings,
+                               const long double* y2, std::int32_t n, const SettledSettings& settings,
                                long double alpha, std::int32_t snoopingSteps) {
   ControlTests t;
   const ptrdiff_t s = sizeof(long double);
@@ -66,7 +66,7 @@ ControlTests testControlPoints(const long double* x1, const long double* y1, con
   return t;
 }
 
-ControlTests testControlPoints(const PointTables& tables, const RunSettings& settings, long double alpha) {
+ControlTests testControlPoints(const PointTables& tables, const SettledSettings& settings, long double alpha) {
   return testControlPoints(tables.transform.x, tables.transform.y, tables.secondary.x, tables.secondary.y,
                            tables.controlCount, settings, alpha);
 }

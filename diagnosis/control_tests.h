@@ -50,11 +50,11 @@ inline constexpr std::int32_t kSnoopingSteps = 50;
 // Tests the control points 1..n (x1, y1 of the transform table, x2, y2 of
 // the secondary table) for the model and degree of the run, and runs the
 // data snooping when a point is suspect.
-ControlTests testControlPoints(const PointTables& tables, const RunSettings& settings, long double alpha);
+ControlTests testControlPoints(const PointTables& tables, const SettledSettings& settings, long double alpha);
 
 // The same on explicit columns (rows 1..n).
 ControlTests testControlPoints(const long double* x1, const long double* y1, const long double* x2,
-                               const long double* y2, std::int32_t n, const RunSettings& settings,
+                               const long double* y2, std::int32_t n, const SettledSettings& settings,
                                long double alpha, std::int32_t snoopingSteps = kSnoopingSteps);
 
 }  // namespace tp

@@ -54,22 +54,22 @@ Candidates candidates(const PointTables& t, const ExclusionList& excluded) {
 }  // namespace
 
 DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
-    : paths_(std::move(paths)), options_(std::move(options)) {}
+    : paths_(std::move(paths)), options_(std::move(options)) {
+  if (!options_.enabled) return;
+  if (options_.exclusionFile)
+    if (std::optional<std::string> w = readExclusionFile(paths_.exclusions, excluded_)) warnings_.push_back(*w);
+  for (const PointName& n : options_.exclude.names()) excluded_.add(n.view());
+}
 
-void DiagnosisStage::beforeMatching(PointTables& t, const RunSettings& settings) {
+void DiagnosisStage::beforeMatching(PointTables& t, const SettledSettings& settings) {
   if (!options_.enabled) return;
   addListWarnings(scan1_.scan(), "xy1", warnings_);
   addListWarnings(scan2_.scan(), "xy2", warnings_);
 
-  readExclusionFile(paths_.exclusions, excluded_);
-  for (const PointName& n : options_.exclude.names()) excluded_.add(n.view());
-
   if (options_.snoop) {
-    RunSettings s = settings;
-    if (s.model == kIsometric) s.degree = 1;
     const Candidates c = candidates(t, excluded_);
     const ControlTests tests =
-        testControlPoints(c.x1.data(), c.y1.data(), c.x2.data(), c.y2.data(), c.n(), s, options_.alpha);
+        testControlPoints(c.x1.data(), c.y1.data(), c.x2.data(), c.y2.data(), c.n(), settings, options_.alpha);
     snooped_ = true;
     applied_.applied = true;
     applied_.m0Initial = tests.m0;
@@ -82,7 +82,7 @@ void DiagnosisStage::beforeMatching(PointTables& t, const RunSettings& settings)
   if (!excluded_.empty()) checks_ = separateExcluded(t, excluded_);
 }
 
-void DiagnosisStage::afterAnalysis(const PointTables& t, const RunSettings& settings, const Unknowns& unknowns,
+void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& settings, const Unknowns& unknowns,
                                    const FitResult& fit, Report& protocol) {
   if (!options_.enabled) return;
   if (!excluded_.empty()) {

@@ -22,6 +22,9 @@ namespace tp {
 
 struct DiagnosisOptions {
   ExclusionList exclude;           // --exclude, for this run
+  // False: `exclude` is the whole set and the file `wykluczone` is not
+  // read (the set of the analysis window, given as it stands there).
+  bool exclusionFile = true;
   bool snoop = false;              // --snoop: exclude the points that data snooping removes
   long double alpha = 0.001L;      // --alpha
   // False: the stage does nothing at all (no exclusion, no Analiza.tra);
@@ -40,6 +43,9 @@ DiagnosisPaths diagnosisPaths(const std::string& folder);
 
 class DiagnosisStage {
  public:
+  // Settles the exclusions of the run: the names of `wykluczone` (unless
+  // the options give the whole set) and those of the options.  Throws
+  // FileError when `wykluczone` exists but cannot be read.
   DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options);
 
   // What the reader of xy1 (list 1) or xy2 (list 2) shows the stage.
@@ -49,18 +55,16 @@ class DiagnosisStage {
   }
 
   // After both lists are screened, before matching: the warnings on the
-  // lists, reads `wykluczone`, adds the points that data snooping
-  // removes (--snoop), and takes the excluded points out of the secondary
-  // table as check points.
-  // Throws FileError when `wykluczone` exists but cannot be read.
-  void beforeMatching(PointTables& tables, const RunSettings& settings);
+  // lists, adds the points that data snooping removes (--snoop), and takes
+  // the excluded points out of the secondary table as check points.
+  void beforeMatching(PointTables& tables, const SettledSettings& settings);
 
   // After the accuracy analysis: transforms the check points; when points
   // are excluded, writes their block to the protocol.  Starts the tests of
   // the points and the checks of the orientation on a thread of their own,
   // beside the results stage (both only read the tables), which also
   // compose the text of Analiza.tra.
-  void afterAnalysis(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+  void afterAnalysis(const PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                      const FitResult& fit, Report& protocol);
 
   // After the result files: waits for the tests and the text of

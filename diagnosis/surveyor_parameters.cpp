@@ -5,7 +5,7 @@
 
 namespace tp {
 
-SurveyorParameters computeSurveyorParameters(const FitResult& fit, const RunSettings& settings, std::int32_t r) {
+SurveyorParameters computeSurveyorParameters(const FitResult& fit, const SettledSettings& settings, std::int32_t r) {
   SurveyorParameters p;
   const bool isometric = settings.model == kIsometric;
   if (!(isometric || (settings.model == kConformal && settings.degree == 1))) return p;

@@ -48,6 +48,6 @@ struct SurveyorParameters {
 
 // From the run's FitResult (coefficients in report order, cofactors, sum
 // of squares, centring) and the redundancy r.
-SurveyorParameters computeSurveyorParameters(const FitResult& fit, const RunSettings& settings, std::int32_t r);
+SurveyorParameters computeSurveyorParameters(const FitResult& fit, const SettledSettings& settings, std::int32_t r);
 
 }  // namespace tp

@@ -10,7 +10,7 @@
 
 namespace tp {
 
-void AnalyseResiduals(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+void AnalyseResiduals(const PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                       Report& channels) {
   static const Cp1250Text kRule(std::string(89, '-'));
   static const Cp1250Text kHeading(" ODCHYŁKI NA PUNKTACH DOSTOSOWANIA");

@@ -10,7 +10,7 @@ namespace tp {
 
 // Writes the residual listing and the analysis to the protocol and sets
 // monitor lines 8 to 13.
-void AnalyseResiduals(const PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+void AnalyseResiduals(const PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                       Report& channels);
 
 }  // namespace tp

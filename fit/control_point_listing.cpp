@@ -8,7 +8,7 @@
 
 namespace tp {
 
-void WriteControlPointListing(const PointTables& tables, const RunSettings& settings, Report& channels) {
+void WriteControlPointListing(const PointTables& tables, const SettledSettings& settings, Report& channels) {
   static const Cp1250Text kRule(std::string(84, '-'));
   static const Cp1250Text kHeading(" WYKAZ WSPÓŁRZĘDNYCH PUNKTÓW DOSTOSOWANIA");
   static const Cp1250Text kSystems("                        Układ pierwotny              Układ wtórny");

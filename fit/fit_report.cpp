@@ -29,7 +29,7 @@ void check(vexfit_status s) {
 
 }  // namespace
 
-void FitControlPoints(PointTables& tables, const RunSettings& settings, FitResult& result) {
+void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitResult& result) {
   result = FitResult{};
   const int model = libraryModel(settings.model);
   const std::int32_t n = tables.controlCount;
@@ -58,7 +58,7 @@ void FitControlPoints(PointTables& tables, const RunSettings& settings, FitResul
   result.handle = std::move(handle);
 }
 
-bool FitAndReport(PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+bool FitAndReport(PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                   Report& channels, FitResult& result) {
   WriteControlPointListing(tables, settings, channels);
   FitControlPoints(tables, settings, result);

@@ -34,13 +34,13 @@ struct FitResult {
 // equations than unknowns, values that are not finite).  Throws
 // std::bad_alloc when the library runs out of memory and std::runtime_error
 // for any other failure of the library.
-bool FitAndReport(PointTables& tables, const RunSettings& settings, const Unknowns& unknowns,
+bool FitAndReport(PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                   Report& channels, FitResult& result);
 
 // The fit alone: the library's fit of rows 1..controlCount of the tables
 // (primary x1, y1 of the transform table, secondary x2, y2), the residuals
 // written into vx, vy.  A defect leaves only result.status set; failures
 // of the library throw as FitAndReport says.
-void FitControlPoints(PointTables& tables, const RunSettings& settings, FitResult& result);
+void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitResult& result);
 
 }  // namespace tp

@@ -5,13 +5,12 @@
 
 namespace tp {
 
-ParameterFigures ComputeParameterFigures(const FitResult& fit, std::int32_t model, std::int32_t degree,
-                                         std::int32_t r) {
+ParameterFigures ComputeParameterFigures(const FitResult& fit, const SettledSettings& settings, std::int32_t r) {
   ParameterFigures f;
   f.m0 = r > 0 ? std::sqrt(std::fabs(fit.sumOfSquares) / static_cast<long double>(r)) : 0.0L;
 
-  const bool polynomial = model == kGeneralPolynomial;
-  const std::int32_t d = model == kIsometric ? 1 : degree;
+  const bool polynomial = settings.model == kGeneralPolynomial;
+  const std::int32_t d = settings.degree;
   const auto count = static_cast<std::int32_t>(std::min(fit.coefficients.size(), fit.cofactors.size()));
   const std::int32_t half = count / 2;
   f.coefficients.resize(static_cast<std::size_t>(count));

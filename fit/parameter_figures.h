@@ -35,10 +35,8 @@ struct ParameterFigures {
 // coefficient k its value, its mean error m0 * sqrt(|cofactor| + 1e-20)
 // and its flag; for degree 1 of the conformal and the isometric model the
 // rotation components.  One figure per coefficient of the fit (four for
-// the isometric model, which reports a[0], b[0], a[1], b[1]).  model and
-// degree as the run has them (degree 1 for the isometric model); r the
+// the isometric model, which reports a[0], b[0], a[1], b[1]).  r the
 // redundancy.
-ParameterFigures ComputeParameterFigures(const FitResult& fit, std::int32_t model, std::int32_t degree,
-                                         std::int32_t r);
+ParameterFigures ComputeParameterFigures(const FitResult& fit, const SettledSettings& settings, std::int32_t r);
 
 }  // namespace tp

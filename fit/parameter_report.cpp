@@ -124,19 +124,19 @@ void WriteSecondDefect(Report& channels) {
   channels.errLogLine(kErrLog);
 }
 
-void WriteParameterReport(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+void WriteParameterReport(const FitResult& fit, const SettledSettings& settings, const Unknowns& unknowns,
                           Report& channels) {
   writeGeneralParameters(fit, channels);
   channels.monitorLine(7, integer(unknowns.r) + " = Ilość elementów nadwymiarowych");
   const ParameterFigures f =
-      ComputeParameterFigures(fit, settings.model, settings.degree, unknowns.r);
+      ComputeParameterFigures(fit, settings, unknowns.r);
   if (settings.model == kGeneralPolynomial)
     writePolynomialTable(f, channels);
   else
     writeConformalTable(f, settings.model == kIsometric, channels);
 }
 
-bool ReportFitOutcome(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+bool ReportFitOutcome(const FitResult& fit, const SettledSettings& settings, const Unknowns& unknowns,
                       Report& channels) {
   if (fit.status != VEXFIT_OK) {
     WriteSecondDefect(channels);

@@ -14,12 +14,12 @@ namespace tp {
 void WriteSecondDefect(Report& channels);
 
 // The report of a successful fit.
-void WriteParameterReport(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+void WriteParameterReport(const FitResult& fit, const SettledSettings& settings, const Unknowns& unknowns,
                           Report& channels);
 
 // A fit that failed (any status but VEXFIT_OK): the second defect, false.
 // Otherwise the report, true.
-bool ReportFitOutcome(const FitResult& fit, const RunSettings& settings, const Unknowns& unknowns,
+bool ReportFitOutcome(const FitResult& fit, const SettledSettings& settings, const Unknowns& unknowns,
                       Report& channels);
 
 }  // namespace tp

@@ -14,10 +14,9 @@ struct Unknowns {
   std::int32_t r = 0;  // redundancy 2n - u
 };
 
-// Takes the model from the selected model button once more (degree 1 for
-// the isometric model), computes u and r.  Returns false after writing
-// the first defect (protocol, error panel, err.tra) when r < 0.
-bool CheckSolvability(const PointTables& tables, RunSettings& settings, Report& channels, Unknowns& out);
+// Computes u and r for the settled model and degree.  Returns false after
+// writing the first defect (protocol, error panel, err.tra) when r < 0.
+bool CheckSolvability(const PointTables& tables, const SettledSettings& settings, Report& channels, Unknowns& out);
 
 // u for a model and degree, as the transformation library counts them
 // (vexfit_unknowns; 0 for a model or degree it does not know).

@@ -1,5 +1,8 @@
 #include "points/exclusions.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "text/cp1250.h"
 #include "text/field_splitter.h"
 #include "text/text_files.h"
@@ -34,8 +37,33 @@ void parseExclusions(std::string_view text, ExclusionList& out) {
   }
 }
 
-void readExclusionFile(const std::string& shownPath, ExclusionList& out) {
-  if (!shownPathExists(shownPath)) return;
+namespace {
+
+// The system's reason of a failure, as a file error words it.
+std::string systemReasonOf(const std::string& shownPath, int error) {
+  const std::string m = FileError(FileError::Operation::Open, shownPath, error).message();
+  return m.substr(m.find('\n') + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> readExclusionFile(const std::string& shownPath, ExclusionList& out) {
+  const std::optional<std::string> path = fileSystemPath(shownPath);
+  if (!path) return std::nullopt;
+  struct stat st;
+  if (::stat(path->c_str(), &st) != 0) {
+    const int error = errno;
+    struct stat link;
+    if (error == ENOENT && ::lstat(path->c_str(), &link) != 0) return std::nullopt;  // no file: nothing excluded
+    return "Plik " + *path +
+           (error == ELOOP || error == ENOENT
+                ? " jest dowiązaniem, które prowadzi w pętlę albo do nieistniejącego pliku"
+                : " jest niedostępny (" + systemReasonOf(shownPath, error) + ")") +
+           ": pominięto go, żaden punkt nie został z jego powodu wykluczony.";
+  }
+  if (S_ISDIR(st.st_mode))
+    return "Plik " + *path + " jest folderem, nie listą numerów punktów: pominięto go, żaden punkt nie został z "
+                                 "jego powodu wykluczony.";
   InputFile file;
   file.open(shownPath);
   std::string text;
@@ -43,6 +71,7 @@ void readExclusionFile(const std::string& shownPath, ExclusionList& out) {
   for (std::size_t got; (got = file.read(buffer, sizeof buffer)) != 0;) text.append(buffer, got);
   file.close();
   parseExclusions(text, out);
+  return std::nullopt;
 }
 
 void addExclusionArgument(std::string_view utf8, ExclusionList& out) {

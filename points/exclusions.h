@@ -11,6 +11,7 @@
 // bytes the lists hold), otherwise its bytes are taken as they stand.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,8 +39,11 @@ class ExclusionList {
 void parseExclusions(std::string_view text, ExclusionList& out);
 
 // Adds the names of the file at the shown path; nothing when no file is
-// there.  Throws FileError when a file is there but cannot be read.
-void readExclusionFile(const std::string& shownPath, ExclusionList& out);
+// there.  When something else stands under that name (a folder, a link
+// that leads in a loop or to nothing) it adds nothing and returns the
+// warning that says so (Polish, UTF-8).  Throws FileError when a file is
+// there but cannot be read.
+std::optional<std::string> readExclusionFile(const std::string& shownPath, ExclusionList& out);
 
 // Adds the names of a comma-separated UTF-8 argument ("101,102,P 7").
 void addExclusionArgument(std::string_view utf8, ExclusionList& out);

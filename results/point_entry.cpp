@@ -8,17 +8,17 @@
 
 namespace tp {
 
-PointTransformer::PointTransformer(const PointTables& tables, const RunSettings& settings, const FitResult& fit)
+PointTransformer::PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit)
     : PointTransformer(nullptr, tables, settings, fit) {
   if (!fit.handle) throw std::invalid_argument("PointTransformer: a fit without its handle");
 }
 
-PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings,
+PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, const SettledSettings& settings,
                                    const FitResult& fit)
     : entry_(entry),
       tables_(tables),
       n_(tables.controlCount),
-      degree_(settings.model == kIsometric ? 1 : settings.degree),
+      degree_(settings.degree),
       high_(tables.capacity()),
       fit_(fit) {}
 

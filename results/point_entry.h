@@ -40,9 +40,9 @@ class PointTransformer {
  public:
   // Through the fit's handle: one point at a time exactly as the library's
   // per-point figures, many at once through its batch (rows()).
-  PointTransformer(const PointTables& tables, const RunSettings& settings, const FitResult& fit);
+  PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit);
   // Row by row through `entry`.
-  PointTransformer(PointEntry entry, const PointTables& tables, const RunSettings& settings, const FitResult& fit);
+  PointTransformer(PointEntry entry, const PointTables& tables, const SettledSettings& settings, const FitResult& fit);
 
   // Row i of the transform table (NaNs for a row with an invalid
   // coordinate text).  Safe to call from several threads at once.  Throws

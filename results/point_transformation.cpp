@@ -6,7 +6,7 @@
 
 namespace tp {
 
-void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+void TransformAndWrite(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
                        Report& channels, ResultFiles files, int threads) {
   const PointTransformer transform(tables, settings, fit);
   WriteListingHead(channels);

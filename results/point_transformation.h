@@ -18,7 +18,7 @@ struct ResultFiles {
 
 // threads: 0 = as many as the machine has, 1 = the serial loop.  The
 // files are byte-identical for every thread count.
-void TransformAndWrite(const PointTables& tables, const RunSettings& settings, const FitResult& fit,
+void TransformAndWrite(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
                        Report& channels, ResultFiles files, int threads);
 
 }  // namespace tp

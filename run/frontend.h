@@ -1,7 +1,9 @@
-// What a run needs from whoever started it: the main window or the
-// headless command.  The run calls these only on the thread that called
-// runTransformation (the window's own thread; the workers of the results
-// stage never call them), and waits for each to return.
+// Where a run shows what it does: the main window or the headless
+// command.  The run only tells it (it never asks it for a setting: those
+// are settled before the run starts).  The run calls these only on the
+// thread that called runTransformation (the window's own thread; the
+// workers of the results stage never call them), and waits for each to
+// return.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,6 @@ class Frontend {
   virtual void setErrorPanelVisible(bool visible) = 0;
   // A modal message box with one OK button; returns when it is closed.
   virtual void showMessage(MessageKind kind, const std::string& caption, const std::string& text) = 0;
-  // The model of the selected model button: 2 when "ogólno-wielomianowa"
-  // is checked, 1 for "konforemna", 3 for "izometryczna".
-  virtual std::int32_t selectedModel() = 0;
   // The run has closed its output files: the four result panels get the
   // window background colour.
   virtual void markResultPanelsWritten() = 0;

@@ -18,7 +18,6 @@ class ReportChannels final : public FileReport {
 
   void showErrorPanel() override { frontend_.setErrorPanelVisible(true); }
   void monitorLine(int line, const std::string& utf8) override { frontend_.setMonitorLine(line, utf8); }
-  std::int32_t selectedModel() override { return frontend_.selectedModel(); }
 
  private:
   Frontend& frontend_;

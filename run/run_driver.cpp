@@ -39,7 +39,7 @@ const char* const kApplicationTitle = "Transformacja plaska";
 constexpr std::chrono::milliseconds kLockWait{2000};
 
 // The protocol head up to and including the model line.
-void writeProtocolHead(ReportChannels& ch, const RunSettings& settings, const std::string& folder) {
+void writeProtocolHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder) {
   static const Cp1250Text kRule(" " + std::string(80, '_'));
   static const Cp1250Text kTitle(
       " TRANSFORMACJA PŁASKA w  systemie <KOLVEN 2006> program Transformacja plaska " TP_VERSION_SHORT " dla systemu Linux");
@@ -76,7 +76,7 @@ std::string modelCaption(std::int32_t model) {
 
 // The stages in their order.  Returns when the run is complete or a
 // defect or a list overflow ended it; file errors propagate.
-void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
+void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
                ResultFiles results, const RunOptions& options, DiagnosisStage& diagnosis) {
   PointTables& t = ws.tables;
   t.resetCounts();
@@ -93,6 +93,7 @@ void runStages(RunSettings& settings, RunWorkspace& ws, ReportChannels& ch, Inpu
 
   diagnosis.beforeMatching(t, settings);
   MatchCommonPoints(t, ch, ws.names);
+  if (options.reachedCheck) *options.reachedCheck = true;
   Unknowns unknowns;
   if (!CheckSolvability(t, settings, ch, unknowns)) return;
 
@@ -112,7 +113,7 @@ namespace {
 // The run; ws is the program's workspace when null, allocated (at its first
 // use) inside the run so that a lack of memory for it ends the run like
 // any other.
-RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, RunWorkspace* ws,
+RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Frontend& fe, RunWorkspace* ws,
                const RunOptions& options) {
   // Nothing of the previous run may look like a result of this one.
   fe.setErrorPanelVisible(false);
@@ -164,6 +165,10 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       for (WorkFile w : kOutputNames) names.emplace_back(workFileSuffix(w) + 1);
       folder.removeStaleTemporaries(names);
 
+      // The exclusions are settled with the rest before anything is
+      // written: a `wykluczone` that cannot be read stops the run here.
+      DiagnosisStage diagnosis(diagnosisPaths(files.folder), options.diagnosis);
+
       // An output rewritten in place (a folder without room for new files)
       // must not be another name of a list or of an earlier output.
       std::vector<OutputFile::Protected> keep{{xy1.identity(), "wykaz xy1"}, {xy2.identity(), "wykaz xy2"}};
@@ -179,11 +184,10 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
       ReportChannels ch(fe, protocol, errTra);
       writeProtocolHead(ch, settings, files.folder);
       fe.setMonitorLine(0, modelCaption(settings.model));
-      fe.setMonitorLine(1, " Stopień =" + integer(settings.degree));
+      fe.setMonitorLine(1, " Stopień =" + integer(settings.chosenDegree));
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      DiagnosisStage diagnosis(diagnosisPaths(files.folder), options.diagnosis);
       runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options,
                 diagnosis);
 
@@ -244,12 +248,12 @@ RunOutcome run(RunSettings& settings, const WorkFileSet& files, Frontend& fe, Ru
 
 }  // namespace
 
-RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+RunOutcome runTransformation(const SettledSettings& settings, const WorkFileSet& files, Frontend& frontend,
                              RunWorkspace& workspace, const RunOptions& options) {
   return run(settings, files, frontend, &workspace, options);
 }
 
-RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+RunOutcome runTransformation(const SettledSettings& settings, const WorkFileSet& files, Frontend& frontend,
                              const RunOptions& options) {
   return run(settings, files, frontend, nullptr, options);
 }

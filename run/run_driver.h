@@ -37,17 +37,23 @@ struct RunOptions {
   // before (a defect, a file error).
   SavedFit* fitRecord = nullptr;
   DiagnosisOptions diagnosis{};  // exclusions, snooping and level of the point tests
+  // When given, set to true when the run reached the solvability check:
+  // from there on the run has used the settled model and degree, which the
+  // main window's record then keeps (a run refused or stopped before it
+  // leaves the record as it was).
+  bool* reachedCheck = nullptr;
 };
 
-// Runs one transformation with the settings, the working file set (its
-// exists flags as the main window recorded them) and the front end.  The
-// settings may change: the run takes the model from the selected model
-// button and sets degree 1 for the isometric model.
-RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+// Runs one transformation with the settled settings, the working file set
+// (its exists flags as the main window recorded them) and the front end.
+// Everything the stages read is settled before the first of them starts
+// (the settings here, the exclusions from `wykluczone` and the options);
+// no stage asks the front end for anything.
+RunOutcome runTransformation(const SettledSettings& settings, const WorkFileSet& files, Frontend& frontend,
                              RunWorkspace& workspace, const RunOptions& options = {});
 // The same with the program's workspace (allocated at the first run that
 // gets that far: a lack of memory for it ends that run with its message).
-RunOutcome runTransformation(RunSettings& settings, const WorkFileSet& files, Frontend& frontend,
+RunOutcome runTransformation(const SettledSettings& settings, const WorkFileSet& files, Frontend& frontend,
                              const RunOptions& options = {});
 
 }  // namespace tp

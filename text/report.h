@@ -28,9 +28,6 @@ class Report {
   virtual void showErrorPanel() = 0;
   // Replaces monitor line 0..13.
   virtual void monitorLine(int line, const std::string& utf8) = 0;
-  // The model of the model button checked at this moment (1, 2 or 3; 0
-  // when none is): the solvability check takes the model from it once more.
-  virtual std::int32_t selectedModel() = 0;
 };
 
 }  // namespace tp

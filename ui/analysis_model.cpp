@@ -30,7 +30,6 @@ class SilentReport final : public Report {
   void errLogLine(std::string_view) override {}
   void showErrorPanel() override {}
   void monitorLine(int, const std::string&) override {}
-  std::int32_t selectedModel() override { return 0; }
 };
 
 // The Polish reason of a failed fit.
@@ -52,7 +51,7 @@ constexpr std::int32_t kFieldMaxControls = 20000;  // above this the field would
 }  // namespace
 
 AnalysisResult analyse(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                       const std::vector<OtherPoint>& others, const RunSettings& settings, long double alpha) {
+                       const std::vector<OtherPoint>& others, const SettledSettings& settings, long double alpha) {
   AnalysisResult res;
   res.alpha = alpha;
   res.rows.resize(points.size());
@@ -254,7 +253,7 @@ bool ExclusionSet::redo() {
 }
 
 std::vector<std::size_t> snoopedPoints(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                                       const RunSettings& settings, long double alpha) {
+                                       const SettledSettings& settings, long double alpha) {
   std::vector<std::size_t> usedIndex;
   std::vector<long double> x1, y1, x2, y2;
   for (std::size_t i = 0; i < points.size(); ++i) {

@@ -81,7 +81,7 @@ struct AnalysisResult {
 // The fit of the points not switched off, with the settings' model and
 // degree.  Pure: safe to run on a worker thread with copies of its inputs.
 AnalysisResult analyse(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                       const std::vector<OtherPoint>& others, const RunSettings& settings, long double alpha);
+                       const std::vector<OtherPoint>& others, const SettledSettings& settings, long double alpha);
 
 // The control points of the working folder, found by the run's own input
 // stages (reading, screening of repeats, matching), and the other points
@@ -115,7 +115,7 @@ class ExclusionSet {
 // The points that data snooping would switch off, in the order of removal
 // (indices into points), among those not switched off yet.
 std::vector<std::size_t> snoopedPoints(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                                       const RunSettings& settings, long double alpha);
+                                       const SettledSettings& settings, long double alpha);
 
 // The names of the switched-off points as the file `wykluczone` holds them
 // (one name a line, CR LF, Windows-1250 bytes as read), after a comment

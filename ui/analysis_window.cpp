@@ -53,7 +53,7 @@ std::filesystem::path listFolder(const WorkFileSet& files) {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const RunSettings& settings, QWidget* parent)
+AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const SettledSettings& settings, QWidget* parent)
     : QMainWindow(parent), files_(files), settings_(settings) {
   setWindowTitle(QString::fromUtf8("Analiza punktów dostosowania"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -210,7 +210,7 @@ void AnalysisWindow::showInList(int entry) {
         8000);
 }
 
-void AnalysisWindow::setSettings(const WorkFileSet& files, const RunSettings& settings) {
+void AnalysisWindow::setSettings(const WorkFileSet& files, const SettledSettings& settings) {
   files_ = files;
   settings_ = settings;
   reload();

@@ -29,12 +29,12 @@ class AnalysisWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  AnalysisWindow(const WorkFileSet& files, const RunSettings& settings, QWidget* parent = nullptr);
+  AnalysisWindow(const WorkFileSet& files, const SettledSettings& settings, QWidget* parent = nullptr);
 
   // Reads the control points anew (after a run, or when the lists changed).
   void reload();
   // Another folder or other settings, then reload().
-  void setSettings(const WorkFileSet& files, const RunSettings& settings);
+  void setSettings(const WorkFileSet& files, const SettledSettings& settings);
 
   // For tests: the figures shown, and the parts of the window.
   const AnalysisResult& result() const { return result_; }
@@ -77,7 +77,7 @@ class AnalysisWindow : public QMainWindow {
   std::vector<std::string> previousFileNames() const;
 
   WorkFileSet files_;
-  RunSettings settings_;
+  SettledSettings settings_;
   std::vector<AnalysisPoint> points_;
   std::vector<OtherPoint> others_;
   ExclusionSet exclusions_;

@@ -152,26 +152,36 @@ void TForm2::BitBtn1Click() {
   record.unknowns = -1;
   RunOptions options;
   options.fitRecord = &record;
-  const RunOutcome outcome = runTransformation(settings_, files_, frontend, programWorkspace(), options);
-  if (outcome == RunOutcome::Completed) ranOnce_ = true;
+  // The run works with the model of the checked button; once it has used
+  // them, the record keeps its model and degree (degree 1 after the
+  // isometric model).
+  const SettledSettings settled = settleSettings(settings_, selectedModel());
+  bool used = false;
+  options.reachedCheck = &used;
+  const RunOutcome outcome = runTransformation(settled, files_, frontend, programWorkspace(), options);
+  if (used) settings_ = settled.record();
+  if (outcome == RunOutcome::Completed) {
+    ranOnce_ = true;
+    lastRun_ = settled;
+  }
   const bool clean = outcome == RunOutcome::Completed && !Panel[6]->isVisibleTo(this) && record.unknowns >= 0;
   applyActions_->runEnded(clean ? std::optional<SavedFit>(std::move(record)) : std::nullopt);
   if (analysis_) analysis_->reload();
 }
 
 void TForm2::Button3Click() {
-  if (!ranOnce_) {
+  // The window shows the results of a run: a run with the settings chosen
+  // now comes first when there is none.
+  if (!ranOnce_ || lastRun_ != settleSettings(settings_, selectedModel())) {
+    ranOnce_ = false;
     BitBtn1Click();
     if (!ranOnce_) return;  // refused or stopped: its message said why
   }
-  // The model of the checked button, as the run takes it.
-  RunSettings s = settings_;
-  if (const std::int32_t m = selectedModel(); m != 0) s.model = m;
-  if (s.model == kIsometric) s.degree = 1;
+  // The settings of the run whose results the window shows.
   if (analysis_) {
-    analysis_->setSettings(files_, s);
+    analysis_->setSettings(files_, lastRun_);
   } else {
-    analysis_ = new AnalysisWindow(files_, s);
+    analysis_ = new AnalysisWindow(files_, lastRun_);
     connect(analysis_, &AnalysisWindow::runRequested, this, guarded(this, &TForm2::BitBtn1Click));
   }
   analysis_->show();

@@ -61,9 +61,9 @@ class TForm2 : public QWidget {
  public slots:
   void BitBtn1Click();
   void Button2Click();
-  // "ANALIZA": the analysis window of the control points, with the model
-  // and degree chosen here; runs the transformation first when this window
-  // has not run one yet.
+  // "ANALIZA": the analysis window of the control points of the last run;
+  // runs the transformation first when this window has run none yet with
+  // the settings chosen now.
   void Button3Click();
   void ComboBox1Change(const QString& text);
   void ComboBox2Change(const QString& text);
@@ -101,6 +101,7 @@ class TForm2 : public QWidget {
   std::optional<std::string> folderOverride_;
   QPointer<AnalysisWindow> analysis_;
   bool ranOnce_ = false;  // a run of this window ended with "Koniec"
+  SettledSettings lastRun_;  // the settings of that run
   ApplyActions* applyActions_ = nullptr;
   RunSettings settings_;
   WorkFileSet files_;

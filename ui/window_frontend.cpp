@@ -41,8 +41,6 @@ void MainWindowFrontend::showBox(QMessageBox::Icon icon, const std::string& capt
 
 void MainWindowFrontend::notice(const std::string& text) { notices_.push_back(text); }
 
-std::int32_t MainWindowFrontend::selectedModel() { return window_.selectedModel(); }
-
 void MainWindowFrontend::markResultPanelsWritten() { window_.markResultPanelsWritten(); }
 
 }  // namespace tp

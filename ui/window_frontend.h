@@ -1,5 +1,5 @@
 // The main window as the front end of a run: monitor lines, the error
-// panel, the model buttons, the result panels and the message boxes.
+// panel, the result panels and the message boxes.
 #pragma once
 
 #include <QMessageBox>
@@ -23,7 +23,6 @@ class MainWindowFrontend : public Frontend {
   // error box.  The wait cursor of a run gives way while a box is open.
   // The warnings given before it come first, together in one warning box.
   void showMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
-  std::int32_t selectedModel() override;
   void markResultPanelsWritten() override;
   // Kept until the next message box of the run.
   void notice(const std::string& text) override;

@@ -85,7 +85,7 @@ struct Workload {
   }
   testsupport::NullFrontend frontend;
   PointTables tables;
-  RunSettings settings;
+  SettledSettings settings;
   FitResult fit;
 };
 

@@ -30,11 +30,11 @@ double runOnce(const std::string& folder, int model, int degree, bool analysis) 
   tp::RunSettings settings;
   settings.model = model;
   settings.degree = degree;
-  tp::testsupport::NullFrontend frontend(model);
+  tp::testsupport::NullFrontend frontend;
   tp::RunOptions options;
   options.diagnosis.enabled = analysis;
   const auto start = std::chrono::steady_clock::now();
-  const tp::RunOutcome outcome = tp::runTransformation(settings, files, frontend, options);
+  const tp::RunOutcome outcome = tp::runTransformation(tp::settleSettings(settings), files, frontend, options);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (outcome != tp::RunOutcome::Completed) {
     std::fprintf(stderr, "the run did not complete\n");

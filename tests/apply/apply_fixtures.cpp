@@ -13,12 +13,12 @@ SavedFit runExample(const std::string& name, const TempFolder& folder, RunSettin
                                std::filesystem::copy_options::overwrite_existing);
   WorkFileSet files = buildWorkFileSet(folder.path().string());
   refreshExistsFlags(files);
-  NullFrontend fe(settings.model);
+  NullFrontend fe;
   SavedFit record;
   record.unknowns = -1;
   RunOptions options;
   options.fitRecord = &record;
-  runTransformation(settings, files, fe, ws, options);
+  runTransformation(settleSettings(settings), files, fe, ws, options);
   record.program = "transformacja test";
   record.created = "2026-12-24T00:00:00Z";
   record.xy1Sha256 = std::string(64, 'a');

@@ -64,8 +64,7 @@ TEST(SavedFit, RoundTripOfTheExamplesTransformsEveryPointAsTheRun) {
       // points (made again on the tables the run left) and through the
       // reloaded transformation.
       PointTables& t = ws.tables;
-      RunSettings runSettings = settings;
-      if (runSettings.model == kIsometric) runSettings.degree = 1;
+      const SettledSettings runSettings = settleSettings(settings);
       FitResult fr;
       FitControlPoints(t, runSettings, fr);
       ASSERT_EQ(fr.status, VEXFIT_OK);

@@ -1,6 +1,8 @@
 // The `wykluczone` file and the --exclude argument.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,38 @@ TEST(Exclusions, ArgumentAndFile) {
 
   testsupport::TempFolder f("exclusions");
   ExclusionList none;
-  readExclusionFile(f.file("wykluczone"), none);  // no file: nothing, no error
+  EXPECT_EQ(readExclusionFile(f.file("wykluczone"), none), std::nullopt);  // no file: nothing, no error
   EXPECT_TRUE(none.empty());
   f.write("wykluczone", "7\n8\n");
-  readExclusionFile(f.file("wykluczone"), l);
+  EXPECT_EQ(readExclusionFile(f.file("wykluczone"), l), std::nullopt);
   EXPECT_EQ(names(l), (std::vector<std::string>{"101", "S\xB3up", "7", "8"}));
+}
+
+// What stands under the name and is no list is said, not passed over in
+// silence: a folder, a link in a loop, a link to nothing.
+TEST(Exclusions, FolderOrBrokenLinkIsAWarning) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+    const char* said;
+  } cases[] = {
+      {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "jest folderem"},
+      {"link loop", [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+       "prowadzi w pętlę albo do nieistniejącego pliku"},
+      {"dangling link", [](const std::filesystem::path& p) { std::filesystem::create_symlink("brak", p); },
+       "prowadzi w pętlę albo do nieistniejącego pliku"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder f("exclusions");
+    c.make(f / "wykluczone");
+    ExclusionList l;
+    const std::optional<std::string> w = readExclusionFile(f.file("wykluczone"), l);
+    ASSERT_TRUE(w.has_value());
+    EXPECT_NE(w->find(c.said), std::string::npos) << *w;
+    EXPECT_NE(w->find("żaden punkt nie został z jego powodu wykluczony"), std::string::npos) << *w;
+    EXPECT_TRUE(l.empty());
+  }
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ SurveyorParameters throughTheRun(const Data& d, std::int32_t model) {
     t.transform.name[i] = t.secondary.name[i] = PointName::fromToken(std::to_string(i));
   }
   t.controlCount = t.secondaryCount = t.transformCount = t.primaryCount = n;
-  RunSettings s;
+  SettledSettings s;
   s.model = model;
   Unknowns u{unknownsFor(model, 1), 2 * n - unknownsFor(model, 1)};
-  testsupport::NullReport report(model);
+  testsupport::NullReport report;
   FitResult fit;
   EXPECT_TRUE(FitAndReport(t, s, u, report, fit));
   return computeSurveyorParameters(fit, s, u.r);

@@ -46,7 +46,7 @@ TEST(AccuracyAnalysis, WorkedExample) {
   // m0 = sqrt(0.0044/2) = 0.046904.
   PointTables t(10);
   fill(t, {{"P1", 0.03L, -0.04L}, {"P2", 0.0L, 0.01L}, {"P3", -0.03L, 0.03L}});
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 4;
   StageChannels c;
   AnalyseResiduals(t, s, Unknowns{4, 2}, c.channels());
@@ -116,7 +116,7 @@ TEST(AccuracyAnalysis, RedundancyZeroAndAllResidualsZero) {
   // Conformal degree 2 on three points: u = 6, r = 0, every residual zero.
   PointTables t(10);
   fill(t, {{"A", 0.0L, 0.0L}, {"B", 0.0L, -0.0L}, {"C", 0.0L, 0.0L}});
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 3;
   StageChannels c;
   AnalyseResiduals(t, s, Unknowns{6, 0}, c.channels());
@@ -138,7 +138,7 @@ TEST(AccuracyAnalysis, NamesWidthsAndLargeFigures) {
   // and more stay ungrouped in the protocol; d = 2.
   PointTables t(10);
   fill(t, {{"ABCDEFGHIJKLMNOP", -0.0123L, 1234.5L}, {"\xb3\xb9k\x9c", 2000.0L, -0.004L}});
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 2;
   StageChannels c;
   AnalyseResiduals(t, s, Unknowns{4, 0}, c.channels());

@@ -55,7 +55,7 @@ TEST(ControlPointFit, SameFiguresAsTheTableEntries) {
     SCOPED_TRACE(testing::Message() << "model " << c.model << " degree " << c.degree);
     PointTables t(60);
     controlPoints(t, c.n, 11 + static_cast<unsigned>(c.degree));
-    RunSettings s;
+    SettledSettings s;
     s.model = c.model;
     s.degree = c.degree;
     FitResult f;
@@ -123,7 +123,7 @@ TEST(ControlPointFit, UndeterminedModelGivesTheSecondDefect) {
     controlPoints(t, c.n, 3);
     c.spoil(t);
     for (int i = 1; i <= 10; ++i) t.vx[i] = t.vy[i] = 777.0L;
-    RunSettings s;
+    SettledSettings s;
     s.model = c.model;
     s.degree = c.degree;
     StageChannels io;

@@ -67,7 +67,7 @@ TEST(ControlPointListing, NamesRightAlignedAndFieldsThatGrow) {
   t.secondary.y[2] = 1.005L;
   // Stale rows beyond the count are never listed.
   t.transform.name[3] = PointName::fromToken("stale");
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 2;
   StageChannels c;
   WriteControlPointListing(t, s, c.channels());
@@ -92,7 +92,7 @@ TEST(ParameterReport, ConformalDegreeOneWithRotationAndFlags) {
   fit.yo = -7450000.5L;
   fit.Xo = 100.0L;
   fit.Yo = 0.0L;
-  RunSettings s;
+  SettledSettings s;
   s.model = kConformal;
   s.degree = 1;
   StageChannels c;
@@ -121,7 +121,7 @@ TEST(ParameterReport, ConformalDegreeOneWithRotationAndFlags) {
 TEST(ParameterReport, WrittenInWindows1250) {
   SyntheticFit f(4);
   f.sumOfSquares(0);
-  RunSettings s;
+  SettledSettings s;
   StageChannels c;
   WriteParameterReport(f.fit, s, Unknowns{4, 0}, c.channels());
   const std::string bytes = c.protocolBytes();
@@ -140,7 +140,7 @@ TEST(ParameterReport, IsometricAndImageScaleZero) {
   f.set(3, 250.0L, 4.0L);
   f.set(4, -125.0L, 1.0L);
   FitResult& fit = f.fit;
-  RunSettings s;
+  SettledSettings s;
   s.model = kIsometric;
   s.degree = 1;
   StageChannels c;
@@ -170,7 +170,7 @@ TEST(ParameterReport, RedundancyZeroFlagsNothing) {
   SyntheticFit f(6);
   f.sumOfSquares(5.0L);
   for (int k = 1; k <= 6; ++k) f.set(k, k == 6 ? 0.0L : -0.5L * k, 1.0L);
-  RunSettings s;
+  SettledSettings s;
   s.model = kConformal;
   s.degree = 2;
   StageChannels c;
@@ -201,7 +201,7 @@ TEST(ParameterReport, GeneralPolynomialDegreeOne) {
   f.set(4, 4.0L, 0.0625L);
   f.set(5, -5.0L, 9.0L);  // 6 > 5: flagged
   f.set(6, 6.0L, 4.0L);   // 4 < 6
-  RunSettings s;
+  SettledSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 1;
   StageChannels c;
@@ -233,7 +233,7 @@ TEST(ParameterReport, GeneralPolynomialPairOrder) {
   SyntheticFit f(12);
   f.sumOfSquares(0);
   for (int k = 1; k <= 12; ++k) f.set(k, k, 0.0L);
-  RunSettings s;
+  SettledSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 2;
   StageChannels c;
@@ -257,7 +257,7 @@ TEST(ParameterReport, SecondDefect) {
   SyntheticFit f(4);
   FitResult& fit = f.fit;
   fit.status = VEXFIT_E_RANK_DEFECT;
-  RunSettings s;
+  SettledSettings s;
   StageChannels c;
   EXPECT_FALSE(ReportFitOutcome(fit, s, Unknowns{4, 2}, c.channels()));
   expectLines(c.protocolLines(), {"*** Defekt układu dla okreslonego modelu i stopnia transformacji"});
@@ -276,7 +276,7 @@ TEST(ParameterFigures, MeanErrorsAgainstDirectFormula) {
   f.set(3, 0.9L, 1.1e-9L);
   f.set(4, 0.1L, 0.0L);
   f.fit.scale = 2.0L;
-  const ParameterFigures p = ComputeParameterFigures(f.fit, kConformal, 1, 3);
+  const ParameterFigures p = ComputeParameterFigures(f.fit, SettledSettings{}, 3);
   const long double m0 = std::sqrt(0.0123L / 3.0L);
   EXPECT_NEAR(static_cast<double>(p.m0), static_cast<double>(m0), 1e-17);
   const long double cof[] = {3.3e-7L, 4.4e-2L, 1.1e-9L, 0.0L};

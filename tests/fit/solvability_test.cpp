@@ -15,7 +15,8 @@ using stagetest::StageChannels;
 const std::string kDefect = "*** Defekt uk\xB3" "adu dla okre\x9Clonego modelu i stopnia transformacji";
 
 // The smallest numbers of control points: at the minimum r >= 0, one fewer
-// gives the defect.  The model comes from the selected button.
+// gives the defect.  The settled model is that of the checked button, and
+// the isometric model has degree 1.
 TEST(Solvability, MinimumControlPoints) {
   struct Case {
     std::int32_t button, settingsModel, degree, n;
@@ -46,9 +47,8 @@ TEST(Solvability, MinimumControlPoints) {
     SCOPED_TRACE(::testing::Message() << "button " << c.button << " degree " << c.degree << " n " << c.n);
     PointTables t(4);
     t.controlCount = c.n;
-    RunSettings settings{c.settingsModel, c.degree, 3};
+    const SettledSettings settings = settleSettings(RunSettings{c.settingsModel, c.degree, 3}, c.button);
     StageChannels io;
-    io.frontend.model = c.button;
     Unknowns un;
     const bool ok = CheckSolvability(t, settings, io.channels(), un);
     EXPECT_EQ(un.u, c.u);
@@ -57,6 +57,7 @@ TEST(Solvability, MinimumControlPoints) {
     EXPECT_EQ(settings.model, c.modelAfter);
     EXPECT_EQ(settings.degree, c.degreeAfter);
     EXPECT_EQ(settings.decimals, 3);
+    EXPECT_EQ(settings.chosenDegree, c.degree);
     EXPECT_EQ(io.frontend.panelVisible, !ok);
     EXPECT_EQ(io.protocolBytes(), ok ? "" : crlfLines({kDefect}));
     EXPECT_EQ(io.errLogBytes(), ok ? "" : crlfLines({kDefect}));

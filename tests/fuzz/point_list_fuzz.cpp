@@ -23,7 +23,6 @@ class RecordingFrontend : public Frontend {
   void setMonitorLine(int, const std::string&) override { monitorWritten = true; }
   void setErrorPanelVisible(bool visible) override { errorPanel = visible; }
   void showMessage(MessageKind, const std::string&, const std::string&) override { messageShown = true; }
-  std::int32_t selectedModel() override { return 1; }
   void markResultPanelsWritten() override {}
   bool errorPanel = false, monitorWritten = false, messageShown = false;
 };

@@ -30,7 +30,6 @@ class MonitorFrontend : public Frontend {
   }
   void setErrorPanelVisible(bool visible) override { errorPanel = visible; }
   void showMessage(MessageKind, const std::string&, const std::string&) override { fail("a message box", __FILE__, __LINE__); }
-  std::int32_t selectedModel() override { return 1; }
   void markResultPanelsWritten() override {}
   std::array<std::string, 14> monitor{};
   bool errorPanel = false;

@@ -31,12 +31,10 @@ class RunFrontend : public Frontend {
   void showMessage(MessageKind kind, const std::string& caption, const std::string& text) override {
     messages.push_back((kind == MessageKind::Error ? "error: " : "") + caption + ": " + text);
   }
-  std::int32_t selectedModel() override { return model; }
   void markResultPanelsWritten() override { panelsMarked = true; }
 
   std::array<std::string, 14> monitor;
   std::vector<std::string> messages;
-  std::int32_t model = 1;
   bool errorPanel = false, panelsMarked = false;
 };
 
@@ -116,8 +114,7 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
 
   RunSettings settings;
   RunFrontend frontend;
-  frontend.model = data[0] % 3 + 1;
-  settings.model = frontend.model;
+  settings.model = data[0] % 3 + 1;
   settings.degree = data[1] % 9 + 1;
   settings.decimals = 2 + data[2] % 3;
   const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
@@ -131,7 +128,7 @@ int wholeRun(const std::uint8_t* data, std::size_t size) {
   for (int f = 0; f < kWorkFileCount; ++f) set.exists[static_cast<std::size_t>(f)] = 1;
   RunOptions options;
   options.threads = 1;
-  const RunOutcome outcome = runTransformation(settings, set, frontend, workspace, options);
+  const RunOutcome outcome = runTransformation(settleSettings(settings), set, frontend, workspace, options);
   const std::string analysisPath = folder.path + "/Analiza.tra";
   const bool analysisWritten = std::ifstream(analysisPath).good();
 

@@ -133,7 +133,6 @@ class RemovingFrontend : public Frontend {
   void showMessage(MessageKind kind, const std::string&, const std::string& text) override {
     messages += (kind == MessageKind::Error ? "error: " : "") + text + "\n";
   }
-  std::int32_t selectedModel() override { return 1; }
   void markResultPanelsWritten() override { marked = true; }
   std::string messages;
   bool marked = false;
@@ -153,7 +152,7 @@ TEST(RunFileError, FolderRemovedDuringTheRunIsNoSuccess) {
   RemovingFrontend frontend(folder);
   RunSettings settings;
   RunWorkspace workspace(16);
-  EXPECT_EQ(runTransformation(settings, files, frontend, workspace), RunOutcome::FileError);
+  EXPECT_EQ(runTransformation(settleSettings(settings), files, frontend, workspace), RunOutcome::FileError);
   EXPECT_EQ(frontend.messages.rfind("error: Błąd zapisu pliku " + folder.string(), 0), 0u) << frontend.messages;
   EXPECT_NE(frontend.messages.find("Protokol.tra\n"), std::string::npos) << frontend.messages;
   EXPECT_NE(frontend.messages.find("usunięto w trakcie przebiegu"), std::string::npos) << frontend.messages;

@@ -48,7 +48,7 @@ void grid(long double x, long double y, long double& X, long double& Y) {
 }
 
 // n control points (with 1 cm noise) and `extra` points, fitted.
-void fitted(PointTables& t, const RunSettings& s, int n, int extra, FitResult& fit) {
+void fitted(PointTables& t, const SettledSettings& s, int n, int extra, FitResult& fit) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(1000, 21000);
   std::normal_distribution<double> noise(0, 0.01);
@@ -114,7 +114,7 @@ struct ModelCase {
 class BatchRows : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(BatchRows, EveryFieldPrintsAsThroughTheEntry) {
-  RunSettings s;
+  SettledSettings s;
   s.model = GetParam().model;
   s.degree = GetParam().degree;
   PointTables t(30000);
@@ -206,7 +206,7 @@ void shiftEntry(const long double* x, const long double* y, long double* X, long
 // A stand-in entry goes row by row through it; the run's transformer
 // needs the fit's handle.
 TEST(BatchRowsWithout, StandInEntryGoesRowByRow) {
-  RunSettings s;
+  SettledSettings s;
   PointTables t(2000);
   FitResult fit;
   fitted(t, s, 30, 100, fit);

@@ -99,7 +99,7 @@ void prepare(const PointTables& t) {
   gThrowAtCall = -1;
 }
 
-void runStage(const PointTables& t, const RunSettings& s, ResultRun& r, int threads) {
+void runStage(const PointTables& t, const SettledSettings& s, ResultRun& r, int threads) {
   prepare(t);
   const PointTransformer transform(&syntheticEntry, t, s, fitState());
   WriteListingHead(r.c.channels());
@@ -124,7 +124,7 @@ TEST(ResultsStage, SmallRunLineByLine) {
   setRow(t, 4, "STALE", 1.0L, 1.0L);  // beyond the count: never transformed
   t.controlCount = 2;
   t.transformCount = 3;
-  RunSettings s;
+  SettledSettings s;
   s.model = kConformal;
   s.degree = 3;
   s.decimals = 2;
@@ -174,7 +174,7 @@ TEST(ResultsStage, RowsWithInvalidCoordinateTextsCarryNoValues) {
   t.transform.invalid[3] = kInvalidY;
   t.controlCount = 1;
   t.transformCount = 4;
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 3;
   ResultRun r;
   runStage(t, s, r, 1);
@@ -200,7 +200,7 @@ TEST(ResultsStage, NominalLineLengthsAndBytes) {
   setRow(t, 2, "\xb3\xb9", 0.0L, 0.0L);  // a Windows-1250 name, written as its bytes
   t.controlCount = 1;
   t.transformCount = 2;
-  RunSettings s;
+  SettledSettings s;
   s.decimals = 4;
   ResultRun r;
   runStage(t, s, r, 1);
@@ -221,7 +221,7 @@ TEST(ResultsStage, EveryPointAControlPoint) {
   for (int i = 1; i <= 5; ++i) setRow(t, i, "P", i, -i);
   t.controlCount = 5;
   t.transformCount = 5;
-  RunSettings s;
+  SettledSettings s;
   ResultRun r;
   runStage(t, s, r, 1);
   EXPECT_EQ(splitCrlf(r.bytes("xy.tra")).size(), 5u);
@@ -234,9 +234,8 @@ TEST(ResultsStage, IsometricEntryGetsDegreeOne) {
   setRow(t, 1, "A", 1, 1);
   t.controlCount = 1;
   t.transformCount = 1;
-  RunSettings s;
-  s.model = kIsometric;
-  s.degree = 4;  // whatever the degree setting says
+  // Whatever degree was chosen.
+  const SettledSettings s = settleSettings(RunSettings{kIsometric, 4, 4});
   ResultRun r;
   runStage(t, s, r, 1);
   EXPECT_EQ(gDegreeSeen.load(), 1);
@@ -269,7 +268,7 @@ TEST(ResultsStage, ParallelBytesEqualSerial) {
   for (const Case& c : cases) {
     PointTables t(c.rows + 1);
     fillMany(t, c.rows, c.controls);
-    RunSettings s;
+    SettledSettings s;
     s.decimals = c.decimals;
     ResultRun serial;
     runStage(t, s, serial, 1);
@@ -294,7 +293,7 @@ TEST(ResultsStage, FileErrorReachesTheCaller) {
   // xy_sk.tra on a device that is always full: the first flush fails.
   PointTables t(40001);
   fillMany(t, 40000, 100);
-  RunSettings s;
+  SettledSettings s;
   for (int threads : {1, 4}) {
     StageChannels c;
     OutputFile xy, full, xySk1;
@@ -317,7 +316,7 @@ TEST(ResultsStage, FileErrorReachesTheCaller) {
 TEST(ResultsStage, WorkerFailureReachesTheCaller) {
   PointTables t(30001);
   fillMany(t, 30000, 10);
-  RunSettings s;
+  SettledSettings s;
   ResultRun r;
   prepare(t);
   gThrowAtCall = 17000;

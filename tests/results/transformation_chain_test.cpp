@@ -97,7 +97,7 @@ void affine(long double x, long double y, long double& X, long double& Y) {
 TEST(TransformationChain, ExactAffineDataReproduced) {
   PointTables t(200);
   layout(t, 9, 40, affine, 0, 1);
-  RunSettings s;
+  SettledSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 1;
   s.decimals = 4;
@@ -132,7 +132,7 @@ TEST(TransformationChain, CollinearPointsGiveTheSecondDefect) {
   PointTables t(50);
   layout(t, 6, 3, affine, 0, 2);
   for (int i = 1; i <= 6; ++i) t.transform.y[i] = 2 * t.transform.x[i] + 5;  // all on one line
-  RunSettings s;
+  SettledSettings s;
   s.model = kGeneralPolynomial;
   s.degree = 1;
   StageRun r;
@@ -160,7 +160,7 @@ TEST(TransformationChain, IsometricRotationAndMeanErrorOfTheFirstCoefficient) {
   PointTables t(100);
   const int n = 12;
   layout(t, n, 5, rotation, 0.02L, 3);
-  RunSettings s;
+  SettledSettings s;
   s.model = kIsometric;
   s.degree = 1;
   StageRun r;
@@ -193,7 +193,7 @@ TEST(TransformationChain, ParallelEqualsSerialOnTheLibrary) {
   for (int model : {kConformal, kGeneralPolynomial}) {
     PointTables t(30000);
     layout(t, 60, 29000, affine, 0.05L, 4);
-    RunSettings s;
+    SettledSettings s;
     s.model = model;
     s.degree = 3;
     s.decimals = 3;

@@ -62,7 +62,7 @@ TEST(WorkFiles, ProtocolShowsTheFolderAsItIsOpened) {
   refreshExistsFlags(files);
   RunSettings settings;
   testsupport::NullFrontend frontend;
-  runTransformation(settings, files, frontend, RunOptions{1});
+  runTransformation(settleSettings(settings), files, frontend, RunOptions{1});
   std::ifstream in(root / odd / "Protokol.tra", std::ios::binary);
   const std::string protocol((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::remove_all(root);

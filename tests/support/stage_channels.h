@@ -23,13 +23,11 @@
 
 namespace tp::stagetest {
 
-// What the window would show: the monitor lines, the error panel, and the
-// model button a stage asks for.
+// What the window would show: the monitor lines and the error panel.
 struct RecordedScreen {
   RecordedScreen() { monitor.fill(" "); }
   std::array<std::string, 14> monitor;
   bool panelVisible = false;
-  std::int32_t model = 1;  // the model of the "selected" model button
 };
 
 // The bytes of a file split at CR LF; a failure when the file does not end
@@ -93,7 +91,6 @@ class StageChannels {
     void monitorLine(int line, const std::string& utf8) override {
       screen_.monitor.at(static_cast<std::size_t>(line)) = utf8;
     }
-    std::int32_t selectedModel() override { return screen_.model; }
 
    private:
     RecordedScreen& screen_;

@@ -78,7 +78,7 @@ TEST(AnalysisModel, MissingListIsAPolishMessage) {
 TEST(AnalysisModel, BlunderFoundSwitchedOffAndChecked) {
   test::BlunderFolder folder;
   const Loaded l = load(folder);
-  const RunSettings helmert{kConformal, 1, 4};
+  const SettledSettings helmert{};
   std::vector<bool> off(l.points.size(), false);
 
   const AnalysisResult all = analyse(l.points, off, l.others, helmert, 0.001L);
@@ -121,7 +121,7 @@ TEST(AnalysisModel, TooFewPointsIsAMessageNotAFit) {
   const Loaded l = load(folder);
   std::vector<bool> off(l.points.size(), true);
   off[0] = false;
-  const AnalysisResult r = analyse(l.points, off, l.others, RunSettings{kConformal, 1, 4}, 0.001L);
+  const AnalysisResult r = analyse(l.points, off, l.others, SettledSettings{}, 0.001L);
   EXPECT_FALSE(r.fitted);
   EXPECT_NE(r.failure.find("Za mało punktów"), std::string::npos) << r.failure;
 }
@@ -130,7 +130,7 @@ TEST(AnalysisModel, SnoopingSwitchesOffThePlantedBlunder) {
   test::BlunderFolder folder;
   const Loaded l = load(folder);
   const std::vector<bool> off(l.points.size(), false);
-  const std::vector<std::size_t> removed = snoopedPoints(l.points, off, RunSettings{kConformal, 1, 4}, 0.001L);
+  const std::vector<std::size_t> removed = snoopedPoints(l.points, off, SettledSettings{}, 0.001L);
   ASSERT_EQ(removed.size(), 1u);
   EXPECT_EQ(removed[0], static_cast<std::size_t>(test::kBlunderPoint));
 }

@@ -60,7 +60,7 @@ class AnalysisWindowTest : public QObject {
   void init() {
     if (qEnvironmentVariableIsSet("TP_NO_XVFB")) QSKIP("no Xvfb on this machine");
     folder_ = std::make_unique<test::BlunderFolder>();
-    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), RunSettings{kConformal, 1, 4});
+    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), SettledSettings{});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     window_->activateWindow();
@@ -188,7 +188,7 @@ class AnalysisWindowTest : public QObject {
     setUse(test::kBlunderPoint, false);
     QVERIFY(window_->saveExclusions());
     delete window_;
-    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), RunSettings{kConformal, 1, 4});
+    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), SettledSettings{});
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     QCOMPARE(use(test::kBlunderPoint), Qt::Unchecked);

@@ -338,8 +338,8 @@ class MainWindowTest : public QObject {
   }
 
   // ANALIZA runs first when this window has run nothing yet, then opens
-  // the analysis window with the model of the checked button; a second
-  // click brings the same window back with the current settings.
+  // the analysis window on that run; a second click with other settings
+  // runs again with them and brings the same window back on the new run.
   void analysisButtonRunsFirstThenOpens() {
     QTemporaryDir work;
     writeFile(work.path() + "/xy1", kList1);
@@ -358,10 +358,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(a->table()->model()->rowCount(), 4);
     QVERIFY(a->result().fitted);
     QCOMPARE(a->result().unknowns, 4);  // the similarity transformation
-    // Now the isometric model: no second run, the same window, 3 unknowns.
-    control<QRadioButton>(w, "RadioButton3")->click();
+    // The same settings: no second run.
     control<QPushButton>(w, "Button3")->click();
     QCOMPARE(answers.seen().size(), 1);
+    // Now the isometric model: a second run, the same window, 3 unknowns.
+    control<QRadioButton>(w, "RadioButton3")->click();
+    control<QPushButton>(w, "Button3")->click();
+    QCOMPARE(answers.seen().size(), 2);
     QCOMPARE(a->result().unknowns, 3);
     // It closes (and goes) with the main window.
     w.close();
@@ -405,6 +408,9 @@ class MainWindowTest : public QObject {
     QVERIFY(readFile(work.path() + "/Protokol.tra").contains("\r\n MODEL: TRANSFORMACJA IZOMETRYCZNA \r\n"));
     QVERIFY(control<QRadioButton>(w, "RadioButton3")->isChecked());
     QCOMPARE(w.runSettings().model, kIsometric);
+    // The run used degree 1, and the record keeps it (the box still shows 3).
+    QCOMPARE(w.runSettings().degree, 1);
+    QCOMPARE(control<QComboBox>(w, "ComboBox1")->currentText(), QString::fromUtf8("stopień  3"));
   }
 
   void runWithInvalidCoordinateShowsPanel7() {
@@ -434,8 +440,13 @@ class MainWindowTest : public QObject {
     TForm2 w(work.path().toStdString());
     w.setMonitorLine(5, "from before");
     w.setErrorPanelVisible(true);
+    // A run refused before the solvability check leaves the record's
+    // degree as chosen, also for the isometric model.
+    control<QComboBox>(w, "ComboBox1")->setCurrentIndex(2);
+    control<QRadioButton>(w, "RadioButton3")->click();
     ModalAnswerer answers;
     control<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(w.runSettings().degree, 3);
     QCOMPARE(answers.seen().size(), 1);
     QCOMPARE(answers.seen()[0].caption, QString("Information"));
     QCOMPARE(answers.seen()[0].text, message);
