@@ -1,0 +1,246 @@
+#include "collocation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexfit {
+
+namespace {
+
+// |q_i - q_j|^2 in long double from the double positions (the
+// differences are exact).
+long double squared_distance(const std::vector<double>& qx, const std::vector<double>& qy,
+                             int32_t i, int32_t j) {
+  const long double ex = static_cast<long double>(qx[i]) - qx[j];
+  const long double ey = static_cast<long double>(qy[i]) - qy[j];
+  return ex * ex + ey * ey;
+}
+
+// Points per block of the mean-error product (n x 64 doubles).
+constexpr std::size_t block = 64;
+
+}  // namespace
+
+CorrectionFit Collocation::with_model(const ResidualField& field, const CovarianceModel& model) {
+  CorrectionFit out;
+  const int32_t n = field.size();
+  if (n < 1) {
+    out.defect = CorrectionDefect::too_few_points;
+    return out;
+  }
+  if (n > largest_collocation) {
+    out.defect = CorrectionDefect::too_many_points;
+    return out;
+  }
+  const bool valid = std::isfinite(model.c0) && model.c0 >= 0 && std::isfinite(model.length) &&
+                     model.length > 0 && std::isfinite(model.noise) &&
+                     (model.c0 == 0 || model.noise >= noise_floor * model.c0) &&
+                     (model.family == CovarianceFamily::gaussian ||
+                      model.family == CovarianceFamily::exponential);
+  if (!valid) {
+    out.defect = CorrectionDefect::constants;
+    return out;
+  }
+  std::unique_ptr<Collocation> c(new Collocation);
+  c->field_ = field;
+  c->model_ = model;
+  if (!c->build()) {
+    out.defect = CorrectionDefect::numerical;
+    return out;
+  }
+  out.model = std::move(c);
+  return out;
+}
+
+CorrectionFit Collocation::fit(const ResidualField& field) {
+  const int32_t n = field.size();
+  if (n < 1 || n > largest_collocation) return with_model(field, CovarianceModel{});
+  const EmpiricalCovariance e = empirical_covariance(field);
+  CorrectionFit best;
+  for (CovarianceFamily family : {CovarianceFamily::gaussian, CovarianceFamily::exponential}) {
+    const CovarianceModel m = fit_covariance(e, family);
+    if (!m.has_signal()) continue;
+    CorrectionFit candidate = with_model(field, m);
+    if (!candidate.ok()) continue;
+    const auto loo = [](const CorrectionFit& f) {
+      return static_cast<const Collocation&>(*f.model).residual_loo_rms();
+    };
+    if (!best.ok() || loo(candidate) < loo(best)) best = std::move(candidate);
+  }
+  if (best.ok()) return best;
+  return with_model(field, CovarianceModel{});  // no signal
+}
+
+bool Collocation::build() {
+  const int32_t n = field_.size();
+  const std::size_t un = static_cast<std::size_t>(n);
+  long double sx = 0, sy = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sx += field_.px[i];
+    sy += field_.py[i];
+  }
+  cx_ = sx / n;
+  cy_ = sy / n;
+  qx_.resize(un);
+  qy_.resize(un);
+  for (int32_t i = 0; i < n; ++i) {
+    qx_[i] = static_cast<double>(field_.px[i] - cx_);
+    qy_[i] = static_cast<double>(field_.py[i] - cy_);
+  }
+  ax_.assign(un, 0);
+  ay_.assign(un, 0);
+  if (!model_.has_signal()) {
+    long double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += field_.vx[i] * field_.vx[i] + field_.vy[i] * field_.vy[i];
+    loo_rms_ = std::sqrt(s / n);
+    return true;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isfinite(field_.px[i]) || !std::isfinite(field_.py[i]) ||
+        !std::isfinite(field_.vx[i]) || !std::isfinite(field_.vy[i]))
+      return false;
+
+  dense::Matrix k(n, n);
+  const double noise = static_cast<double>(model_.noise);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = j; i < n; ++i)
+      k(i, j) = model_.signal(static_cast<double>(std::sqrt(squared_distance(qx_, qy_, i, j)))) +
+                (i == j ? noise : 0.0);
+  if (!dense::cholesky_lower(k)) return false;
+  linv_ = std::move(k);
+  if (!dense::invert_lower(linv_)) return false;
+  inv_diag_.assign(un, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    double s = 0;
+    for (int32_t r = i; r < n; ++r) s += linv_(r, i) * linv_(r, i);
+    inv_diag_[i] = s;
+  }
+
+  // x = K^-1 b through L^-1, accumulated in long double.
+  std::vector<long double> t(un);
+  auto solve = [&](const std::vector<long double>& b, std::vector<long double>& x) {
+    for (int32_t r = 0; r < n; ++r) {
+      long double s = 0;
+      for (int32_t c = 0; c <= r; ++c) s += linv_(r, c) * b[c];
+      t[r] = s;
+    }
+    for (int32_t c = 0; c < n; ++c) {
+      long double s = 0;
+      const double* col = linv_.column(c);
+      for (int32_t r = c; r < n; ++r) s += col[r] * t[r];
+      x[c] = s;
+    }
+  };
+  std::vector<long double> rx(field_.vx), ry(field_.vy), dxv(un), dyv(un);
+  solve(rx, ax_);
+  solve(ry, ay_);
+  // Refinement against K in long double: r = v - K a, a += K^-1 r.
+  for (int pass = 0; pass < 2; ++pass) {
+    rx = field_.vx;
+    ry = field_.vy;
+    for (int32_t j = 0; j < n; ++j) {
+      rx[j] -= model_.noise * ax_[j];
+      ry[j] -= model_.noise * ay_[j];
+      for (int32_t i = j; i < n; ++i) {
+        const long double kij = model_.signal(std::sqrt(squared_distance(qx_, qy_, i, j)));
+        rx[i] -= kij * ax_[j];
+        ry[i] -= kij * ay_[j];
+        if (i != j) {
+          rx[j] -= kij * ax_[i];
+          ry[j] -= kij * ay_[i];
+        }
+      }
+    }
+    solve(rx, dxv);
+    solve(ry, dyv);
+    for (int32_t i = 0; i < n; ++i) {
+      ax_[i] += dxv[i];
+      ay_[i] += dyv[i];
+    }
+  }
+  long double s = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const long double ex = ax_[i] / inv_diag_[i], ey = ay_[i] / inv_diag_[i];
+    s += ex * ex + ey * ey;
+  }
+  loo_rms_ = std::sqrt(s / n);
+  return true;
+}
+
+void Collocation::kernel_row(long double X, long double Y, double* c) const {
+  const double x = static_cast<double>(X - cx_), y = static_cast<double>(Y - cy_);
+  for (std::size_t j = 0; j < qx_.size(); ++j) {
+    const double ex = x - qx_[j], ey = y - qy_[j];
+    c[j] = model_.signal(std::sqrt(ex * ex + ey * ey));
+  }
+}
+
+void Collocation::correct(std::size_t count, const long double* X, const long double* Y,
+                          long double* dx, long double* dy) const {
+  const std::size_t n = qx_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (std::isnan(X[k]) || std::isnan(Y[k])) {
+      dx[k] = dy[k] = X[k] + Y[k];
+      continue;
+    }
+    long double sx = 0, sy = 0;
+    if (model_.has_signal()) {
+      const double x = static_cast<double>(X[k] - cx_), y = static_cast<double>(Y[k] - cy_);
+      for (std::size_t j = 0; j < n; ++j) {
+        const double ex = x - qx_[j], ey = y - qy_[j];
+        const long double c = model_.signal(std::sqrt(ex * ex + ey * ey));
+        sx += c * ax_[j];
+        sy += c * ay_[j];
+      }
+    }
+    dx[k] = sx;
+    dy[k] = sy;
+  }
+}
+
+void Collocation::mean_error(std::size_t count, const long double* X, const long double* Y,
+                             long double* m) const {
+  const int32_t n = size();
+  if (!model_.has_signal()) {
+    for (std::size_t k = 0; k < count; ++k)
+      m[k] = std::isnan(X[k]) || std::isnan(Y[k]) ? X[k] + Y[k] : 0.0L;
+    return;
+  }
+  const double c0 = static_cast<double>(model_.c0);
+  for (std::size_t first = 0; first < count; first += block) {
+    const int32_t b = static_cast<int32_t>(std::min(block, count - first));
+    dense::Matrix c(n, b);
+    for (int32_t p = 0; p < b; ++p) kernel_row(X[first + p], Y[first + p], c.column(p));
+    dense::lower_times(linv_, false, c);
+    for (int32_t p = 0; p < b; ++p) {
+      const std::size_t k = first + static_cast<std::size_t>(p);
+      const double* t = c.column(p);
+      double q = 0;
+      for (int32_t r = 0; r < n; ++r) q += t[r] * t[r];
+      m[k] = std::isnan(X[k]) || std::isnan(Y[k]) ? X[k] + Y[k]
+                                                  : std::sqrt(static_cast<long double>(std::max(c0 - q, 0.0)));
+    }
+  }
+}
+
+bool Collocation::leave_one_out(int32_t columns, const long double* y, long double* z) const {
+  const int32_t n = size();
+  const std::size_t total = static_cast<std::size_t>(n) * static_cast<std::size_t>(columns);
+  if (n < 2) return false;
+  if (!model_.has_signal()) {
+    std::fill(z, z + total, 0.0L);
+    return true;
+  }
+  dense::Matrix b(n, columns);
+  for (std::size_t k = 0; k < total; ++k) b.data[k] = static_cast<double>(y[k]);
+  dense::lower_times(linv_, false, b);
+  dense::lower_times(linv_, true, b);
+  for (int32_t c = 0; c < columns; ++c)
+    for (int32_t i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i) + static_cast<std::size_t>(c) * n;
+      z[k] = y[k] - static_cast<long double>(b.data[k]) / inv_diag_[i];
+    }
+  return true;
+}
+
+}  // namespace vexfit

@@ -1,0 +1,64 @@
+// The few dense routines of LAPACK and BLAS that the corrections need
+// (Debian's liblapack3 and libblas3, or any provider installed in their
+// place: OpenBLAS, BLIS, ...), in double, column-major, with checked sizes.
+//
+// The corrections factorise their n x n systems in double: the systems are
+// built so that their condition stays below about 1e10 (collocation: the
+// noise floor of covariance_model.h; thin-plate spline: the smallest
+// smoothing of thin_plate_spline.h).  Their coefficients are then refined
+// in long double against the same system with its kernel evaluated in long
+// double, so that they do not depend on the rounding of the provider's
+// factors (nor on its threads) beyond about cond 1e-19.  Every routine
+// here is reentrant; the reference implementation keeps no state between
+// calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexfit::dense {
+
+// A column-major matrix of doubles, rows x cols, element (i, j) at
+// data[i + j * rows].
+struct Matrix {
+  int32_t rows = 0, cols = 0;
+  std::vector<double> data;
+  Matrix() = default;
+  Matrix(int32_t r, int32_t c) : rows(r), cols(c), data(static_cast<std::size_t>(r) * c, 0.0) {}
+  double& operator()(int32_t i, int32_t j) { return data[i + static_cast<std::size_t>(j) * rows]; }
+  double operator()(int32_t i, int32_t j) const {
+    return data[i + static_cast<std::size_t>(j) * rows];
+  }
+  double* column(int32_t j) { return data.data() + static_cast<std::size_t>(j) * rows; }
+  const double* column(int32_t j) const { return data.data() + static_cast<std::size_t>(j) * rows; }
+};
+
+// Largest order accepted (the Fortran interface indexes with 32-bit
+// integers: rows * cols must stay below 2^31).
+constexpr int32_t largest_order = 46000;
+
+// a = L L^T for the symmetric positive definite a (its lower triangle is
+// read); L replaces the lower triangle, the strict upper triangle is set
+// to 0.  false when a is not positive definite in double (dpotrf).
+bool cholesky_lower(Matrix& a);
+
+// Replaces the lower-triangular L (upper part zero) by L^-1 (dtrtri);
+// false when a diagonal element is 0.
+bool invert_lower(Matrix& l);
+
+// a = V diag(w) V^T for the symmetric a (lower triangle read): a receives
+// the orthonormal eigenvectors in its columns, w the eigenvalues in
+// ascending order (dsyevd).  false when the iteration did not converge.
+bool symmetric_eigen(Matrix& a, std::vector<double>& w);
+
+// c = alpha op(a) op(b) + beta c, op(x) = x or x^T by ta / tb ('N' or
+// 'T') (dgemm).  The sizes must agree; c is not resized.
+void multiply(char ta, char tb, double alpha, const Matrix& a, const Matrix& b, double beta,
+              Matrix& c);
+
+// b = l b for the lower-triangular l (n x n) and b (n x k) (dtrmm);
+// with transpose, b = l^T b.
+void lower_times(const Matrix& l, bool transpose, Matrix& b);
+
+}  // namespace vexfit::dense
