@@ -5,7 +5,8 @@
 
 namespace tp {
 
-SavedFit recordFit(const PointTables& t, const SettledSettings& settings, const FitResult& fit, const Unknowns& unknowns) {
+SavedFit recordFit(const ControlColumns& points, const long double* vx, const long double* vy,
+                   const SettledSettings& settings, const FitResult& fit, const Unknowns& unknowns) {
   SavedFit f;
   f.model = settings.model;
   f.degree = settings.degree;
@@ -22,16 +23,16 @@ SavedFit recordFit(const PointTables& t, const SettledSettings& settings, const 
   f.coefficients = fit.coefficients;
   f.cofactors = fit.cofactors;
   for (const CoefficientFigure& c : figures.coefficients) f.meanErrors.push_back(c.meanError);
-  f.points.resize(static_cast<std::size_t>(t.controlCount));
-  for (std::int32_t i = 1; i <= t.controlCount; ++i) {
+  f.points.resize(static_cast<std::size_t>(points.n));
+  for (std::int32_t i = 1; i <= points.n; ++i) {
     SavedControlPoint& p = f.points[static_cast<std::size_t>(i - 1)];
-    p.name = cp1250ToUtf8(t.transform.name[i].view());
-    p.x1 = t.transform.x[i];
-    p.y1 = t.transform.y[i];
-    p.x2 = t.secondary.x[i];
-    p.y2 = t.secondary.y[i];
-    p.vx = t.vx[i];
-    p.vy = t.vy[i];
+    p.name = cp1250ToUtf8(points.name[i].view());
+    p.x1 = points.x1[i];
+    p.y1 = points.y1[i];
+    p.x2 = points.x2[i];
+    p.y2 = points.y2[i];
+    p.vx = vx[i];
+    p.vy = vy[i];
   }
   return f;
 }

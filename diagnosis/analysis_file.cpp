@@ -57,13 +57,13 @@ void head(Lines& out, const AnalysisReport& r) {
   out.text(" OBIEKT ROBOCZY: " + r.folder);
   out.text(modelLine(r.settings));
   const int d = r.settings.decimals;
-  out.text("  Liczba punktów dostosowania = " + integer(r.tables->controlCount));
-  out.text("  Nadwymiarowość układu       = " + integer(r.unknowns.r));
-  out.text("  Błąd średni jednostkowy m0  = " + fixed(r.tests.m0, 10, d));
+  out.text("  Liczba punktów dostosowania = " + integer(r.used.n));
+  out.text("  Nadwymiarowość układu       = " + integer(r.analysis->unknowns.r));
+  out.text("  Błąd średni jednostkowy m0  = " + fixed(r.analysis->tests.m0, 10, d));
 }
 
 void parameters(Lines& out, const AnalysisReport& r) {
-  const SurveyorParameters& p = r.parameters;
+  const SurveyorParameters& p = r.analysis->parameters;
   if (!p.available) return;
   const int d = r.settings.decimals;
   out.text(kRule);
@@ -87,11 +87,12 @@ void parameters(Lines& out, const AnalysisReport& r) {
 }
 
 // One row of the test table, ended by CR LF.
-void appendTestRow(std::string& line, const PointTables& t, const ControlTests& ct, std::int32_t i, int d) {
+void appendTestRow(std::string& line, const AnalysisReport& r, std::int32_t i, int d) {
   static const std::string dash6 = right("-", 6), dash10 = right("-", 10);
   static const Cp1250Text kUncheckable(" NIESPRAWDZALNY");
-  appendName16(line, t.secondary.name[i]);
-  const long double vx = t.vx[i], vy = t.vy[i];
+  const ControlTests& ct = r.analysis->tests;
+  appendName16(line, r.used.name[i]);
+  const long double vx = r.analysis->vx[static_cast<std::size_t>(i)], vy = r.analysis->vy[static_cast<std::size_t>(i)];
   for (long double v : {vx, vy, std::sqrt(vx * vx + vy * vy)}) {
     line += ' ';
     appendFixed(line, v, 10, d);
@@ -122,8 +123,7 @@ void appendTestRow(std::string& line, const PointTables& t, const ControlTests& 
 }
 
 void testTable(Lines& out, const AnalysisReport& r) {
-  const PointTables& t = *r.tables;
-  const ControlTests& ct = r.tests;
+  const ControlTests& ct = r.analysis->tests;
   const int d = r.settings.decimals;
   out.text(kRule);
   out.text(" TESTY PUNKTÓW DOSTOSOWANIA:");
@@ -134,7 +134,7 @@ void testTable(Lines& out, const AnalysisReport& r) {
   out.text(header);
   // Large tables are formatted in chunks on several threads, joined in
   // row order (the bytes do not depend on the number of threads).
-  const std::int32_t n = t.controlCount;
+  const std::int32_t n = r.used.n;
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
   const std::int32_t parts = n < 20000 ? 1 : static_cast<std::int32_t>(std::min(8u, hw));
   std::vector<std::string> blocks(static_cast<std::size_t>(parts));
@@ -147,7 +147,7 @@ void testTable(Lines& out, const AnalysisReport& r) {
       const std::int32_t last = static_cast<std::int32_t>(static_cast<long long>(n) * (part + 1) / parts);
       std::string& block = blocks[static_cast<std::size_t>(part)];
       block.reserve(static_cast<std::size_t>(last - first + 1) * 112);
-      for (std::int32_t i = first; i <= last; ++i) appendTestRow(block, t, ct, i, d);
+      for (std::int32_t i = first; i <= last; ++i) appendTestRow(block, r, i, d);
     } catch (...) {
       failed[static_cast<std::size_t>(part)] = std::current_exception();
     }
@@ -188,11 +188,9 @@ void testTable(Lines& out, const AnalysisReport& r) {
   if (uncheckable)
     out.text("  NIESPRAWDZALNY - punkt sam wyznacza część transformacji (h = 1): bez niego układ byłby "
              "niewyznaczalny, więc nie można go sprawdzić");
-  std::string alpha = fixed(ct.alpha, 0, 6);
-  while (alpha.back() == '0') alpha.pop_back();
-  out.text("  Poziom istotności alfa = " + alpha);
+  out.text("  Poziom istotności alfa = " + alphaText(ct.alpha));
   if (!ct.testable) {
-    out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.unknowns.r) + " (potrzeba co najmniej 3)");
+    out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.analysis->unknowns.r) + " (potrzeba co najmniej 3)");
     return;
   }
   out.text("  Wartość krytyczna F(2, " + integer(ct.df) + ") = " + fixed(ct.critical, 0, 4));
@@ -200,12 +198,19 @@ void testTable(Lines& out, const AnalysisReport& r) {
 }
 
 void snooping(Lines& out, const AnalysisReport& r) {
-  const SnoopingReport& s = r.snooping;
+  const SnoopingReport& s = r.analysis->snooping;
   const int d = r.settings.decimals;
   out.text(kRule);
   out.text(" WYKRYWANIE BŁĘDÓW GRUBYCH (usuwanie najbardziej podejrzanego punktu i ponowne wyrównanie):");
+  if (s.end == SnoopingEnd::Failed) {
+    out.text("  Nie wykonano: biblioteka nie przeprowadziła wyrównań bez kolejnych punktów");
+    return;
+  }
   if (s.steps.empty() && s.end == SnoopingEnd::Clean) {
-    out.text("  Brak punktów podejrzanych: żadnego punktu nie usunięto");
+    // Without a test no point can be suspect: that is no finding.
+    out.text(r.analysis->tests.computed && !r.analysis->tests.testable
+                 ? "  Test niemożliwy (r - 2 < 1): żadnego punktu nie usunięto"
+                 : "  Brak punktów podejrzanych: żadnego punktu nie usunięto");
     return;
   }
   out.text("  krok " + right("Nr", 16) + " " + right("T", 10) + " " + right("m0", 10));
@@ -230,16 +235,20 @@ void snooping(Lines& out, const AnalysisReport& r) {
       out.text("  Przerwano po " + integer(static_cast<long long>(s.steps.size())) +
                " krokach: punkty podejrzane pozostały (model może być za prosty dla tych danych)");
       break;
+    case SnoopingEnd::NoTest:
+      out.text("  Przerwano: bez usuniętych punktów nadwymiarowość nie pozwala na test (r - 2 < 1)");
+      break;
+    case SnoopingEnd::Failed: break;
   }
   out.text(s.applied ? "  Usunięte punkty wykluczono z tego obliczenia (opcja --snoop)"
                      : "  (propozycja: punkty nie zostały wykluczone z obliczenia)");
 }
 
 void checkPoints(Lines& out, const AnalysisReport& r) {
-  const CheckPoints& c = *r.checks;
+  const CheckPoints& c = r.analysis->checks;
   const int d = r.settings.decimals;
   out.text(kRule);
-  if (c.points.empty() && c.notFound.empty()) {
+  if (c.points.empty() && c.notInPrimary.empty() && c.invalid.empty() && c.notFound.empty()) {
     out.text(" PUNKTY KONTROLNE: brak (żaden punkt nie jest wykluczony)");
     return;
   }
@@ -261,18 +270,20 @@ void warnings(Lines& out, const AnalysisReport& r) {
 
 }  // namespace
 
-SnoopingReport snoopingOf(const ControlTests& tests, const PointTables& tables) {
-  SnoopingReport s;
-  s.m0Initial = tests.m0;
-  s.end = tests.snoopingEnd;
-  for (const SnoopingStep& k : tests.snooping)
-    s.steps.push_back({tables.secondary.name[k.row], k.statistic, k.m0After});
-  return s;
+std::string alphaText(long double alpha) {
+  // Six decimals, and for a small level as many as give it three
+  // significant digits (six alone print a level below 5e-7 as "0.").
+  int decimals = 6;
+  if (alpha > 0 && alpha < 1e-4L) decimals = std::max(decimals, static_cast<int>(std::ceil(-std::log10(alpha))) + 2);
+  std::string text = fixed(alpha, 0, decimals);
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 std::string analysisText(const AnalysisReport& r) {
   Lines out;
-  out.reserve(static_cast<std::size_t>(r.tables->controlCount) * 112 + 16384);
+  out.reserve(static_cast<std::size_t>(r.used.n) * 112 + 16384);
   head(out, r);
   parameters(out, r);
   testTable(out, r);

@@ -10,44 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/check_points.h"
-#include "diagnosis/control_tests.h"
-#include "diagnosis/surveyor_parameters.h"
+#include "diagnosis/control_analysis.h"
 #include "fit/run_settings.h"
-#include "fit/solvability.h"
-#include "points/point_tables.h"
+#include "points/control_points.h"
 
 namespace tp {
-
-struct NamedSnoopingStep {
-  PointName name;
-  long double statistic = 0;
-  long double m0After = 0;
-};
-
-struct SnoopingReport {
-  long double m0Initial = 0;
-  std::vector<NamedSnoopingStep> steps;
-  SnoopingEnd end = SnoopingEnd::Clean;
-  bool applied = false;   // --snoop: the points removed are excluded from this run
-};
 
 struct AnalysisReport {
   std::string folder;  // UTF-8, as the protocol head shows it
   SettledSettings settings;
-  Unknowns unknowns;
-  const PointTables* tables = nullptr;  // names, vx, vy of the control points
-  ControlTests tests;
-  SurveyorParameters parameters;
-  SnoopingReport snooping;
-  const CheckPoints* checks = nullptr;
+  ControlColumns used;                      // the names of the control points
+  const ControlAnalysis* analysis = nullptr;  // of the run's fit of them
   std::vector<std::string> warnings;  // UTF-8
 };
 
 // The whole file: Windows-1250 lines, each ended by CR LF.
 std::string analysisText(const AnalysisReport& report);
 
-// The snooping sequence of the tests, with the names of the rows.
-SnoopingReport snoopingOf(const ControlTests& tests, const PointTables& tables);
+// The level of a test as the file writes it: the decimals it needs and
+// no trailing zeros ("0.001", "0.05", "0.0000001").
+std::string alphaText(long double alpha);
 
 }  // namespace tp

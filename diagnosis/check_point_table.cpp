@@ -12,10 +12,10 @@ void appendCheckPointTable(std::vector<std::string>& lines, const CheckPoints& c
   static const Cp1250Text kMeaning("  dX, dY - współrzędne po transformacji (z korektą Hausbrandta) minus dane w xy2");
   static const Cp1250Text kNotInXy1("  Brak w xy1 (nie transformowany): ");
   static const Cp1250Text kNotInXy2("  Brak w xy2: ");
+  static const Cp1250Text kInvalid("  Z błędną współrzędną (bez porównania): ");
   lines.emplace_back(kHeader);
   std::string line;
   for (const CheckPoint& p : c.points) {
-    if (!p.inPrimary) continue;
     line.clear();
     appendName16(line, p.name);
     for (long double v : {p.dX, p.dY, p.d}) {
@@ -34,8 +34,8 @@ void appendCheckPointTable(std::vector<std::string>& lines, const CheckPoints& c
     lines.push_back(line);
   }
   lines.emplace_back(kMeaning);
-  for (const CheckPoint& p : c.points)
-    if (!p.inPrimary) lines.push_back(kNotInXy1.bytes() + std::string(p.name.view()));
+  for (const PointName& n : c.notInPrimary) lines.push_back(kNotInXy1.bytes() + std::string(n.view()));
+  for (const PointName& n : c.invalid) lines.push_back(kInvalid.bytes() + std::string(n.view()));
   for (const PointName& n : c.notFound) lines.push_back(kNotInXy2.bytes() + std::string(n.view()));
 }
 

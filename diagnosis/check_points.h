@@ -1,10 +1,9 @@
-// Check points: control points the surveyor switched off.  An excluded
-// point is removed from the secondary list before matching (as if its line
-// were deleted from xy2), so it is not fitted and is transformed as an
-// ordinary point of xy1, with the Hausbrandt correction of the remaining
-// control points.  Its known secondary coordinates are kept here; the
-// discrepancy transformed-with-correction minus known is an accuracy
-// figure independent of the fit.
+// Check points: control points the surveyor switched off.  A switched-off
+// candidate of the set (control_points.h) is not fitted and is transformed
+// as an ordinary point of xy1, with the Hausbrandt correction of the
+// remaining control points.  Its known secondary coordinates are compared
+// with that result: the discrepancy transformed-with-correction minus known
+// is an accuracy figure independent of the fit.
 #pragma once
 
 #include <cstdint>
@@ -12,33 +11,31 @@
 #include <vector>
 
 #include "fit/fit_report.h"
-#include "fit/run_settings.h"
-#include "points/exclusions.h"
-#include "points/point_tables.h"
+#include "points/control_points.h"
 
 namespace tp {
 
 struct CheckPoint {
   PointName name;
-  long double x2 = 0, y2 = 0;       // known, from xy2
-  bool inPrimary = false;           // transformed (it is in xy1 too)
+  long double x2 = 0, y2 = 0;         // known, from xy2
   long double dX = 0, dY = 0, d = 0;  // transformed (Xk, Yk) minus known
 };
 
 struct CheckPoints {
-  std::vector<CheckPoint> points;    // in xy2 order
-  std::vector<PointName> notFound;   // excluded names that xy2 does not hold
-  long double mX = 0, mY = 0, m = 0;  // root mean squares over the points in xy1
+  std::vector<CheckPoint> points;    // the switched-off candidates, in xy2 order
+  // Excluded names that are no check point: in xy2 without a partner in
+  // xy1, with an invalid coordinate text, not in xy2.
+  std::vector<PointName> notInPrimary, invalid, notFound;
+  long double mX = 0, mY = 0, m = 0;  // root mean squares over the points
   std::int32_t measured = 0;          // points with a discrepancy
 };
 
-// Removes the rows of the excluded names from the secondary table
-// (compacting it, secondaryCount reduced) and keeps them as check points.
-CheckPoints separateExcluded(PointTables& tables, const ExclusionList& excluded);
-
-// After the fit: transforms each check point (found among the transform
-// rows after the control points) and fills its discrepancy and the RMS.
-void measureCheckPoints(CheckPoints& cps, const PointTables& tables, const SettledSettings& settings,
-                        const FitResult& fit);
+// Transforms the switched-off candidates of the set through the fit (its
+// handle; the fit of the set's used candidates) and fills their
+// discrepancies and the RMS.  Many points at once on up to `threads`
+// threads (0: as many as the machine has); every figure printed with
+// `decimals` decimals has the text that the transformation of the single
+// point gives.  Throws std::bad_alloc when the library has no memory.
+CheckPoints measureCheckPoints(const ControlPointSet& set, const FitResult& fit, int decimals, int threads = 0);
 
 }  // namespace tp

@@ -1,8 +1,7 @@
 #include "diagnosis/control_tests.h"
 
-#include <cmath>
+#include <new>
 
-#include "fit/fit_handle.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -18,28 +17,31 @@ PointVerdict verdictOf(int v) {
   }
 }
 
+// A failure of the library is no finding about the points: no memory is
+// the program's, anything else leaves the tests not computed.
+bool succeeded(vexfit_status s) {
+  if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+  return s == VEXFIT_OK;
+}
+
 }  // namespace
 
-ControlTests testControlPoints(const long double* x1, const long double* y1, const long double* x2,
-                               const long double* y2, std::int32_t n, const SettledSettings& settings,
-                               long double alpha, std::int32_t snoopingSteps) {
+ControlTests testFit(const FitResult& fit, long double alpha, std::int32_t snoopingSteps) {
   ControlTests t;
-  const ptrdiff_t s = sizeof(long double);
-  vexfit_fit* raw = nullptr;
-  const vexfit_status created = vexfit_fit_create(libraryModel(settings.model), settings.degree, n, x1 + 1, s,
-                                                  y1 + 1, s, x2 + 1, s, y2 + 1, s, 0, &raw, nullptr);
-  const FitHandle h(raw);
-  if (created != VEXFIT_OK) return t;
+  const vexfit_fit* h = fit.handle.get();
+  if (!h) return t;
+  std::int32_t n = 0, r = 0;
+  if (!succeeded(vexfit_fit_sizes(h, nullptr, nullptr, &n, nullptr, &r, nullptr)) || n < 1) return t;
   struct Row {
     long double leverage, looX, looY, statistic;
     int verdict;
   };
   std::vector<Row> rows(static_cast<std::size_t>(n));
   vexfit_diagnosis sum{};
-  if (n < 1 ||
-      vexfit_diagnose(h.get(), alpha, &sum, &rows[0].leverage, sizeof(Row), &rows[0].looX, sizeof(Row), &rows[0].looY,
-                      sizeof(Row), &rows[0].statistic, sizeof(Row), &rows[0].verdict, sizeof(Row)) != VEXFIT_OK ||
-      vexfit_fit_m0(h.get(), &t.m0) != VEXFIT_OK)
+  if (!succeeded(vexfit_diagnose(h, alpha, &sum, &rows[0].leverage, sizeof(Row), &rows[0].looX, sizeof(Row),
+                                 &rows[0].looY, sizeof(Row), &rows[0].statistic, sizeof(Row), &rows[0].verdict,
+                                 sizeof(Row))) ||
+      !succeeded(vexfit_fit_m0(h, &t.m0)))
     return t;
   t.alpha = sum.alpha;
   t.critical = sum.critical;
@@ -47,28 +49,29 @@ ControlTests testControlPoints(const long double* x1, const long double* y1, con
   t.testable = sum.testable != 0;
   t.suspects = sum.suspects;
   t.points.reserve(rows.size());
-  for (const Row& r : rows) t.points.push_back({r.leverage, r.looX, r.looY, r.statistic, verdictOf(r.verdict)});
+  for (const Row& row : rows) t.points.push_back({row.leverage, row.looX, row.looY, row.statistic, verdictOf(row.verdict)});
   t.computed = true;
-  if (sum.most_significant < 0) return t;
+  if (sum.most_significant < 0 || snoopingSteps == 0) return t;
 
-  const std::size_t cap = static_cast<std::size_t>(snoopingSteps >= 0 ? snoopingSteps : n);
+  const std::size_t cap = static_cast<std::size_t>(snoopingSteps > 0 ? snoopingSteps : n);
   std::vector<std::int32_t> removed(cap);
   std::vector<long double> statistic(cap), m0(cap);
   std::int32_t steps = 0;
   int stop = VEXFIT_SNOOP_CLEAN;
-  if (vexfit_snoop(h.get(), alpha, 0, snoopingSteps, removed.data(), statistic.data(), m0.data(), &steps, &stop) !=
-      VEXFIT_OK)
+  if (!succeeded(vexfit_snoop(h, alpha, 0, snoopingSteps, removed.data(), statistic.data(), m0.data(), &steps,
+                              &stop))) {
+    // No sequence: the tests stand, the snooping is said to have failed.
+    t.snoopingEnd = SnoopingEnd::Failed;
     return t;
+  }
   for (std::int32_t k = 0; k < steps; ++k) t.snooping.push_back({removed[k] + 1, statistic[k], m0[k]});
   t.snoopingEnd = stop == VEXFIT_SNOOP_UNDETERMINED ? SnoopingEnd::Undetermined
                   : stop == VEXFIT_SNOOP_LIMIT      ? SnoopingEnd::Limit
                                                     : SnoopingEnd::Clean;
+  // The library stops as clean when no test is possible any more: each
+  // removal takes two equations, and without r - 2 >= 1 there is no test.
+  if (t.snoopingEnd == SnoopingEnd::Clean && steps > 0 && r - 2 * steps - 2 < 1) t.snoopingEnd = SnoopingEnd::NoTest;
   return t;
-}
-
-ControlTests testControlPoints(const PointTables& tables, const SettledSettings& settings, long double alpha) {
-  return testControlPoints(tables.transform.x, tables.transform.y, tables.secondary.x, tables.secondary.y,
-                           tables.controlCount, settings, alpha);
 }
 
 }  // namespace tp

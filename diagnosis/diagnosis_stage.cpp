@@ -1,20 +1,17 @@
 #include "diagnosis/diagnosis_stage.h"
 
 #include <cstdio>
-#include <system_error>
 #include <string>
-#include <unordered_map>
+#include <system_error>
+#include <unordered_set>
 
 #include "diagnosis/atomic_file.h"
 #include "diagnosis/check_point_table.h"
-#include "diagnosis/control_tests.h"
 #include "diagnosis/input_warnings.h"
-#include "diagnosis/list_scan.h"
-#include "diagnosis/surveyor_parameters.h"
+#include "points/common_points.h"
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "text/text_files.h"
-#include "vexfit.h"
 
 namespace tp {
 
@@ -24,31 +21,16 @@ DiagnosisPaths diagnosisPaths(const std::string& folder) {
 
 namespace {
 
-// The common points as matching will find them (names are unique after
-// screening), in secondary order, without the excluded ones: the rows
-// 1..n of four columns and their names.
-struct Candidates {
-  std::vector<long double> x1{0}, y1{0}, x2{0}, y2{0};
-  std::vector<PointName> names{PointName{}};
-  std::int32_t n() const { return static_cast<std::int32_t>(names.size()) - 1; }
-};
-
-Candidates candidates(const PointTables& t, const ExclusionList& excluded) {
-  std::unordered_map<std::string, std::int32_t> primary;
-  primary.reserve(static_cast<std::size_t>(t.primaryCount));
-  for (std::int32_t j = 1; j <= t.primaryCount; ++j) primary.emplace(std::string(t.primary.name[j].view()), j);
-  Candidates c;
-  for (std::int32_t i = 1; i <= t.secondaryCount; ++i) {
-    if (excluded.contains(t.secondary.name[i])) continue;
-    const auto it = primary.find(std::string(t.secondary.name[i].view()));
-    if (it == primary.end()) continue;
-    c.x1.push_back(t.primary.x[it->second]);
-    c.y1.push_back(t.primary.y[it->second]);
-    c.x2.push_back(t.secondary.x[i]);
-    c.y2.push_back(t.secondary.y[i]);
-    c.names.push_back(t.secondary.name[i]);
-  }
-  return c;
+// What the surveyor is told besides Analiza.tra when data snooping did not
+// end by itself.
+void addSnoopingWarnings(const SnoopingReport& s, std::vector<std::string>& out) {
+  if (s.end == SnoopingEnd::Limit)
+    out.push_back("Wykrywanie błędów grubych przerwano po " + integer(static_cast<long long>(s.steps.size())) +
+                  " krokach: punkty podejrzane pozostały (model może być za prosty dla tych danych); " +
+                  (s.applied ? "usunięte punkty wykluczono z obliczenia" : "szczegóły w pliku Analiza.tra") + ".");
+  else if (s.end == SnoopingEnd::Failed && s.applied)
+    out.push_back("Wykrywania błędów grubych (--snoop) nie wykonano: biblioteka nie wyznaczyła transformacji "
+                  "punktów dostosowania; żadnego punktu nie wykluczono z tego powodu.");
 }
 
 }  // namespace
@@ -61,32 +43,36 @@ DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
   for (const PointName& n : options_.exclude.names()) excluded_.add(n.view());
 }
 
-void DiagnosisStage::beforeMatching(PointTables& t, const SettledSettings& settings) {
-  if (!options_.enabled) return;
+ControlPointSet DiagnosisStage::controlPoints(const PointTables& t, NameIndex& index, const SettledSettings& settings) {
+  if (!options_.enabled) return FindControlPoints(t, index, ExclusionList{});
   addListWarnings(scan1_.scan(), "xy1", warnings_);
   addListWarnings(scan2_.scan(), "xy2", warnings_);
-
+  ControlPointSet set = FindControlPoints(t, index, excluded_);
   if (options_.snoop) {
-    const Candidates c = candidates(t, excluded_);
-    const ControlTests tests =
-        testControlPoints(c.x1.data(), c.y1.data(), c.x2.data(), c.y2.data(), c.n(), settings, options_.alpha);
+    applied_ = snoopControlPoints(set, settings, options_.alpha);
     snooped_ = true;
-    applied_.applied = true;
-    applied_.m0Initial = tests.m0;
-    applied_.end = tests.snoopingEnd;
-    for (const SnoopingStep& k : tests.snooping) {
-      applied_.steps.push_back({c.names[k.row], k.statistic, k.m0After});
-      excluded_.add(c.names[k.row].view());
-    }
+    for (const NamedSnoopingStep& k : applied_.steps) excluded_.add(k.name.view());
+    addSnoopingWarnings(applied_, warnings_);
   }
-  if (!excluded_.empty()) checks_ = separateExcluded(t, excluded_);
+  return set;
 }
 
-void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& settings, const Unknowns& unknowns,
-                                   const FitResult& fit, Report& protocol) {
+void DiagnosisStage::afterDefect(const ControlPointSet& set, const Unknowns& unknowns) {
+  if (!options_.enabled || !set.anyOff()) return;
+  const std::int32_t all = static_cast<std::int32_t>(set.size());
+  if (2 * all - unknowns.u < 0) return;  // too few even with every point: not the exclusions
+  warnings_.push_back("Defekt układu wynika z wykluczeń: z " + integer(all) +
+                      " punktów wspólnych wykluczono " + integer(all - set.used()) +
+                      " (plik wykluczone, opcje --exclude, --snoop), a pozostałe " + integer(set.used()) +
+                      " dają " + integer(2 * set.used()) + " równań na " + integer(unknowns.u) + " niewiadomych.");
+}
+
+void DiagnosisStage::afterAnalysis(const PointTables& t, const ControlPointSet& set, const SettledSettings& settings,
+                                   const FitResult& fit, Report& protocol, int threads) {
   if (!options_.enabled) return;
+  used_ = controlColumns(t);
+  checks_ = measureCheckPoints(set, fit, settings.decimals, threads);
   if (!excluded_.empty()) {
-    measureCheckPoints(checks_, t, settings, fit);
     addExclusionWarnings(checks_, warnings_);
     static const Cp1250Text kHeading(
         " PUNKTY WYKLUCZONE Z DOSTOSOWANIA (plik wykluczone, opcje --exclude, --snoop): ");
@@ -104,20 +90,19 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     for (const std::string& l : lines) protocol.protocolLine(l);
     protocol.protocolLine(std::string(89, '-'));
   }
-  // Nothing of this changes the tables or the members it reads until
-  // afterResults takes its result.
-  auto task = [this, &t, settings, unknowns, fit] {
+  // Nothing of this changes the tables, the set or the members it reads
+  // until afterResults takes its result.
+  auto task = [this, &t, &set, settings, fit] {
     Background b;
-    addOrientationWarnings(t, b.warnings);
+    addOrientationWarnings(used_, b.warnings);
+    b.analysis = analyseFit(set, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
+                            snooped_ ? &applied_ : nullptr);
+    if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);
     AnalysisReport report;
     report.folder = paths_.folder;
     report.settings = settings;
-    report.unknowns = unknowns;
-    report.tables = &t;
-    report.tests = testControlPoints(t, settings, options_.alpha);
-    report.parameters = computeSurveyorParameters(fit, settings, unknowns.r);
-    report.snooping = snooped_ ? applied_ : snoopingOf(report.tests, t);
-    report.checks = &checks_;
+    report.used = used_;
+    report.analysis = &b.analysis;
     report.warnings = warnings_;
     report.warnings.insert(report.warnings.end(), b.warnings.begin(), b.warnings.end());
     b.text = analysisText(report);
@@ -137,6 +122,37 @@ void DiagnosisStage::afterResults() {
   Background b = background_.get();
   warnings_.insert(warnings_.end(), b.warnings.begin(), b.warnings.end());
   analysis_ = std::move(b.text);
+  analysed_ = std::move(b.analysis);
+}
+
+RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const ControlPointSet& set,
+                                        const SettledSettings& settings, const FitResult* fit) const {
+  RunAnalysis r;
+  r.settings = settings;
+  r.alpha = options_.alpha;
+  r.set = set;
+  r.warnings = warnings_;
+  // The other valid points of xy1: the transform rows after the control
+  // points that are no switched-off candidate.
+  std::unordered_set<std::string> off;
+  for (std::size_t k = 0; k < set.size(); ++k)
+    if (set.off(k)) off.emplace(set.candidates()[k].name.view());
+  for (std::int32_t i = t.controlCount + 1; i <= t.transformCount; ++i)
+    if (t.transform.invalid[i] == 0 && (off.empty() || !off.count(std::string(t.transform.name[i].view()))))
+      r.others.emplace_back(t.transform.x[i], t.transform.y[i]);
+  if (analysed_.fitted) {
+    r.analysis = analysed_;
+  } else if (fit) {
+    // The fit without the analysis (the stage disabled), or its defect.
+    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, *fit, settings, options_.alpha,
+                            fit->handle ? measureCheckPoints(set, *fit, settings.decimals) : CheckPoints{});
+  } else {
+    // Stopped at the first defect: too few used points for the model.
+    FitResult none;
+    none.status = VEXFIT_E_TOO_FEW_POINTS;
+    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, none, settings, options_.alpha, CheckPoints{});
+  }
+  return r;
 }
 
 void DiagnosisStage::writeAnalysis() {

@@ -1,6 +1,6 @@
 // The analysis of the control points within a run: exclusions and check
 // points, the tests of the points, the warnings on the input and the file
-// Analiza.tra.  The run driver calls its three steps; without exclusions
+// Analiza.tra.  The run driver calls its steps; without exclusions
 // nothing of the specified outputs changes.
 #pragma once
 
@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "diagnosis/analysis_file.h"
-#include "diagnosis/check_points.h"
+#include "diagnosis/control_analysis.h"
 #include "diagnosis/list_scan.h"
 #include "fit/fit_report.h"
 #include "fit/run_settings.h"
 #include "fit/solvability.h"
+#include "points/control_points.h"
 #include "points/exclusions.h"
+#include "points/name_index.h"
 #include "points/point_tables.h"
 #include "text/report.h"
 
@@ -41,6 +43,18 @@ struct DiagnosisPaths {
 
 DiagnosisPaths diagnosisPaths(const std::string& folder);
 
+// What a run leaves for the analysis window: its settled settings, its set
+// of control points, the other points of xy1 and the analysis of its fit
+// (not fitted after a defect, with the reason).
+struct RunAnalysis {
+  SettledSettings settings;
+  long double alpha = 0.001L;
+  ControlPointSet set;
+  std::vector<std::pair<long double, long double>> others;  // x1, y1 of the other valid points of xy1
+  ControlAnalysis analysis;
+  std::vector<std::string> warnings;  // of the run (UTF-8)
+};
+
 class DiagnosisStage {
  public:
   // Settles the exclusions of the run: the names of `wykluczone` (unless
@@ -54,18 +68,24 @@ class DiagnosisStage {
     return list == 1 ? &scan1_ : &scan2_;
   }
 
-  // After both lists are screened, before matching: the warnings on the
-  // lists, adds the points that data snooping removes (--snoop), and takes
-  // the excluded points out of the secondary table as check points.
-  void beforeMatching(PointTables& tables, const SettledSettings& settings);
+  // After both lists are screened: the warnings on the lists, and the run's
+  // one set of control points (matching with the exclusions switched off),
+  // with the points that data snooping removes switched off too (--snoop).
+  // The tables are not changed; BuildControlTables makes the ControlTable
+  // from the set.
+  ControlPointSet controlPoints(const PointTables& tables, NameIndex& index, const SettledSettings& settings);
 
-  // After the accuracy analysis: transforms the check points; when points
+  // After the first defect: says so when the exclusions took the points
+  // the model would have needed.
+  void afterDefect(const ControlPointSet& set, const Unknowns& unknowns);
+
+  // After the accuracy analysis: measures the check points; when points
   // are excluded, writes their block to the protocol.  Starts the tests of
   // the points and the checks of the orientation on a thread of their own,
-  // beside the results stage (both only read the tables), which also
-  // compose the text of Analiza.tra.
-  void afterAnalysis(const PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
-                     const FitResult& fit, Report& protocol);
+  // beside the results stage (both only read the tables and the set),
+  // which also compose the text of Analiza.tra.
+  void afterAnalysis(const PointTables& tables, const ControlPointSet& set, const SettledSettings& settings,
+                     const FitResult& fit, Report& protocol, int threads);
 
   // After the result files: waits for the tests and the text of
   // Analiza.tra, and takes the warnings of the fit.
@@ -79,24 +99,32 @@ class DiagnosisStage {
 
   // The warnings found so far (UTF-8), for the front end.
   const std::vector<std::string>& warnings() const { return warnings_; }
-  const CheckPoints& checkPoints() const { return checks_; }
   bool excludes() const { return !excluded_.empty(); }
+
+  // The run's analysis for the analysis window (after afterResults, or
+  // after a defect): a copy of the set, the other points of the tables and
+  // the analysis of the fit.
+  RunAnalysis runAnalysis(const PointTables& tables, const ControlPointSet& set, const SettledSettings& settings,
+                          const FitResult* fit) const;
 
  private:
   DiagnosisPaths paths_;
   DiagnosisOptions options_;
-  ExclusionList excluded_;
-  CheckPoints checks_;
+  ExclusionList excluded_;  // the settled names, then those snooping removed
   SnoopingReport applied_;  // the snooping of --snoop
   bool snooped_ = false;
   ListScanner scan1_, scan2_;
   std::vector<std::string> warnings_;
   std::string analysis_;  // Windows-1250, empty until afterResults
+  CheckPoints checks_;
+  ControlColumns used_;
   struct Background {
-    std::vector<std::string> warnings;  // of the orientation
+    std::vector<std::string> warnings;  // of the orientation and of the snooping
+    ControlAnalysis analysis;
     std::string text;                   // Analiza.tra
   };
   std::future<Background> background_;
+  ControlAnalysis analysed_;  // after afterResults
 };
 
 }  // namespace tp

@@ -54,9 +54,9 @@ void addListWarnings(const ListScan& scan, const char* list, std::vector<std::st
                   integer(scan.invalidPoints) + "): " + names(scan.firstInvalidNames, scan.invalidPoints) + ".");
 }
 
-void addOrientationWarnings(const PointTables& t, std::vector<std::string>& out) {
-  const std::int32_t n = t.controlCount;
-  const long double *x1 = t.transform.x, *y1 = t.transform.y, *x2 = t.secondary.x, *y2 = t.secondary.y;
+void addOrientationWarnings(const ControlColumns& points, std::vector<std::string>& out) {
+  const std::int32_t n = points.n;
+  const long double *x1 = points.x1, *y1 = points.y1, *x2 = points.x2, *y2 = points.y2;
   const SimilarityFit given = fitSimilarity(x1, y1, x2, y2, n, false);
   const SimilarityFit swapped = fitSimilarity(x1, y1, x2, y2, n, true);
   if (given.ok && swapped.ok && swapped.m0 * kSwapGain <= given.m0 &&
@@ -77,10 +77,12 @@ void addExclusionWarnings(const CheckPoints& checks, std::vector<std::string>& o
   for (const PointName& name : checks.notFound)
     out.push_back("Punkt " + shownName(name.view()) +
                   " z listy wykluczonych nie występuje w wykazie xy2 (nie jest punktem dostosowania).");
-  for (const CheckPoint& c : checks.points)
-    if (!c.inPrimary)
-      out.push_back("Punkt wykluczony " + shownName(c.name.view()) +
-                    " nie występuje w wykazie xy1: nie był transformowany i nie jest punktem kontrolnym.");
+  for (const PointName& name : checks.notInPrimary)
+    out.push_back("Punkt wykluczony " + shownName(name.view()) +
+                  " nie występuje w wykazie xy1: nie był transformowany i nie jest punktem kontrolnym.");
+  for (const PointName& name : checks.invalid)
+    out.push_back("Punkt wykluczony " + shownName(name.view()) +
+                  " ma błędny tekst współrzędnej: nie jest punktem kontrolnym.");
 }
 
 }  // namespace tp

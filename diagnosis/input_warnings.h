@@ -7,7 +7,7 @@
 
 #include "diagnosis/check_points.h"
 #include "diagnosis/list_scan.h"
-#include "points/point_tables.h"
+#include "points/control_points.h"
 
 namespace tp {
 
@@ -19,7 +19,7 @@ void addListWarnings(const ListScan& scan, const char* list, std::vector<std::st
 // control points with xy2's x and y exchanged at least 100 times better
 // than as given, and then nearly without rotation), or systems of opposite
 // orientation (the best affine map reverses the orientation).
-void addOrientationWarnings(const PointTables& tables, std::vector<std::string>& out);
+void addOrientationWarnings(const ControlColumns& points, std::vector<std::string>& out);
 
 // Excluded names that are not common points.
 void addExclusionWarnings(const CheckPoints& checks, std::vector<std::string>& out);

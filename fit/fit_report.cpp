@@ -29,17 +29,17 @@ void check(vexfit_status s) {
 
 }  // namespace
 
-void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitResult& result) {
+void FitControlPoints(const ControlColumns& points, long double* vx, long double* vy,
+                      const SettledSettings& settings, FitResult& result) {
   result = FitResult{};
   const int model = libraryModel(settings.model);
-  const std::int32_t n = tables.controlCount;
+  const std::int32_t n = points.n;
   constexpr std::ptrdiff_t step = sizeof(long double);
   // Rows 1..n of the columns; precision 0 lets the library take the
   // coordinates' uncertainty from the decimals they were written with.
   vexfit_fit* raw = nullptr;
-  const vexfit_status s =
-      vexfit_fit_create(model, settings.degree, n, &tables.transform.x[1], step, &tables.transform.y[1], step,
-                        &tables.secondary.x[1], step, &tables.secondary.y[1], step, 0.0L, &raw, nullptr);
+  const vexfit_status s = vexfit_fit_create(model, settings.degree, n, &points.x1[1], step, &points.y1[1], step,
+                                            &points.x2[1], step, &points.y2[1], step, 0.0L, &raw, nullptr);
   FitHandle handle(raw);
   if (isDefect(s)) {
     result.status = s;
@@ -54,8 +54,12 @@ void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitR
   check(vexfit_fit_cofactors(handle.get(), result.cofactors.data(), count));
   check(vexfit_fit_sum_of_squares(handle.get(), &result.sumOfSquares));
   check(vexfit_fit_centring(handle.get(), &result.scale, &result.xo, &result.yo, &result.Xo, &result.Yo));
-  check(vexfit_fit_residuals(handle.get(), &tables.vx[1], step, &tables.vy[1], step));
+  check(vexfit_fit_residuals(handle.get(), &vx[1], step, &vy[1], step));
   result.handle = std::move(handle);
+}
+
+void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitResult& result) {
+  FitControlPoints(controlColumns(tables), tables.vx, tables.vy, settings, result);
 }
 
 bool FitAndReport(PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,

@@ -8,6 +8,7 @@
 #include "fit/fit_handle.h"
 #include "fit/run_settings.h"
 #include "fit/solvability.h"
+#include "points/control_points.h"
 #include "points/point_tables.h"
 #include "text/report.h"
 
@@ -37,10 +38,14 @@ struct FitResult {
 bool FitAndReport(PointTables& tables, const SettledSettings& settings, const Unknowns& unknowns,
                   Report& channels, FitResult& result);
 
-// The fit alone: the library's fit of rows 1..controlCount of the tables
-// (primary x1, y1 of the transform table, secondary x2, y2), the residuals
-// written into vx, vy.  A defect leaves only result.status set; failures
-// of the library throw as FitAndReport says.
+// The fit alone, the one fit of control points in the program: the
+// library's fit of rows 1..n of the columns, the residuals written into
+// rows 1..n of vx, vy.  A defect leaves only result.status set; failures of
+// the library throw as FitAndReport says.
+void FitControlPoints(const ControlColumns& points, long double* vx, long double* vy,
+                      const SettledSettings& settings, FitResult& result);
+// The same on rows 1..controlCount of the tables (primary x1, y1 of the
+// transform table, secondary x2, y2), the residuals into the tables' vx, vy.
 void FitControlPoints(PointTables& tables, const SettledSettings& settings, FitResult& result);
 
 }  // namespace tp

@@ -15,6 +15,7 @@
 #include "results/point_transformation.h"
 #include "fit/solvability.h"
 #include "points/common_points.h"
+#include "points/control_points.h"
 #include "text/cp1250.h"
 #include "points/duplicate_screening.h"
 #include "points/list_reader.h"
@@ -91,19 +92,29 @@ void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels
   if (r2.overflow) return;
   t.secondaryCount = ScreenDuplicates(t.secondary, t.secondaryCount, kListXy2, ch, ws.names);
 
-  diagnosis.beforeMatching(t, settings);
-  MatchCommonPoints(t, ch, ws.names);
+  // The one set of control points: matching, the invalid texts, the
+  // exclusions and the removals of data snooping.
+  const ControlPointSet set = diagnosis.controlPoints(t, ws.names, settings);
+  BuildControlTables(t, set, ch);
   if (options.reachedCheck) *options.reachedCheck = true;
   Unknowns unknowns;
-  if (!CheckSolvability(t, settings, ch, unknowns)) return;
+  if (!CheckSolvability(t, settings, ch, unknowns)) {
+    diagnosis.afterDefect(set, unknowns);
+    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, nullptr);
+    return;
+  }
 
   FitResult fit;
-  if (!FitAndReport(t, settings, unknowns, ch, fit)) return;
+  if (!FitAndReport(t, settings, unknowns, ch, fit)) {
+    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, &fit);
+    return;
+  }
   AnalyseResiduals(t, settings, unknowns, ch);
-  diagnosis.afterAnalysis(t, settings, unknowns, fit, ch);
+  diagnosis.afterAnalysis(t, set, settings, fit, ch, options.threads);
   TransformAndWrite(t, settings, fit, ch, results, options.threads);
   diagnosis.afterResults();
-  if (options.fitRecord) *options.fitRecord = recordFit(t, settings, fit, unknowns);
+  if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
+  if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, &fit);
 }
 
 }  // namespace

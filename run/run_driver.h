@@ -42,6 +42,10 @@ struct RunOptions {
   // main window's record then keeps (a run refused or stopped before it
   // leaves the record as it was).
   bool* reachedCheck = nullptr;
+  // When given, receives what the analysis window shows of the run: its
+  // set of control points and the analysis of its fit (after a defect too);
+  // left untouched by a run that stops before matching.
+  RunAnalysis* analysis = nullptr;
 };
 
 // Runs one transformation with the settled settings, the working file set

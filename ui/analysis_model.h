@@ -1,14 +1,18 @@
-// The control-point analysis behind the analysis window, without a window:
-// the control points of the working folder, which of them the surveyor has
-// switched off, and the fit of the others with the tests of each point.
+// What the analysis window shows, without a window: the control points of
+// the last run, which of them are switched off, and the figures of a fit
+// of the others with the tests of each point.
 //
+// The window computes none of it by itself: it shows the run's analysis
+// (diagnosis/diagnosis_stage.h: RunAnalysis), and when the surveyor
+// switches points on or off it calls the run's own analysis of a fit
+// (diagnosis/control_analysis.h) on the run's set with the new switches.
 // A switched-off point is no control point: the model is fitted to the
 // others, and the point becomes a check point whose discrepancy (known
 // secondary coordinates minus the transformed ones, with the Hausbrandt
 // correction of the remaining control points) measures the accuracy
-// independently of the fit.  The tests of the used points are those of
-// vexfit_diagnose (leverage, leave-one-out residuals, the F(2, r - 2) test
-// at level alpha); data snooping is vexfit_snoop.
+// independently of the fit.  Only the pictures' extras are the window's:
+// the other points where the model puts them and a grid of the
+// correction field.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/diagnosis_stage.h"
 #include "fit/run_settings.h"
+#include "points/exclusions.h"
 #include "run/work_files.h"
 
 namespace tp {
@@ -68,6 +74,11 @@ struct AnalysisResult {
   long double alpha = 0, critical = 0;
   bool testable = false;
   std::int32_t suspects = 0;
+  // The points data snooping removes, in the order of removal (indices
+  // into the points), and why it ended.
+  std::vector<std::size_t> snooped;
+  SnoopingEnd snoopingEnd = SnoopingEnd::Clean;
+  bool snoopingProposed = false;  // false: the run applied it (--snoop), or no fit
   // Check points (the switched-off ones): their number and the RMS of
   // the discrepancy lengths.
   std::int32_t checks = 0;
@@ -78,16 +89,24 @@ struct AnalysisResult {
   std::vector<CorrectionSample> field;
 };
 
-// The fit of the points not switched off, with the settings' model and
-// degree.  Pure: safe to run on a worker thread with copies of its inputs.
-AnalysisResult analyse(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                       const std::vector<OtherPoint>& others, const SettledSettings& settings, long double alpha);
+// The model, degree and decimals of a run as the window names them
+// (UTF-8): "Transformacja konforemna stopnia 1, precyzja wyników 0.0001".
+std::string settingsText(const SettledSettings& settings);
 
-// The control points of the working folder, found by the run's own input
-// stages (reading, screening of repeats, matching), and the other points
-// of xy1.  Returns an error text (Polish) or nothing.
-std::optional<std::string> loadControlPoints(const WorkFileSet& files, std::vector<AnalysisPoint>& points,
-                                             std::vector<OtherPoint>& others);
+// The points of a run's set, in its order, and its other points.
+std::vector<AnalysisPoint> analysisPoints(const ControlPointSet& set);
+std::vector<OtherPoint> otherPoints(const RunAnalysis& run);
+
+// The figures of an analysis of the set (the run's, or one made for other
+// switches), with the pictures' extras.
+AnalysisResult resultOf(const ControlAnalysis& analysis, const ControlPointSet& set,
+                        const std::vector<OtherPoint>& others, long double alpha);
+
+// The fit of the candidates not switched off (`off`, one flag a point of
+// the set) by the run's analysis, and its figures.  Pure: safe to run on a
+// worker thread with copies of its inputs.
+AnalysisResult analyse(const ControlPointSet& set, const std::vector<bool>& off, const std::vector<OtherPoint>& others,
+                       const SettledSettings& settings, long double alpha);
 
 // The switched-off set with undo and redo.
 class ExclusionSet {
@@ -112,16 +131,16 @@ class ExclusionSet {
   std::vector<std::vector<bool>> undo_, redo_;
 };
 
-// The points that data snooping would switch off, in the order of removal
-// (indices into points), among those not switched off yet.
-std::vector<std::size_t> snoopedPoints(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
-                                       const SettledSettings& settings, long double alpha);
+// The exclusions of the window: the names listed in `previous` (the file's
+// earlier lines) that are no control point of these lists, so that a save
+// never drops a name the user wrote for another pair of lists, then the
+// switched-off points.  The run given them excludes what the window shows.
+ExclusionList windowExclusions(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
+                               const std::vector<std::string>& previous);
 
-// The names of the switched-off points as the file `wykluczone` holds them
-// (one name a line, CR LF, Windows-1250 bytes as read), after a comment
-// line; names listed in `previous` (the file's earlier lines) that are no
-// control point of these lists are kept, so that a save never drops a
-// name the user wrote for another pair of lists.
+// The exclusions as the file `wykluczone` holds them (one name a line,
+// CR LF, Windows-1250 bytes as read), after a comment line.
+std::string exclusionFileText(const ExclusionList& exclusions);
 std::string exclusionFileText(const std::vector<AnalysisPoint>& points, const std::vector<bool>& off,
                               const std::vector<std::string>& previous);
 

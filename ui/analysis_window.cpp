@@ -53,8 +53,8 @@ std::filesystem::path listFolder(const WorkFileSet& files) {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const SettledSettings& settings, QWidget* parent)
-    : QMainWindow(parent), files_(files), settings_(settings) {
+AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidget* parent)
+    : QMainWindow(parent), files_(files), run_(std::move(run)) {
   setWindowTitle(QString::fromUtf8("Analiza punktów dostosowania"));
   setAttribute(Qt::WA_DeleteOnClose);
 
@@ -111,6 +111,7 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, const SettledSettings& 
   connect(plot_, &ResidualPlot::pointClicked, this, [this](int point) { selectPoint(point); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { showInList(kXy2); });
   connect(alphaBox_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    if (filling_) return;
     alpha_ = text.toDouble();
     refit();
   });
@@ -210,31 +211,43 @@ void AnalysisWindow::showInList(int entry) {
         8000);
 }
 
-void AnalysisWindow::setSettings(const WorkFileSet& files, const SettledSettings& settings) {
+void AnalysisWindow::showRun(const WorkFileSet& files, RunAnalysis run) {
   files_ = files;
-  settings_ = settings;
+  run_ = std::move(run);
   reload();
 }
 
 void AnalysisWindow::reload() {
-  if (auto error = loadControlPoints(files_, points_, others_)) {
-    points_.clear();
-    others_.clear();
-    QMessageBox::warning(this, windowTitle(), q(*error));
+  ++generation_;  // a refit of the earlier points on a worker is not shown
+  setWindowTitle(QString::fromUtf8("Analiza punktów dostosowania – ") + q(settingsText(run_.settings)));
+  points_ = analysisPoints(run_.set);
+  others_ = otherPoints(run_);
+  // The points the run switched off (wykluczone, --exclude, --snoop) are
+  // where the user starts, not a step to undo.
+  exclusions_.reset(run_.set.offFlags());
+  alpha_ = run_.alpha;
+  {
+    filling_ = true;
+    const QString level = q(alphaText(alpha_));
+    if (alphaBox_->findText(level) < 0) alphaBox_->addItem(level);
+    alphaBox_->setCurrentText(level);
+    filling_ = false;
   }
-  // The points that the file `wykluczone` switches off are where the
-  // user starts, not a step to undo.
-  std::unordered_map<std::string, std::size_t> row;
-  for (std::size_t i = 0; i < points_.size(); ++i) row.emplace(points_[i].name, i);
-  std::vector<bool> initial(points_.size(), false);
-  for (const std::string& name : previousFileNames())
-    if (auto it = row.find(name); it != row.end()) initial[it->second] = true;
-  exclusions_.reset(std::move(initial));
   // The figures of the earlier points go with them.
   result_ = AnalysisResult{};
-  model_->setPoints(points_, result_.rows, &exclusions_.off(), false, settings_.decimals);
+  model_->setPoints(points_, result_.rows, &exclusions_.off(), false, run_.settings.decimals);
   columnsSized_ = false;
-  refit();
+  // The run's own figures: nothing is fitted again.
+  display(resultOf(run_.analysis, run_.set, others_, alpha_));
+}
+
+AnalysisWindow::RunRequest AnalysisWindow::runRequest() const {
+  RunRequest r;
+  r.settings = run_.settings;
+  r.diagnosis.alpha = alpha_;
+  r.diagnosis.exclusionFile = false;
+  r.diagnosis.exclude = windowExclusions(points_, exclusions_.off(), previousFileNames());
+  return r;
 }
 
 std::vector<std::string> AnalysisWindow::previousFileNames() const {
@@ -261,7 +274,7 @@ void AnalysisWindow::refit() {
   updateActions();
   const unsigned generation = ++generation_;
   if (points_.size() < kWorkerThreshold) {
-    display(analyse(points_, exclusions_.off(), others_, settings_, alpha_));
+    display(analyse(run_.set, exclusions_.off(), others_, run_.settings, alpha_));
     return;
   }
   // A large fit on a worker thread with copies of its inputs; only the
@@ -269,13 +282,15 @@ void AnalysisWindow::refit() {
   ++pending_;
   statusBar()->showMessage(QString::fromUtf8("Wyrównanie..."));
   QPointer<AnalysisWindow> self(this);
-  QThreadPool::globalInstance()->start([self, generation, points = points_, off = exclusions_.off(),
-                                        others = others_, settings = settings_, alpha = alpha_] {
+  QThreadPool::globalInstance()->start([self, generation, set = run_.set, off = exclusions_.off(),
+                                        others = others_, settings = run_.settings, alpha = alpha_] {
     AnalysisResult r;
     try {
-      r = analyse(points, off, others, settings, alpha);
-    } catch (const std::exception&) {
+      r = analyse(set, off, others, settings, alpha);
+    } catch (const std::bad_alloc&) {
       r.failure = "Brak pamięci na wyrównanie.";
+    } catch (const std::exception& e) {
+      r.failure = std::string("Wyrównanie nie powiodło się: ") + e.what();
     }
     QMetaObject::invokeMethod(qApp, [self, generation, r = std::move(r)]() mutable {
       if (!self) return;
@@ -292,12 +307,12 @@ void AnalysisWindow::display(const AnalysisResult& r) {
   result_ = r;
   fillTable();
   plot_->setData(points_, result_);
-  const int d = settings_.decimals;
-  QString text;
+  const int d = run_.settings.decimals;
+  QString text = q(settingsText(run_.settings)) + "\n";
   if (!r.fitted) {
-    text = q(r.failure);
+    text += q(r.failure);
   } else {
-    text = QString::fromUtf8("Punkty dostosowania: %1 z %2   niewiadome u = %3   nadliczbowość r = %4\n")
+    text += QString::fromUtf8("Punkty dostosowania: %1 z %2   niewiadome u = %3   nadliczbowość r = %4\n")
                .arg(r.used)
                .arg(points_.size())
                .arg(r.unknowns)
@@ -308,19 +323,23 @@ void AnalysisWindow::display(const AnalysisResult& r) {
     text += "\n";
     if (r.testable)
       text += QString::fromUtf8("α = %1   wartość krytyczna F = %2   podejrzane: %3")
-                  .arg(num(r.alpha, 3), num(r.critical, 2))
+                  .arg(q(alphaText(r.alpha)), num(r.critical, 2))
                   .arg(r.suspects);
     else
       text += QString::fromUtf8("Test punktów niemożliwy: r − 2 < 1");
     if (r.checks > 0)
       text += QString::fromUtf8("\nPunkty kontrolne: %1   RMS odchyłek = %2").arg(r.checks).arg(num(r.checkRms, d));
+    if (r.snoopingEnd == SnoopingEnd::Limit)
+      text += QString::fromUtf8("\nUwaga: wykrywanie błędów grubych przerwano po %1 krokach, punkty podejrzane "
+                                "pozostały (model może być za prosty dla tych danych).")
+                  .arg(kSnoopingSteps);
   }
   figures_->setText(text);
   updateActions();
 }
 
 void AnalysisWindow::fillTable() {
-  model_->figuresChanged(result_.rows, result_.fitted, settings_.decimals);
+  model_->figuresChanged(result_.rows, result_.fitted, run_.settings.decimals);
   // Sized once for these points, from the first figures.
   if (!columnsSized_ && result_.fitted) {
     const std::vector<int> widths = model_->columnWidths(table_->fontMetrics(), *table_->horizontalHeader());
@@ -360,7 +379,12 @@ void AnalysisWindow::updateActions() {
 }
 
 void AnalysisWindow::snoop() {
-  const std::vector<std::size_t> removed = snoopedPoints(points_, exclusions_.off(), settings_, alpha_);
+  // The removals of data snooping on the fit shown (the run's own
+  // analysis proposes them; after a run that applied its snooping they are
+  // found anew).
+  const std::vector<std::size_t> removed =
+      result_.snoopingProposed ? result_.snooped
+                               : analyse(run_.set, exclusions_.off(), others_, run_.settings, alpha_).snooped;
   if (removed.empty()) return;
   exclusions_.setMany(removed, true);
   refit();
@@ -372,7 +396,7 @@ bool AnalysisWindow::saveExclusions() {
     QMessageBox::warning(this, windowTitle(), QString::fromUtf8("Folder roboczy nie istnieje."));
     return false;
   }
-  const std::string text = exclusionFileText(points_, exclusions_.off(), previousFileNames());
+  const std::string text = exclusionFileText(windowExclusions(points_, exclusions_.off(), previousFileNames()));
   QSaveFile file(QString::fromStdString((folder / "wykluczone").string()));
   file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=

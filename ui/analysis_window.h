@@ -1,10 +1,13 @@
-// The analysis window: the control points of the working folder in a
-// table with a switch per point, the fit of the points switched on with the
-// test of each point, and the picture of the residuals.  Switching a point
-// off or on refits at once (on a worker thread when the fit is large);
-// undo and redo step through the switches; "Wyklucz podejrzane" runs data
-// snooping; the switched-off set is saved to the file `wykluczone` of the
-// working folder, which the transformation run honours.
+// The analysis window: the control points of the last run in a table with
+// a switch per point, the fit of the points switched on with the test of
+// each point, and the picture of the residuals, with the model, degree and
+// decimals of that run.  It opens on the run's own figures; switching a
+// point off or on refits at once by the run's analysis (on a worker thread
+// when the fit is large); undo and redo step through the switches;
+// "Wyklucz podejrzane" switches off what data snooping removes; the
+// switched-off set is saved to the file `wykluczone` of the working
+// folder, and "Wykonaj transformację" runs with exactly the window's
+// settings and set.
 #pragma once
 
 #include <QMainWindow>
@@ -29,12 +32,20 @@ class AnalysisWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  AnalysisWindow(const WorkFileSet& files, const SettledSettings& settings, QWidget* parent = nullptr);
+  AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidget* parent = nullptr);
 
-  // Reads the control points anew (after a run, or when the lists changed).
-  void reload();
-  // Another folder or other settings, then reload().
-  void setSettings(const WorkFileSet& files, const SettledSettings& settings);
+  // The results of another run (of this folder or another).
+  void showRun(const WorkFileSet& files, RunAnalysis run);
+
+  // The settings of the run shown, with which the window also runs.
+  const SettledSettings& settings() const { return run_.settings; }
+  // What "Wykonaj transformację" runs with: the window's settings, level
+  // and switched-off set (as data, the run does not read it back).
+  struct RunRequest {
+    SettledSettings settings;
+    DiagnosisOptions diagnosis;
+  };
+  RunRequest runRequest() const;
 
   // For tests: the figures shown, and the parts of the window.
   const AnalysisResult& result() const { return result_; }
@@ -60,7 +71,8 @@ class AnalysisWindow : public QMainWindow {
   bool exportPicture(const QString& path);
 
  signals:
-  // The user asked for the whole transformation with the saved set.
+  // The user asked for the whole transformation with the window's
+  // settings and set (runRequest()).
   void runRequested();
 
  private:
@@ -75,9 +87,11 @@ class AnalysisWindow : public QMainWindow {
   // The current point's line in a list (kXy1 or kXy2) in a document window.
   void showInList(int entry);
   std::vector<std::string> previousFileNames() const;
+  // Starts from the run's points, switches and figures.
+  void reload();
 
   WorkFileSet files_;
-  SettledSettings settings_;
+  RunAnalysis run_;
   std::vector<AnalysisPoint> points_;
   std::vector<OtherPoint> others_;
   ExclusionSet exclusions_;
@@ -107,6 +121,7 @@ class AnalysisWindow : public QMainWindow {
   QAction* wholeAct_ = nullptr;
   QAction* exportAct_ = nullptr;
   QAction* closeAct_ = nullptr;
+  bool filling_ = false;  // the window itself sets a control
 };
 
 }  // namespace tp

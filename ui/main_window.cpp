@@ -138,6 +138,11 @@ void TForm2::markResultPanelsWritten() {
 }
 
 void TForm2::BitBtn1Click() {
+  // The run works with the model of the checked button.
+  runSettled(settleSettings(settings_, selectedModel()), DiagnosisOptions{});
+}
+
+void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& diagnosis) {
   MainWindowFrontend frontend(*this);
   // The wait cursor goes also when the run ends by an exception.
   struct WaitCursor {
@@ -152,37 +157,66 @@ void TForm2::BitBtn1Click() {
   record.unknowns = -1;
   RunOptions options;
   options.fitRecord = &record;
-  // The run works with the model of the checked button; once it has used
-  // them, the record keeps its model and degree (degree 1 after the
-  // isometric model).
-  const SettledSettings settled = settleSettings(settings_, selectedModel());
+  options.diagnosis = diagnosis;
+  // What the analysis window shows of the run.
+  RunAnalysis analysis;
+  options.analysis = &analysis;
+  // Once the run has used them, the record keeps its model and degree
+  // (degree 1 after the isometric model).
   bool used = false;
   options.reachedCheck = &used;
   const RunOutcome outcome = runTransformation(settled, files_, frontend, programWorkspace(), options);
   if (used) settings_ = settled.record();
-  if (outcome == RunOutcome::Completed) {
-    ranOnce_ = true;
-    lastRun_ = settled;
-  }
+  ranOnce_ = outcome == RunOutcome::Completed && used;
+  if (ranOnce_) lastAnalysis_ = std::move(analysis);
   const bool clean = outcome == RunOutcome::Completed && !Panel[6]->isVisibleTo(this) && record.unknowns >= 0;
   applyActions_->runEnded(clean ? std::optional<SavedFit>(std::move(record)) : std::nullopt);
-  if (analysis_) analysis_->reload();
+  if (analysis_ && ranOnce_) analysis_->showRun(files_, lastAnalysis_);
+}
+
+void TForm2::runFromAnalysis() {
+  if (!analysis_) return;
+  const AnalysisWindow::RunRequest request = analysis_->runRequest();
+  // The main window shows the settings the run takes, as after a run of
+  // its own.
+  showSettings(request.settings);
+  runSettled(request.settings, request.diagnosis);
+}
+
+void TForm2::showSettings(const SettledSettings& s) {
+  {
+    const QSignalBlocker b1(ComboBox1), b2(ComboBox2);
+    const int degreeItem = s.chosenDegree - 1, decimalsItem = s.decimals - 2;
+    if (degreeItem >= 0 && degreeItem < ComboBox1->count()) {
+      ComboBox1->setCurrentIndex(degreeItem);
+      ComboBox1->setEditText(ComboBox1->itemText(degreeItem));
+    }
+    if (decimalsItem >= 0 && decimalsItem < ComboBox2->count()) {
+      ComboBox2->setCurrentIndex(decimalsItem);
+      ComboBox2->setEditText(ComboBox2->itemText(decimalsItem));
+    }
+  }
+  settings_ = {s.model, s.chosenDegree, s.decimals};
+  QRadioButton* button = s.model == kGeneralPolynomial ? RadioButton1 : s.model == kIsometric ? RadioButton3 : RadioButton2;
+  button->setChecked(true);
+  if (button == RadioButton1) RadioButton1Click();
+  else if (button == RadioButton3) RadioButton3Click();
+  else RadioButton2Click();
 }
 
 void TForm2::Button3Click() {
   // The window shows the results of a run: a run with the settings chosen
   // now comes first when there is none.
-  if (!ranOnce_ || lastRun_ != settleSettings(settings_, selectedModel())) {
-    ranOnce_ = false;
+  if (!ranOnce_ || lastAnalysis_.settings != settleSettings(settings_, selectedModel())) {
     BitBtn1Click();
     if (!ranOnce_) return;  // refused or stopped: its message said why
+    if (analysis_) return;  // the run showed its results in the open window
   }
-  // The settings of the run whose results the window shows.
   if (analysis_) {
-    analysis_->setSettings(files_, lastRun_);
+    analysis_->showRun(files_, lastAnalysis_);
   } else {
-    analysis_ = new AnalysisWindow(files_, lastRun_);
-    connect(analysis_, &AnalysisWindow::runRequested, this, guarded(this, &TForm2::BitBtn1Click));
+    analysis_ = new AnalysisWindow(files_, lastAnalysis_);
+    connect(analysis_, &AnalysisWindow::runRequested, this, guarded(this, &TForm2::runFromAnalysis));
   }
   analysis_->show();
   analysis_->raise();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "diagnosis/diagnosis_stage.h"
 #include "ui/main_window_logic.h"
 #include "fit/run_settings.h"
 #include "run/work_files.h"
@@ -36,6 +37,8 @@ class TForm2 : public QWidget {
 
   const RunSettings& runSettings() const { return settings_; }
   const WorkFileSet& workFiles() const { return files_; }
+  // What the analysis window shows of the last run.
+  const RunAnalysis& lastRunAnalysis() const { return lastAnalysis_; }
   // "Transformuj plik..." and "Zapisz transformację..." (context menu).
   ApplyActions* applyActions() const { return applyActions_; }
   const std::string& workingFolder() const { return files_.folder; }
@@ -94,14 +97,21 @@ class TForm2 : public QWidget {
 
  private:
   void createControls();
+  // One run with settled settings and the options of the analysis.
+  void runSettled(const SettledSettings& settled, const DiagnosisOptions& diagnosis);
+  // "Wykonaj transformację" of the analysis window: its settings and set.
+  void runFromAnalysis();
+  // Selects the settings in the controls (without their change events)
+  // and the record.
+  void showSettings(const SettledSettings& settings);
   // Reads the working folder, builds the paths and recolours the panels.
   void refreshFolder();
   void setPanelShade(int panel, PanelShade shade);
 
   std::optional<std::string> folderOverride_;
   QPointer<AnalysisWindow> analysis_;
-  bool ranOnce_ = false;  // a run of this window ended with "Koniec"
-  SettledSettings lastRun_;  // the settings of that run
+  bool ranOnce_ = false;  // the last run of this window reached its fit and "Koniec"
+  RunAnalysis lastAnalysis_;  // what the analysis window shows of that run
   ApplyActions* applyActions_ = nullptr;
   RunSettings settings_;
   WorkFileSet files_;

@@ -226,6 +226,78 @@ TEST(Exclusion, FileOptionAndSnoopingGiveTheRunWithTheLineDeleted) {
   EXPECT_NE(snooped.find("(opcja --snoop)"), std::string::npos);
 }
 
+// The text after a label on the first line that holds it.
+std::string after(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return "(no " + label + ")";
+  const std::size_t from = at + label.size();
+  return text.substr(from, text.find("\r\n", from) - from);
+}
+
+// A coordinate text that is no number (a letter O for a zero) keeps its
+// point out of the control points for data snooping as for the fit: twelve
+// points of a 100 m block with 5 mm noise, P7 0.30 m off, the letter in
+// P5's x in xy2.  --snoop removes P7 exactly as with P5's line deleted.
+TEST(Snooping, InvalidCoordinateTextStaysOutOfItsFit) {
+  std::mt19937_64 rng(7);
+  std::normal_distribution<double> noise(0, 0.005);
+  const double c = std::cos(0.3), s = std::sin(0.3);
+  Lists broken, deleted;
+  for (int i = 1; i <= 12; ++i) {
+    const double x = 100.0 * ((i - 1) % 4) / 3, y = 100.0 * ((i - 1) / 4) / 2;
+    double X = 5747000 + c * x - s * y + noise(rng), Y = 7446000 + s * x + c * y + noise(rng);
+    if (i == 7) Y += 0.30;
+    const std::string name = "P" + std::to_string(i);
+    broken.xy1 += line(name, x + 1000, y + 2000, 3);
+    deleted.xy1 += line(name, x + 1000, y + 2000, 3);
+    std::string l2 = line(name, X, Y, 3);
+    if (i == 5) {
+      l2[l2.find(' ') + 5] = 'O';
+      broken.xy2 += l2;
+      continue;
+    }
+    broken.xy2 += l2;
+    deleted.xy2 += l2;
+  }
+  DiagnosisOptions snoop;
+  snoop.snoop = true;
+  const RunResult b = runOn(broken, snoop), d = runOn(deleted, snoop);
+  ASSERT_EQ(d.status, 0) << d.messages;
+  EXPECT_EQ(b.status, 1);  // the invalid text shows the error panel
+  for (const RunResult* r : {&b, &d}) {
+    const std::string a = cp1250ToUtf8(r->files.at("Analiza.tra"));
+    EXPECT_NE(a.find("     1               P7 "), std::string::npos) << a;
+    EXPECT_EQ(a.find("Brak punktów podejrzanych"), std::string::npos) << a;
+    EXPECT_EQ(after(cp1250ToUtf8(r->files.at("Protokol.tra")), "(plik wykluczone, opcje --exclude, --snoop): "), "1");
+  }
+  EXPECT_EQ(after(b.files.at("Protokol.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0 = "),
+            after(d.files.at("Protokol.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0 = "));
+  EXPECT_LT(std::stod(after(d.files.at("Protokol.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0 = ")), 0.02);
+}
+
+// The example of a county with one coordinate text mistyped (1630.5O for
+// 1630.53 in xy1): the m0 at the start of data snooping is that of the
+// run's own fit, which leaves point 104 out, not one of hundreds of metres.
+TEST(Snooping, StartsFromTheFitOfTheRunsControlPoints) {
+  Lists l;
+  l.xy1 = testsupport::readFile(std::string(TP_SOURCE_DIR) + "/examples/powiat/xy1");
+  l.xy2 = testsupport::readFile(std::string(TP_SOURCE_DIR) + "/examples/powiat/xy2");
+  const std::size_t at = l.xy1.find("1630.53    1640.10");
+  ASSERT_NE(at, std::string::npos);
+  l.xy1[at + 6] = 'O';
+  DiagnosisOptions snoop;
+  snoop.snoop = true;
+  const RunResult plain = runOn(l), snooped = runOn(l, snoop);
+  const std::string m0 = after(plain.files.at("Protokol.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0 = ");
+  EXPECT_LT(std::stod(m0), 0.1);
+  const std::string a = snooped.files.at("Analiza.tra");
+  // Step 0 of the sequence, or no sequence at all: never another fit.
+  if (a.find("Brak punkt\xF3w podejrzanych") == std::string::npos) {
+    EXPECT_EQ(after(a, "     0                                 "), m0) << cp1250ToUtf8(a);
+  }
+  EXPECT_EQ(a.find("217.75"), std::string::npos);
+}
+
 // Fields of the line that begins with the name right-aligned in 16.
 std::vector<double> numbersOf(const std::string& text, const std::string& name) {
   const std::string key = std::string(16 - name.size(), ' ') + name + " ";

@@ -6,6 +6,9 @@
 #include <random>
 #include <string>
 
+#include "null_frontend.h"
+#include "run/run_driver.h"
+#include "run/work_files.h"
 #include "temp_folder.h"
 
 namespace tp::test {
@@ -39,5 +42,20 @@ class BlunderFolder : public testsupport::TempFolder {
     return buf;
   }
 };
+
+// The run of a folder, and what it leaves for the analysis window.
+inline RunAnalysis runAnalysisOf(const testsupport::TempFolder& folder, const SettledSettings& settings = {},
+                                 const DiagnosisOptions& diagnosis = {}) {
+  WorkFileSet files = buildWorkFileSet(folder.path().string());
+  refreshExistsFlags(files);
+  testsupport::NullFrontend frontend;
+  RunAnalysis analysis;
+  RunOptions options;
+  options.threads = 1;
+  options.diagnosis = diagnosis;
+  options.analysis = &analysis;
+  runTransformation(settings, files, frontend, options);
+  return analysis;
+}
 
 }  // namespace tp::test

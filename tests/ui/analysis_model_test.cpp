@@ -9,22 +9,11 @@
 
 #include "analysis_fixture.h"
 #include "points/exclusions.h"
+#include "text/field_formats.h"
 #include "vexfit2.h"
 
 namespace tp {
 namespace {
-
-struct Loaded {
-  std::vector<AnalysisPoint> points;
-  std::vector<OtherPoint> others;
-};
-
-Loaded load(const test::BlunderFolder& folder) {
-  Loaded l;
-  const auto error = loadControlPoints(buildWorkFileSet(folder.path().string()), l.points, l.others);
-  EXPECT_FALSE(error.has_value()) << *error;
-  return l;
-}
 
 // m0 and the model value of (x, y) with correction, of an independent fit
 // of the given points through the library.
@@ -48,28 +37,25 @@ Reference referenceFit(const std::vector<AnalysisPoint>& pts, const std::vector<
                               st, y2.data(), st, 0.0L, &fit, nullptr),
             VEXFIT_OK);
   Reference r;
-  vexfit_fit_m0(fit, &r.m0);
-  vexfit_transform(fit, 1, &x, 0, &y, 0, &r.X, 0, &r.Y, 0, nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION);
+  EXPECT_EQ(vexfit_fit_m0(fit, &r.m0), VEXFIT_OK);
+  EXPECT_EQ(vexfit_transform(fit, 1, &x, 0, &y, 0, &r.X, 0, &r.Y, 0, nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION),
+            VEXFIT_OK);
   vexfit_fit_destroy(fit);
   return r;
 }
 
-TEST(AnalysisModel, LoadsTheControlPointsOfTheRunsInputStages) {
+// The window starts from the run's set: the control points in xy2 order
+// and the other points of xy1.
+TEST(AnalysisModel, StartsFromTheRunsControlPoints) {
   test::BlunderFolder folder;
-  const Loaded l = load(folder);
-  ASSERT_EQ(l.points.size(), 12u);
-  EXPECT_EQ(l.others.size(), 4u);
-  EXPECT_EQ(l.points[0].name, "101");
-  EXPECT_EQ(l.points[11].name, "112");
-}
-
-TEST(AnalysisModel, MissingListIsAPolishMessage) {
-  testsupport::TempFolder empty("analysis-empty");
-  std::vector<AnalysisPoint> p;
-  std::vector<OtherPoint> o;
-  const auto error = loadControlPoints(buildWorkFileSet(empty.path().string()), p, o);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("xy1"), std::string::npos) << *error;
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  const std::vector<AnalysisPoint> points = analysisPoints(run.set);
+  ASSERT_EQ(points.size(), 12u);
+  EXPECT_EQ(otherPoints(run).size(), 4u);
+  EXPECT_EQ(points[0].name, "101");
+  EXPECT_EQ(points[11].name, "112");
+  EXPECT_TRUE(run.analysis.fitted);
+  EXPECT_EQ(run.settings, SettledSettings{});
 }
 
 // The planted 0.30 m blunder is the one suspect, switching it off gives the
@@ -77,11 +63,12 @@ TEST(AnalysisModel, MissingListIsAPolishMessage) {
 // discrepancy is known minus transformed (with the correction).
 TEST(AnalysisModel, BlunderFoundSwitchedOffAndChecked) {
   test::BlunderFolder folder;
-  const Loaded l = load(folder);
-  const SettledSettings helmert{};
-  std::vector<bool> off(l.points.size(), false);
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  const std::vector<AnalysisPoint> points = analysisPoints(run.set);
+  const std::vector<OtherPoint> others = otherPoints(run);
+  std::vector<bool> off(points.size(), false);
 
-  const AnalysisResult all = analyse(l.points, off, l.others, helmert, 0.001L);
+  const AnalysisResult all = resultOf(run.analysis, run.set, others, run.alpha);
   ASSERT_TRUE(all.fitted);
   EXPECT_EQ(all.suspects, 1);
   EXPECT_EQ(all.rows[test::kBlunderPoint].state, PointState::Suspect);
@@ -91,24 +78,25 @@ TEST(AnalysisModel, BlunderFoundSwitchedOffAndChecked) {
   }
   // m0 as the protocol computes it from the residuals, against the
   // library's from its sum of squares: the same to rounding.
-  const long double m0All = referenceFit(l.points, off, 1, 1, 0, 0).m0;
+  const long double m0All = referenceFit(points, off, 1, 1, 0, 0).m0;
   EXPECT_NEAR(static_cast<double>(all.m0 / m0All), 1.0, 1e-15);
   // Its leave-one-out residual is the blunder (+0.30 m in X) within the noise.
   EXPECT_NEAR(static_cast<double>(all.rows[test::kBlunderPoint].loox), 0.30, 0.05);
 
   off[test::kBlunderPoint] = true;
-  const AnalysisResult without = analyse(l.points, off, l.others, helmert, 0.001L);
+  const AnalysisResult without = analyse(run.set, off, others, run.settings, 0.001L);
   ASSERT_TRUE(without.fitted);
   EXPECT_EQ(without.used, 11);
   EXPECT_EQ(without.suspects, 0);
-  const AnalysisPoint& p = l.points[test::kBlunderPoint];
-  const Reference ref = referenceFit(l.points, off, 1, 1, p.x1, p.y1);
+  const AnalysisPoint& p = points[test::kBlunderPoint];
+  const Reference ref = referenceFit(points, off, 1, 1, p.x1, p.y1);
   EXPECT_NEAR(static_cast<double>(without.m0 / ref.m0), 1.0, 1e-15);
   EXPECT_LT(without.m0, all.m0 / 5);
   const AnalysisRow& check = without.rows[test::kBlunderPoint];
   EXPECT_EQ(check.state, PointState::Off);
-  EXPECT_EQ(check.vx, p.x2 - ref.X);
-  EXPECT_EQ(check.vy, p.y2 - ref.Y);
+  // The batch's correction lies within 1e-9 m of the single point's.
+  EXPECT_NEAR(static_cast<double>(check.vx), static_cast<double>(p.x2 - ref.X), 1e-9);
+  EXPECT_NEAR(static_cast<double>(check.vy), static_cast<double>(p.y2 - ref.Y), 1e-9);
   EXPECT_EQ(without.checks, 1);
   EXPECT_NEAR(static_cast<double>(without.checkRms), static_cast<double>(std::hypot(check.vx, check.vy)), 1e-15);
   // The others and the correction field are where the fit puts them.
@@ -116,23 +104,52 @@ TEST(AnalysisModel, BlunderFoundSwitchedOffAndChecked) {
   EXPECT_FALSE(without.field.empty());
 }
 
+// The window shows the run's figures, and a refit of the same switches by
+// the window gives the same figures bit for bit: one computation.  A point
+// switched off by wykluczone starts off, with the discrepancy the run
+// printed in Analiza.tra.
+TEST(AnalysisModel, RunsFiguresAreTheWindowsOwn) {
+  test::BlunderFolder folder;
+  folder.write("wykluczone", "108\r\n");
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  const std::vector<OtherPoint> others = otherPoints(run);
+  const AnalysisResult shown = resultOf(run.analysis, run.set, others, run.alpha);
+  const AnalysisResult again = analyse(run.set, run.set.offFlags(), others, run.settings, run.alpha);
+  ASSERT_TRUE(shown.fitted);
+  EXPECT_EQ(shown.used, 11);
+  EXPECT_EQ(shown.rows[test::kBlunderPoint].state, PointState::Off);
+  EXPECT_EQ(shown.m0, again.m0);
+  EXPECT_EQ(shown.smax, again.smax);
+  EXPECT_EQ(shown.checkRms, again.checkRms);
+  for (std::size_t i = 0; i < shown.rows.size(); ++i) {
+    EXPECT_EQ(shown.rows[i].state, again.rows[i].state) << i;
+    EXPECT_EQ(shown.rows[i].vx, again.rows[i].vx) << i;
+    EXPECT_EQ(shown.rows[i].t, again.rows[i].t) << i;
+  }
+  const std::string analysis = folder.read("Analiza.tra");
+  const std::string m0 = fixed(shown.m0, 10, 4);
+  EXPECT_NE(analysis.find("m0  = " + m0 + "\r\n"), std::string::npos) << m0;
+  const AnalysisRow& c = shown.rows[test::kBlunderPoint];
+  EXPECT_NE(analysis.find("             108 " + fixed(-c.vx, 10, 4) + " " + fixed(-c.vy, 10, 4)), std::string::npos);
+}
+
 TEST(AnalysisModel, TooFewPointsIsAMessageNotAFit) {
   test::BlunderFolder folder;
-  const Loaded l = load(folder);
-  std::vector<bool> off(l.points.size(), true);
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  std::vector<bool> off(run.set.size(), true);
   off[0] = false;
-  const AnalysisResult r = analyse(l.points, off, l.others, SettledSettings{}, 0.001L);
+  const AnalysisResult r = analyse(run.set, off, otherPoints(run), run.settings, 0.001L);
   EXPECT_FALSE(r.fitted);
   EXPECT_NE(r.failure.find("Za mało punktów"), std::string::npos) << r.failure;
 }
 
 TEST(AnalysisModel, SnoopingSwitchesOffThePlantedBlunder) {
   test::BlunderFolder folder;
-  const Loaded l = load(folder);
-  const std::vector<bool> off(l.points.size(), false);
-  const std::vector<std::size_t> removed = snoopedPoints(l.points, off, SettledSettings{}, 0.001L);
-  ASSERT_EQ(removed.size(), 1u);
-  EXPECT_EQ(removed[0], static_cast<std::size_t>(test::kBlunderPoint));
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  const AnalysisResult r = resultOf(run.analysis, run.set, otherPoints(run), run.alpha);
+  ASSERT_TRUE(r.snoopingProposed);
+  ASSERT_EQ(r.snooped.size(), 1u);
+  EXPECT_EQ(r.snooped[0], static_cast<std::size_t>(test::kBlunderPoint));
 }
 
 TEST(ExclusionSet, UndoRedoStepThroughTheChanges) {

@@ -60,7 +60,7 @@ class AnalysisWindowTest : public QObject {
   void init() {
     if (qEnvironmentVariableIsSet("TP_NO_XVFB")) QSKIP("no Xvfb on this machine");
     folder_ = std::make_unique<test::BlunderFolder>();
-    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), SettledSettings{});
+    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), test::runAnalysisOf(*folder_));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     window_->activateWindow();
@@ -184,11 +184,13 @@ class AnalysisWindowTest : public QObject {
     destroyAllDocumentWindows();
   }
 
+  // The next run takes the saved set, and the window opened on that run
+  // starts from it.
   void reopenedWindowStartsFromTheSavedSet() {
     setUse(test::kBlunderPoint, false);
     QVERIFY(window_->saveExclusions());
     delete window_;
-    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), SettledSettings{});
+    window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), test::runAnalysisOf(*folder_));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
     QCOMPARE(use(test::kBlunderPoint), Qt::Unchecked);

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   ok = save(general, out + "/pomoc_ogolna.png") && ok;
   tp::TForm3* options = tp::openOptionsHelp();
   ok = save(options, out + "/pomoc_opcje.png") && ok;
-  auto* analysis = new tp::AnalysisWindow(main.workFiles(), tp::settleSettings(main.runSettings()));
+  auto* analysis = new tp::AnalysisWindow(main.workFiles(), main.lastRunAnalysis());
   analysis->resize(1100, 640);
   ok = save(analysis, out + "/okno_analizy.png") && ok;
   delete analysis;

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,8 @@
 #include <QTimer>
 #include <cmath>
 
+#include "modal_answerer.h"
+#include "ui/analysis_window.h"
 #include "ui/application.h"
 #include "ui/document_window.h"
 #include "ui/find_dialog.h"
@@ -92,6 +96,63 @@ class WindowManagerTest : public QObject {
   }
 
   void cleanup() { destroyAllDocumentWindows(); }
+
+  // The analysis window runs with the settings it shows, also when a click
+  // into the main window (an activation) has put the main window's back
+  // to the defaults meanwhile: general polynomial of degree 2 analysed,
+  // F5 pressed in the analysis window, the protocol says degree 2.
+  void analysisWindowRunsItsOwnSettings() {
+    QTemporaryDir folder;
+    QByteArray xy1, xy2;
+    for (int i = 0; i < 12; ++i) {
+      const double x = 1000 + 97.0 * (i % 4) + 3.1 * i, y = 2000 + 113.0 * (i / 4) - 2.3 * i;
+      const double X = 5750000 + 0.99 * x - 0.11 * y + 1e-5 * x * y, Y = 7450000 + 0.11 * x + 0.99 * y + 2e-6 * x * x;
+      xy1 += QByteArray::number(101 + i) + " " + QByteArray::number(x, 'f', 3) + " " + QByteArray::number(y, 'f', 3) + "\r\n";
+      xy2 += QByteArray::number(101 + i) + " " + QByteArray::number(X + 0.003 * std::sin(7.0 * i), 'f', 3) + " " +
+             QByteArray::number(Y + 0.003 * std::cos(5.0 * i), 'f', 3) + "\r\n";
+    }
+    writeFile(folder.path() + "/xy1", xy1);
+    writeFile(folder.path() + "/xy2", xy2);
+    TForm2 w(folder.path().toStdString());
+    w.show();
+    QVERIFY(activate(&w));
+    test::ModalAnswerer answers;
+    w.findChild<QRadioButton*>("RadioButton1")->click();
+    w.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+    w.findChild<QPushButton*>("Button3")->click();
+    AnalysisWindow* analysis = nullptr;
+    QTRY_VERIFY((analysis = w.findChild<AnalysisWindow*>()) != nullptr ||
+                [&] {
+                  for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* a = qobject_cast<AnalysisWindow*>(t)) analysis = a;
+                  return analysis != nullptr;
+                }());
+    QCOMPARE(analysis->result().unknowns, 12);
+    const QString shown = QString::fromUtf8("Transformacja ogólnowielomianowa (lokalnie afiniczna) stopnia 2");
+    QVERIFY2(analysis->figuresLabel()->text().startsWith(shown), qPrintable(analysis->figuresLabel()->text()));
+    QVERIFY(analysis->windowTitle().contains(shown));
+    // A click into the main window: its settings go back to the defaults.
+    QVERIFY(activate(&w));
+    QTRY_COMPARE(w.runSettings().model, kConformal);
+    writeFile(folder.path() + "/Protokol.tra", "");
+    QVERIFY(activate(analysis));
+    const int boxes = answers.seen().size();
+    keys({"F5"});
+    QTRY_COMPARE(answers.seen().size(), boxes + 1);
+    QCOMPARE(answers.seen().back().text, QString("Koniec"));
+    const QByteArray protocol = readFile(folder.path() + "/Protokol.tra");
+    QVERIFY2(protocol.contains("\r\n MODEL: TRANSFORMACJA OG\xD3LNOWIELOMIANOWA(lokalnie afiniczna) stopnia 2\r\n"),
+             protocol.left(800).constData());
+    // The main window shows the settings of the run, and the window the
+    // figures of the same model.
+    QVERIFY(w.findChild<QRadioButton*>("RadioButton1")->isChecked());
+    QCOMPARE(w.findChild<QComboBox*>("ComboBox1")->currentText(), QString::fromUtf8("stopień  2"));
+    QCOMPARE(w.runSettings().model, kGeneralPolynomial);
+    QCOMPARE(w.runSettings().degree, 2);
+    QCOMPARE(analysis->result().unknowns, 12);
+    run("import", {"-window", "root", QDir::currentPath() + "/analiza_po_F5.png"});
+    w.close();
+  }
 
   // With an always-on-top document window over the main window, the box
   // "Koniec" at the end of a run is the active window, stacked above the
