@@ -236,7 +236,7 @@ void snooping(Lines& out, const AnalysisReport& r) {
                " krokach: punkty podejrzane pozostały (model może być za prosty dla tych danych)");
       break;
     case SnoopingEnd::NoTest:
-      out.text("  Przerwano: bez usuniętych punktów nadwymiarowość nie pozwala na test (r - 2 < 1)");
+      out.text("  Przerwano: po usunięciu tych punktów nadwymiarowość nie pozwala na dalszy test (r - 2 < 1)");
       break;
     case SnoopingEnd::Failed: break;
   }

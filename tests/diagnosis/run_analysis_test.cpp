@@ -378,6 +378,75 @@ TEST(Analysis, LevelSetByOption) {
   // The 95 % point of F(2, 18) from the tables: 3.5546.
   EXPECT_NE(a.find("  Wartość krytyczna F(2, 18) = 3.5546\r\n"), std::string::npos) << a;
   EXPECT_NE(a.find("  Poziom istotności alfa = 0.05\r\n"), std::string::npos);
+  // A small level keeps its digits (six decimals alone would print "0.").
+  const struct {
+    long double alpha;
+    const char* text;
+  } levels[] = {{1e-7L, "0.0000001"}, {2.5e-9L, "0.0000000025"}, {0.001L, "0.001"}, {1.5e-6L, "0.0000015"}};
+  for (const auto& [alpha, text] : levels) {
+    DiagnosisOptions o;
+    o.alpha = alpha;
+    const std::string b = cp1250ToUtf8(runOn(listsOf(helmertPoints(12, 3)), o).files.at("Analiza.tra"));
+    EXPECT_NE(b.find(std::string("  Poziom istotności alfa = ") + text + "\r\n"), std::string::npos) << text;
+  }
+}
+
+// Control points of an exact similarity with 1 mm of noise, `blunders` of
+// them (the first ones) 1 m off in X.
+Lists sharpPoints(int n, int blunders) {
+  std::mt19937_64 rng(11);
+  std::normal_distribution<double> noise(0, 0.001);
+  std::uniform_real_distribution<double> u(1000, 2000);
+  Lists l;
+  for (int i = 1; i <= n; ++i) {
+    const double x = u(rng), y = u(rng);
+    const double X = 5747000 + 0.8 * x - 0.6 * y + noise(rng) + (i <= blunders ? 1.0 : 0.0);
+    const double Y = 7446000 + 0.6 * x + 0.8 * y + noise(rng);
+    l.xy1 += line("K" + std::to_string(i), x, y, 3);
+    l.xy2 += line("K" + std::to_string(i), X, Y, 3);
+  }
+  return l;
+}
+
+// Data snooping says why it stopped: at the limit of its steps (also on
+// the terminal, not only in Analiza.tra), or when the points left allow no
+// further test (not "no further suspect").
+TEST(Snooping, SaysWhyItStopped) {
+  const RunResult limit = runOn(sharpPoints(2000, 60));
+  const std::string a = cp1250ToUtf8(limit.files.at("Analiza.tra"));
+  EXPECT_NE(a.find("  Przerwano po 50 krokach"), std::string::npos) << a;
+  EXPECT_NE(limit.messages.find("Ostrzeżenie: Wykrywanie błędów grubych przerwano po 50 krokach"), std::string::npos)
+      << limit.messages;
+  EXPECT_NE(a.find("  - Wykrywanie błędów grubych przerwano po 50 krokach"), std::string::npos);
+
+  // Four points of the similarity (r = 4): the blunder is removed, and the
+  // three left (r - 2 = 0) allow no test.
+  const RunResult few = runOn(sharpPoints(4, 1));
+  const std::string b = cp1250ToUtf8(few.files.at("Analiza.tra"));
+  EXPECT_NE(b.find("     1               K1 "), std::string::npos) << b;
+  EXPECT_NE(b.find("  Przerwano: po usunięciu tych punktów nadwymiarowość nie pozwala na dalszy test (r - 2 < 1)"),
+            std::string::npos)
+      << b;
+  EXPECT_EQ(b.find("brak dalszych punktów podejrzanych"), std::string::npos);
+}
+
+// When the exclusions take away the points the model needs, the defect
+// says so beside the specified count line.
+TEST(Exclusion, DefectCausedByTheExclusionsIsSaid) {
+  const std::vector<Point> pts = helmertPoints(12, 5);
+  std::string all;
+  for (const Point& p : pts) all += p.name + "\r\n";
+  const RunResult r = runOn(listsOf(pts), {}, {}, {{"wykluczone", all}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.files.at("Protokol.tra").find("  Liczba punkt\xF3w wsp\xF3lnych (xy1) i (xy2)         = 0\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.messages.find("Ostrzeżenie: Defekt układu wynika z wykluczeń: z 12 punktów wspólnych wykluczono 12"),
+            std::string::npos)
+      << r.messages;
+  // Without exclusions, too few points are no fault of theirs.
+  const RunResult two = runOn(listsOf(helmertPoints(2, 5)), {}, RunSettings{kGeneralPolynomial, 1, 4});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.messages.find("wykluczeń"), std::string::npos);
 }
 
 TEST(Analysis, OnlyAfterACompleteRun) {

@@ -118,6 +118,25 @@ class AnalysisWindowTest : public QObject {
     QTRY_COMPARE(window_->currentPoint(), 3);
   }
 
+  // "Wykonaj transformację" hands the run the window's settings, level and
+  // switched-off set as data: the run excludes the point even when the
+  // file says nothing of it.
+  void runTakesTheWindowsSetAsData() {
+    setUse(test::kBlunderPoint, false);
+    QTRY_VERIFY(!window_->busy());
+    const AnalysisWindow::RunRequest request = window_->runRequest();
+    QCOMPARE(request.settings, window_->settings());
+    QVERIFY(!request.diagnosis.exclusionFile);
+    QVERIFY(request.diagnosis.exclude.contains(PointName::fromToken("108")));
+    QFile::remove(QString::fromStdString(folder_->file("wykluczone")));
+    const RunAnalysis run = test::runAnalysisOf(*folder_, request.settings, request.diagnosis);
+    QVERIFY(run.set.off(test::kBlunderPoint));
+    QCOMPARE(run.set.used(), 11);
+    const std::string protocol = folder_->read("Protokol.tra");
+    QVERIFY(protocol.find(" PUNKTY WYKLUCZONE Z DOSTOSOWANIA") != std::string::npos);
+    QVERIFY(protocol.find("\r\n  108\r\n") != std::string::npos);
+  }
+
   void savedSetAndExportedPictures() {
     setUse(test::kBlunderPoint, false);
     QTRY_VERIFY(!window_->busy());
