@@ -164,6 +164,19 @@ bool Collocation::build() {
     s += ex * ex + ey * ey;
   }
   loo_rms_ = std::sqrt(s / n);
+  plan_.shape = model_.family == CovarianceFamily::gaussian ? KernelShape::gaussian
+                                                            : KernelShape::exponential;
+  const double length = static_cast<double>(model_.length);
+  plan_.s = model_.family == CovarianceFamily::gaussian ? 1 / (length * length) : 1 / length;
+  plan_.n = n;
+  plan_.px = qx_;
+  plan_.py = qy_;
+  plan_.wx.resize(un);
+  plan_.wy.resize(un);
+  for (int32_t i = 0; i < n; ++i) {
+    plan_.wx[i] = static_cast<double>(model_.c0 * ax_[i]);
+    plan_.wy[i] = static_cast<double>(model_.c0 * ay_[i]);
+  }
   return true;
 }
 
@@ -177,24 +190,26 @@ void Collocation::kernel_row(long double X, long double Y, double* c) const {
 
 void Collocation::correct(std::size_t count, const long double* X, const long double* Y,
                           long double* dx, long double* dy) const {
-  const std::size_t n = qx_.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    if (std::isnan(X[k]) || std::isnan(Y[k])) {
-      dx[k] = dy[k] = X[k] + Y[k];
-      continue;
+  constexpr std::size_t chunk = 256;
+  double ax[chunk], ay[chunk], sx[chunk], sy[chunk];
+  for (std::size_t first = 0; first < count; first += chunk) {
+    const std::size_t m = std::min(chunk, count - first);
+    for (std::size_t k = 0; k < m; ++k) {
+      ax[k] = static_cast<double>(X[first + k] - cx_);
+      ay[k] = static_cast<double>(Y[first + k] - cy_);
     }
-    long double sx = 0, sy = 0;
     if (model_.has_signal()) {
-      const double x = static_cast<double>(X[k] - cx_), y = static_cast<double>(Y[k] - cy_);
-      for (std::size_t j = 0; j < n; ++j) {
-        const double ex = x - qx_[j], ey = y - qy_[j];
-        const long double c = model_.signal(std::sqrt(ex * ex + ey * ey));
-        sx += c * ax_[j];
-        sy += c * ay_[j];
-      }
+      kernel_sums_any(plan_, m, ax, ay, sx, sy);
+    } else {
+      std::fill(sx, sx + m, 0.0);
+      std::fill(sy, sy + m, 0.0);
     }
-    dx[k] = sx;
-    dy[k] = sy;
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t i = first + k;
+      const bool nan = std::isnan(X[i]) || std::isnan(Y[i]);
+      dx[i] = nan ? X[i] + Y[i] : static_cast<long double>(sx[k]);
+      dy[i] = nan ? X[i] + Y[i] : static_cast<long double>(sy[k]);
+    }
   }
 }
 

@@ -18,10 +18,11 @@
 // sigma^2 I in double, Cholesky K = L L^T (LAPACK), L^-1 formed; the
 // weights a = K^-1 v are refined twice in long double against K with its
 // kernel in long double, so that they do not depend on the rounding of the
-// factorisation beyond about cond(K) 1e-19.  s(P): the kernel in double,
-// one exponential per control point, summed in long double; its rounding
-// error is about 1e-16 sum_j |c_j a_j|, below 1e-9 m in the tests even at
-// the noise floor.  m(P): ||L^-1 c||^2 in double (a triangular product,
+// factorisation beyond about cond(K) 1e-19.  s(P): the kernel sums of
+// kernel_sums.h (double, vectorised across points) with the weights
+// rounded to double; the rounding error is about 1e-16 sum_j |c_j a_j|,
+// below 1e-9 m in the tests even at the noise floor.  m(P): ||L^-1 c||^2
+// in double (a triangular product,
 // n^2 / 2 operations per point, in blocks of points through BLAS),
 // relative error below about sqrt(cond(K)) 1e-16 of C0.
 //
@@ -45,6 +46,7 @@
 #include "correction_model.h"
 #include "covariance_model.h"
 #include "dense_lapack.h"
+#include "kernel_sums.h"
 
 namespace vexfit {
 
@@ -86,6 +88,7 @@ class Collocation final : public Correction {
   dense::Matrix linv_;                // L^-1
   std::vector<double> inv_diag_;      // diag(K^-1)
   long double loo_rms_ = 0;
+  KernelPlan plan_;  // the kernel sums: positions and C0 a in double
 };
 
 }  // namespace vexfit

@@ -332,28 +332,35 @@ void ThinPlateSpline::solve(long double rho) {
     for (int32_t i = 0; i < n; ++i) ay_[i] += da[i];
     for (int k = 0; k < 3; ++k) by_[k] += db[k];
   }
+  plan_.shape = KernelShape::thin_plate;
+  plan_.n = n;
+  plan_.px = qx_;
+  plan_.py = qy_;
+  plan_.wx.assign(ax_.begin(), ax_.end());
+  plan_.wy.assign(ay_.begin(), ay_.end());
 }
 
 void ThinPlateSpline::correct(std::size_t count, const long double* X, const long double* Y,
                               long double* dx, long double* dy) const {
-  const std::size_t n = qx_.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    if (std::isnan(X[k]) || std::isnan(Y[k])) {
-      dx[k] = dy[k] = X[k] + Y[k];
-      continue;
+  constexpr std::size_t chunk = 256;
+  double ax[chunk], ay[chunk], sx[chunk], sy[chunk];
+  for (std::size_t first = 0; first < count; first += chunk) {
+    const std::size_t m = std::min(chunk, count - first);
+    for (std::size_t k = 0; k < m; ++k) {
+      ax[k] = static_cast<double>((X[first + k] - cx_) / h_);
+      ay[k] = static_cast<double>((Y[first + k] - cy_) / h_);
     }
-    const long double x = (X[k] - cx_) / h_, y = (Y[k] - cy_) / h_;
-    const double xd = static_cast<double>(x), yd = static_cast<double>(y);
-    long double sx = bx_[0] + bx_[1] * x + bx_[2] * y;
-    long double sy = by_[0] + by_[1] * x + by_[2] * y;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double ex = xd - qx_[j], ey = yd - qy_[j];
-      const long double p = phi_of_squared(ex * ex + ey * ey);
-      sx += p * ax_[j];
-      sy += p * ay_[j];
+    kernel_sums_any(plan_, m, ax, ay, sx, sy);
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t i = first + k;
+      if (std::isnan(X[i]) || std::isnan(Y[i])) {
+        dx[i] = dy[i] = X[i] + Y[i];
+        continue;
+      }
+      const long double x = (X[i] - cx_) / h_, y = (Y[i] - cy_) / h_;
+      dx[i] = bx_[0] + bx_[1] * x + bx_[2] * y + sx[k];
+      dy[i] = by_[0] + by_[1] * x + by_[2] * y + sy[k];
     }
-    dx[k] = sx;
-    dy[k] = sy;
   }
 }
 

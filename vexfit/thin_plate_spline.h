@@ -36,9 +36,10 @@
 // refined twice in long double against the system with its kernel in long
 // double at the (double) normalised positions, so that the coefficients do
 // not depend on the rounding of the factorisation beyond about
-// cond 1e-19.  Evaluation: one logarithm per control point in double,
-// summed in long double; its rounding error is about 1e-16 sum_j |a_j
-// phi_j|, below 1e-9 m in the tests.
+// cond 1e-19.  Evaluation: the kernel sums of kernel_sums.h (double,
+// vectorised across points, a rounded to double) plus the affine part in
+// long double; the rounding error is about 1e-16 sum_j |a_j phi_j|, below
+// 1e-9 m in the tests.
 //
 // Leave-one-out (Wahba 1990, §4.2, the leaving-out-one lemma): the spline
 // fitted without point i predicts v_i - ((I - S) v)_i / (I - S)_ii, so
@@ -54,6 +55,7 @@
 
 #include "correction_model.h"
 #include "dense_lapack.h"
+#include "kernel_sums.h"
 
 namespace vexfit {
 
@@ -104,6 +106,7 @@ class ThinPlateSpline final : public Correction {
   std::vector<long double> ax_, ay_;        // a of each coordinate
   long double bx_[3] = {0, 0, 0}, by_[3] = {0, 0, 0};
   std::vector<double> diag_;                // diag(I - S)
+  KernelPlan plan_;                         // the kernel sums: positions and a in double
 };
 
 }  // namespace vexfit

@@ -1,0 +1,16 @@
+// The avx512 variant of kernel_sums.h: AVX-512F, compiled with -mavx512f -mfma;
+// called only when the processor has its instructions.
+#include "kernel_math.h"
+#include "kernel_sums.h"
+
+namespace vexfit {
+namespace {
+#include "kernel_sums_loop.h"
+}  // namespace
+
+void kernel_sums_avx512(const KernelPlan& plan, std::size_t count, const double* ax, const double* ay,
+                    double* sx, double* sy) {
+  sums_loop(plan, count, ax, ay, sx, sy);
+}
+
+}  // namespace vexfit

@@ -1,0 +1,16 @@
+// The portable variant of kernel_sums.h: plain double arithmetic, for
+// every processor.
+#include "kernel_math.h"
+#include "kernel_sums.h"
+
+namespace vexfit {
+namespace {
+#include "kernel_sums_loop.h"
+}  // namespace
+
+void kernel_sums_portable(const KernelPlan& plan, std::size_t count, const double* ax, const double* ay,
+                    double* sx, double* sy) {
+  sums_loop(plan, count, ax, ay, sx, sy);
+}
+
+}  // namespace vexfit
