@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace vexfit {
 
@@ -56,18 +59,39 @@ CorrectionFit Collocation::fit(const ResidualField& field) {
   const int32_t n = field.size();
   if (n < 1 || n > largest_collocation) return with_model(field, CovarianceModel{});
   const EmpiricalCovariance e = empirical_covariance(field);
-  CorrectionFit best;
-  for (CovarianceFamily family : {CovarianceFamily::gaussian, CovarianceFamily::exponential}) {
-    const CovarianceModel m = fit_covariance(e, family);
-    if (!m.has_signal()) continue;
-    CorrectionFit candidate = with_model(field, m);
-    if (!candidate.ok()) continue;
-    const auto loo = [](const CorrectionFit& f) {
-      return static_cast<const Collocation&>(*f.model).residual_loo_rms();
-    };
-    if (!best.ok() || loo(candidate) < loo(best)) best = std::move(candidate);
+  // Both families at once, the second on a thread of its own (here when no
+  // thread can be had); an exception of the thread is thrown here.
+  const CovarianceFamily families[2] = {CovarianceFamily::gaussian, CovarianceFamily::exponential};
+  CorrectionFit candidates[2];
+  std::exception_ptr failed;
+  auto fit_family = [&](int k) {
+    const CovarianceModel m = fit_covariance(e, families[k]);
+    if (m.has_signal()) candidates[k] = with_model(field, m);
+  };
+  std::thread second;
+  try {
+    second = std::thread([&] {
+      try {
+        fit_family(1);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
   }
-  if (best.ok()) return best;
+  fit_family(0);
+  if (second.joinable())
+    second.join();
+  else
+    fit_family(1);
+  if (failed) std::rethrow_exception(failed);
+  const auto loo = [](const CorrectionFit& f) {
+    return static_cast<const Collocation&>(*f.model).residual_loo_rms();
+  };
+  CorrectionFit* best = nullptr;
+  for (CorrectionFit& c : candidates)
+    if (c.ok() && (best == nullptr || loo(c) < loo(*best))) best = &c;
+  if (best != nullptr) return std::move(*best);
   return with_model(field, CovarianceModel{});  // no signal
 }
 

@@ -59,12 +59,14 @@ EmpiricalCovariance empirical_covariance(const ResidualField& f) {
   e.range = std::hypot(*xmax - *xmin, *ymax - *ymin) / 2;
   if (!(e.range > 0) || !std::isfinite(e.range)) return e;
 
-  auto distance = [&](int32_t i, int32_t j) {
-    return std::hypot(f.px[i] - f.px[j], f.py[i] - f.py[j]);
+  auto squared = [&](int32_t i, int32_t j) {
+    const long double ex = f.px[i] - f.px[j], ey = f.py[i] - f.py[j];
+    return ex * ex + ey * ey;
   };
+  const long double range2 = e.range * e.range;
   int64_t in_range = 0;
   for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = i + 1; j < n; ++j) in_range += distance(i, j) <= e.range ? 1 : 0;
+    for (int32_t j = i + 1; j < n; ++j) in_range += squared(i, j) <= range2 ? 1 : 0;
   const int32_t count = std::clamp<int32_t>(
       static_cast<int32_t>(std::lround(std::sqrt(static_cast<double>(in_range)) / 2)), 5, 30);
   e.width = e.range / count;
@@ -72,8 +74,9 @@ EmpiricalCovariance empirical_covariance(const ResidualField& f) {
   std::vector<int64_t> pairs(static_cast<std::size_t>(count), 0);
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = i + 1; j < n; ++j) {
-      const long double d = distance(i, j);
-      if (!(d <= e.range)) continue;
+      const long double d2 = squared(i, j);
+      if (!(d2 <= range2)) continue;
+      const long double d = std::sqrt(d2);
       const std::size_t b = std::min<std::size_t>(static_cast<std::size_t>(d / e.width),
                                                    static_cast<std::size_t>(count - 1));
       sd[b] += d;

@@ -12,13 +12,20 @@ void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* inf
              std::size_t uplo_len);
 void dtrtri_(const char* uplo, const char* diag, const int* n, double* a, const int* lda,
              int* info, std::size_t uplo_len, std::size_t diag_len);
-void dsyevd_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
-             double* w, double* work, const int* lwork, int* iwork, const int* liwork, int* info,
-             std::size_t jobz_len, std::size_t uplo_len);
+void dsytrd_(const char* uplo, const int* n, double* a, const int* lda, double* d, double* e,
+             double* tau, double* work, const int* lwork, int* info, std::size_t uplo_len);
+void dormtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n,
+             const double* a, const int* lda, const double* tau, double* c, const int* ldc,
+             double* work, const int* lwork, int* info, std::size_t side_len, std::size_t uplo_len,
+             std::size_t trans_len);
+void dsterf_(const int* n, double* d, double* e, int* info);
 void dgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k,
             const double* alpha, const double* a, const int* lda, const double* b,
             const int* ldb, const double* beta, double* c, const int* ldc, std::size_t ta_len,
             std::size_t tb_len);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
+            const int* lda, const double* x, const int* incx, const double* beta, double* y,
+            const int* incy, std::size_t trans_len);
 void dtrmm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
             const int* n, const double* alpha, const double* a, const int* lda, double* b,
             const int* ldb, std::size_t side_len, std::size_t uplo_len, std::size_t transa_len,
@@ -58,22 +65,51 @@ bool invert_lower(Matrix& l) {
   return info == 0;
 }
 
-bool symmetric_eigen(Matrix& a, std::vector<double>& w) {
+void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,
+                    std::vector<double>& tau) {
   check_order(a);
   const int n = a.rows, lda = lead(a);
-  w.assign(static_cast<std::size_t>(n), 0.0);
-  if (n == 0) return true;
-  int info = 0, lwork = -1, liwork = -1, iwork_size = 0;
-  double work_size = 0;
-  dsyevd_("V", "L", &n, a.data.data(), &lda, w.data(), &work_size, &lwork, &iwork_size, &liwork,
-          &info, 1, 1);
-  if (info != 0) return false;
-  lwork = static_cast<int>(work_size);
-  liwork = iwork_size;
-  std::vector<double> work(static_cast<std::size_t>(std::max(lwork, 1)));
-  std::vector<int> iwork(static_cast<std::size_t>(std::max(liwork, 1)));
-  dsyevd_("V", "L", &n, a.data.data(), &lda, w.data(), work.data(), &lwork, iwork.data(),
-          &liwork, &info, 1, 1);
+  d.assign(static_cast<std::size_t>(n), 0.0);
+  e.assign(static_cast<std::size_t>(std::max(n - 1, 0)), 0.0);
+  tau.assign(static_cast<std::size_t>(std::max(n - 1, 0)), 0.0);
+  if (n == 0) return;
+  int info = 0, lwork = -1;
+  double size = 0;
+  double e0 = 0, t0 = 0;  // for n = 1 (no off-diagonal)
+  dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
+          &size, &lwork, &info, 1);
+  lwork = std::max(1, static_cast<int>(size));
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
+          work.data(), &lwork, &info, 1);
+  if (info != 0) throw std::invalid_argument("dense: dsytrd rejected its arguments");
+}
+
+void apply_tridiagonal_q(const Matrix& a, const std::vector<double>& tau, bool transpose, Matrix& c) {
+  check_order(a);
+  if (c.rows != a.rows) throw std::invalid_argument("dense: the sizes of a product do not agree");
+  const int m = c.rows, n = c.cols, lda = lead(a), ldc = lead(c);
+  if (m <= 1 || n == 0) return;  // Q = I
+  int info = 0, lwork = -1;
+  double size = 0;
+  const char* trans = transpose ? "T" : "N";
+  dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc, &size,
+          &lwork, &info, 1, 1, 1);
+  lwork = std::max(1, static_cast<int>(size));
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc,
+          work.data(), &lwork, &info, 1, 1, 1);
+  if (info != 0) throw std::invalid_argument("dense: dormtr rejected its arguments");
+}
+
+bool tridiagonal_eigenvalues(std::vector<double> d, std::vector<double> e, std::vector<double>& w) {
+  const int n = static_cast<int>(d.size());
+  if (n > largest_order || e.size() + 1 < d.size())
+    throw std::invalid_argument("dense: a tridiagonal matrix of a supported order is required");
+  int info = 0;
+  double e0 = 0;
+  if (n > 0) dsterf_(&n, d.data(), n > 1 ? e.data() : &e0, &info);
+  w = std::move(d);
   return info == 0;
 }
 
@@ -89,6 +125,19 @@ void multiply(char ta, char tb, double alpha, const Matrix& a, const Matrix& b, 
   const char sa = at ? 'T' : 'N', sb = bt ? 'T' : 'N';
   dgemm_(&sa, &sb, &m, &n, &k, &alpha, a.data.data(), &lda, b.data.data(), &ldb, &beta,
          c.data.data(), &ldc, 1, 1);
+}
+
+void times_vector(char trans, const Matrix& a, const double* x, double* y) {
+  const bool t = trans == 'T';
+  const int m = a.rows, n = a.cols, lda = lead(a), one = 1;
+  if ((t ? n : m) == 0) return;
+  const double alpha = 1, beta = 0;
+  if ((t ? m : n) == 0) {
+    for (int i = 0; i < (t ? n : m); ++i) y[i] = 0;
+    return;
+  }
+  const char s = t ? 'T' : 'N';
+  dgemv_(&s, &m, &n, &alpha, a.data.data(), &lda, x, &one, &beta, y, &one, 1);
 }
 
 void lower_times(const Matrix& l, bool transpose, Matrix& b) {

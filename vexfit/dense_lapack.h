@@ -47,15 +47,27 @@ bool cholesky_lower(Matrix& a);
 // false when a diagonal element is 0.
 bool invert_lower(Matrix& l);
 
-// a = V diag(w) V^T for the symmetric a (lower triangle read): a receives
-// the orthonormal eigenvectors in its columns, w the eigenvalues in
-// ascending order (dsyevd).  false when the iteration did not converge.
-bool symmetric_eigen(Matrix& a, std::vector<double>& w);
+// a = Q T Q^T for the symmetric a (lower triangle read), T tridiagonal
+// with diagonal d (n) and off-diagonal e (n - 1); Q is kept in a and tau
+// as elementary reflectors (dsytrd).
+void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,
+                    std::vector<double>& tau);
+
+// c = Q^T c (transpose) or Q c, Q of tridiagonalise (dormtr).
+void apply_tridiagonal_q(const Matrix& a, const std::vector<double>& tau, bool transpose, Matrix& c);
+
+// The eigenvalues of the symmetric tridiagonal (d, e) in ascending order
+// (dsterf, without vectors); false when the iteration did not converge.
+bool tridiagonal_eigenvalues(std::vector<double> d, std::vector<double> e, std::vector<double>& w);
 
 // c = alpha op(a) op(b) + beta c, op(x) = x or x^T by ta / tb ('N' or
 // 'T') (dgemm).  The sizes must agree; c is not resized.
 void multiply(char ta, char tb, double alpha, const Matrix& a, const Matrix& b, double beta,
               Matrix& c);
+
+// y = op(a) x, op(a) = a or a^T by trans ('N' or 'T') (dgemv); x and y
+// of the lengths of op(a)'s columns and rows.
+void times_vector(char trans, const Matrix& a, const double* x, double* y);
 
 // b = l b for the lower-triangular l (n x n) and b (n x k) (dtrmm);
 // with transpose, b = l^T b.

@@ -24,8 +24,8 @@ CorrectionFit ThinPlateSpline::fit(const ResidualField& field) {
   CorrectionFit out;
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
-  if (!t->prepare(out.defect)) return out;
-  const long double dmax = t->d_.back();
+  if (!t->prepare(true, out.defect)) return out;
+  const long double dmax = t->eigen_.back();
   const long double lo = std::log(rho_low * dmax), hi = std::log(rho_high * dmax);
   auto gcv_at = [&](long double u) { return t->gcv(std::exp(u)); };
   int best = 0;
@@ -44,7 +44,10 @@ CorrectionFit ThinPlateSpline::fit(const ResidualField& field) {
       boost::math::tools::brent_find_minima(gcv_at, a, b, 40);
   long double u = lo + step * best;
   if (found.second < best_value) u = found.first;
-  t->solve(std::exp(u));
+  if (!t->solve(std::exp(u))) {
+    out.defect = CorrectionDefect::numerical;
+    return out;
+  }
   out.model = std::move(t);
   return out;
 }
@@ -57,8 +60,11 @@ CorrectionFit ThinPlateSpline::with_smoothing(const ResidualField& field, long d
   }
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
-  if (!t->prepare(out.defect)) return out;
-  t->solve(rho);
+  if (!t->prepare(false, out.defect)) return out;
+  if (!t->solve(rho)) {
+    out.defect = CorrectionDefect::numerical;
+    return out;
+  }
   out.model = std::move(t);
   return out;
 }
@@ -76,7 +82,7 @@ void ThinPlateSpline::apply_q(long double* x, bool transpose) const {
   }
 }
 
-bool ThinPlateSpline::prepare(CorrectionDefect& defect) {
+bool ThinPlateSpline::prepare(bool search, CorrectionDefect& defect) {
   const int32_t n = field_.size();
   const std::size_t un = static_cast<std::size_t>(n);
   if (n < 4) {
@@ -178,90 +184,105 @@ bool ThinPlateSpline::prepare(CorrectionDefect& defect) {
     }
   }
   const int32_t m = n - 3;
-  dense::Matrix mm(m, m);
+  m_ = dense::Matrix(m, m);
   for (int32_t j = 0; j < m; ++j)
-    for (int32_t i = 0; i < m; ++i) mm(i, j) = a(i + 3, j + 3);
+    for (int32_t i = 0; i < m; ++i) m_(i, j) = a(i + 3, j + 3);
   a = dense::Matrix();
-  if (!dense::symmetric_eigen(mm, d_) || !(d_.back() > 0)) {
+  if (!search) return true;
+
+  // The GCV function's tridiagonal form, on a copy of M.
+  dense::Matrix tri = m_;
+  std::vector<double> tau;
+  dense::tridiagonalise(tri, td_, te_, tau);
+  if (!dense::tridiagonal_eigenvalues(td_, te_, eigen_) || !(eigen_.back() > 0)) {
     defect = CorrectionDefect::numerical;
     return false;
   }
-  // G = Q [0; V].
-  g_ = dense::Matrix(n, m);
+  dense::Matrix u(m, 2);
   std::vector<long double> x(un);
-  for (int32_t j = 0; j < m; ++j) {
-    for (int32_t i = 0; i < 3; ++i) x[i] = 0;
-    for (int32_t i = 0; i < m; ++i) x[i + 3] = mm(i, j);
-    apply_q(x.data(), false);
-    for (int32_t i = 0; i < n; ++i) g_(i, j) = static_cast<double>(x[i]);
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<long double>& v = c == 0 ? field_.vx : field_.vy;
+    x.assign(v.begin(), v.end());
+    apply_q(x.data(), true);
+    for (int32_t i = 0; i < m; ++i) u(i, c) = static_cast<double>(x[i + 3]);
   }
-  zx_.assign(static_cast<std::size_t>(m), 0);
-  zy_.assign(static_cast<std::size_t>(m), 0);
-  for (int32_t j = 0; j < m; ++j) {
-    const double* col = g_.column(j);
-    long double sxj = 0, syj = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      sxj += col[i] * field_.vx[i];
-      syj += col[i] * field_.vy[i];
-    }
-    zx_[j] = sxj;
-    zy_[j] = syj;
-  }
+  dense::apply_tridiagonal_q(tri, tau, true, u);
+  ux_.assign(u.column(0), u.column(0) + m);
+  uy_.assign(u.column(1), u.column(1) + m);
   return true;
 }
 
 long double ThinPlateSpline::gcv(long double rho) const {
-  long double num = 0, tr = 0;
-  for (std::size_t k = 0; k < d_.size(); ++k) {
-    const long double f = rho / (std::max(static_cast<long double>(d_[k]), 0.0L) + rho);
-    num += f * f * (zx_[k] * zx_[k] + zy_[k] * zy_[k]);
-    tr += f;
+  // (Tr + rho I) w = u by the LDL^T recurrence (Tr + rho I is positive
+  // definite: no pivoting), for both coordinates at once.
+  const std::size_t m = td_.size();
+  long double c = td_[0] + rho, wx = ux_[0], wy = uy_[0];
+  std::vector<long double> piv(m), fx(m), fy(m);
+  piv[0] = c;
+  fx[0] = wx;
+  fy[0] = wy;
+  for (std::size_t k = 1; k < m; ++k) {
+    const long double l = te_[k - 1] / piv[k - 1];
+    piv[k] = td_[k] + rho - l * te_[k - 1];
+    fx[k] = ux_[k] - l * fx[k - 1];
+    fy[k] = uy_[k] - l * fy[k - 1];
   }
+  long double num = 0, nx = 0, ny = 0;
+  for (std::size_t k = m; k-- > 0;) {
+    const long double ox = k + 1 < m ? nx : 0, oy = k + 1 < m ? ny : 0;
+    nx = (fx[k] - (k + 1 < m ? te_[k] * ox : 0)) / piv[k];
+    ny = (fy[k] - (k + 1 < m ? te_[k] * oy : 0)) / piv[k];
+    num += nx * nx + ny * ny;
+  }
+  num *= rho * rho;
+  long double tr = 0;
+  for (double d : eigen_) tr += rho / (std::max(static_cast<long double>(d), 0.0L) + rho);
   return static_cast<long double>(field_.size()) * num / (tr * tr);
 }
 
 long double ThinPlateSpline::degrees_of_freedom() const {
   long double tr = 0;
-  for (double d : d_) tr += rho_ / (std::max(static_cast<long double>(d), 0.0L) + rho_);
+  for (double d : diag_) tr += d;
   return static_cast<long double>(field_.size()) - tr;
 }
 
-void ThinPlateSpline::solve(long double rho) {
+bool ThinPlateSpline::solve(long double rho) {
   rho_ = rho;
   const int32_t n = field_.size(), m = n - 3;
   const std::size_t un = static_cast<std::size_t>(n);
-  std::vector<long double> inv(static_cast<std::size_t>(m));
-  for (int32_t k = 0; k < m; ++k)
-    inv[k] = 1 / (std::max(static_cast<long double>(d_[k]), 0.0L) + rho);
+  // M + rho I = L L^T, then P = Q [0; L^-T].
+  for (int32_t i = 0; i < m; ++i) m_(i, i) += static_cast<double>(rho);
+  if (!dense::cholesky_lower(m_) || !dense::invert_lower(m_)) return false;
+  p_ = dense::Matrix(n, m);
+  std::vector<long double> x(un);
+  for (int32_t j = 0; j < m; ++j) {
+    for (int32_t i = 0; i < 3; ++i) x[i] = 0;
+    // Column j of L^-T is row j of L^-1.
+    for (int32_t i = 0; i < m; ++i) x[i + 3] = m_(j, i);
+    apply_q(x.data(), false);
+    for (int32_t i = 0; i < n; ++i) p_(i, j) = static_cast<double>(x[i]);
+  }
+  m_ = dense::Matrix();
   diag_.assign(un, 0);
   for (int32_t k = 0; k < m; ++k) {
-    const double f = static_cast<double>(rho * inv[k]);
-    const double* col = g_.column(k);
-    for (int32_t i = 0; i < n; ++i) diag_[i] += col[i] * col[i] * f;
+    const double* col = p_.column(k);
+    for (int32_t i = 0; i < n; ++i) diag_[i] += col[i] * col[i];
   }
+  for (double& d : diag_) d *= static_cast<double>(rho);
 
-  // y = (K + rho I) x with K in double, summed in long double.
+  // The approximate solver of the refinement, in double: y = (K + rho I) x
+  // and x = P P^T r.
+  std::vector<double> xd(un), yd(un), gt(static_cast<std::size_t>(m));
   auto k_times = [&](const std::vector<long double>& x, std::vector<long double>& y) {
-    for (int32_t i = 0; i < n; ++i) y[i] = rho * x[i];
-    for (int32_t j = 0; j < n; ++j) {
-      const double* col = k_.column(j);
-      for (int32_t i = 0; i < n; ++i) y[i] += col[i] * x[j];
-    }
+    for (int32_t i = 0; i < n; ++i) xd[i] = static_cast<double>(x[i]);
+    dense::times_vector('N', k_, xd.data(), yd.data());
+    for (int32_t i = 0; i < n; ++i) y[i] = yd[i] + rho * x[i];
   };
-  // x = G diag(inv) G^T r.
-  std::vector<long double> gt(static_cast<std::size_t>(m));
   auto smooth = [&](const std::vector<long double>& r, std::vector<long double>& x) {
-    for (int32_t k = 0; k < m; ++k) {
-      const double* col = g_.column(k);
-      long double s = 0;
-      for (int32_t i = 0; i < n; ++i) s += col[i] * r[i];
-      gt[k] = s * inv[k];
-    }
-    for (int32_t i = 0; i < n; ++i) x[i] = 0;
-    for (int32_t k = 0; k < m; ++k) {
-      const double* col = g_.column(k);
-      for (int32_t i = 0; i < n; ++i) x[i] += col[i] * gt[k];
-    }
+    for (int32_t i = 0; i < n; ++i) xd[i] = static_cast<double>(r[i]);
+    dense::times_vector('T', p_, xd.data(), gt.data());
+    dense::times_vector('N', p_, gt.data(), yd.data());
+    for (int32_t i = 0; i < n; ++i) x[i] = yd[i];
   };
   // b = R^-1 (Q^T r)[0..2].
   auto affine = [&](std::vector<long double> r, long double* b) {
@@ -338,6 +359,7 @@ void ThinPlateSpline::solve(long double rho) {
   plan_.py = qy_;
   plan_.wx.assign(ax_.begin(), ax_.end());
   plan_.wy.assign(ay_.begin(), ay_.end());
+  return true;
 }
 
 void ThinPlateSpline::correct(std::size_t count, const long double* X, const long double* Y,
@@ -368,15 +390,11 @@ bool ThinPlateSpline::leave_one_out(int32_t columns, const long double* y, long 
   const int32_t n = size(), m = n - 3;
   for (int32_t i = 0; i < n; ++i)
     if (!(diag_[i] > 1e-12)) return false;
-  dense::Matrix yy(n, columns), gy(m, columns), out(n, columns);
+  dense::Matrix yy(n, columns), py(m, columns), out(n, columns);
   const std::size_t total = static_cast<std::size_t>(n) * static_cast<std::size_t>(columns);
   for (std::size_t k = 0; k < total; ++k) yy.data[k] = static_cast<double>(y[k]);
-  dense::multiply('T', 'N', 1.0, g_, yy, 0.0, gy);
-  for (int32_t k = 0; k < m; ++k) {
-    const double f = static_cast<double>(rho_ / (std::max(static_cast<long double>(d_[k]), 0.0L) + rho_));
-    for (int32_t c = 0; c < columns; ++c) gy(k, c) *= f;
-  }
-  dense::multiply('N', 'N', 1.0, g_, gy, 0.0, out);
+  dense::multiply('T', 'N', 1.0, p_, yy, 0.0, py);
+  dense::multiply('N', 'N', static_cast<double>(rho_), p_, py, 0.0, out);
   for (int32_t c = 0; c < columns; ++c)
     for (int32_t i = 0; i < n; ++i) {
       const std::size_t k = static_cast<std::size_t>(i) + static_cast<std::size_t>(c) * n;

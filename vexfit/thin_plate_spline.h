@@ -22,17 +22,22 @@
 // (1994), chapter 7.
 //
 // Computation.  T = Q R (three Householder reflections, long double);
-// with Q2 the last n - 3 columns of Q, M = Q2^T K Q2 = V D V^T (LAPACK
-// dsyevd, double) and G = Q2 V, the influence matrix S (fitted values
-// S v) satisfies
-//   I - S = G diag(f) G^T,  f_k = rho / (d_k + rho),
-// so the generalised cross-validation function of both coordinates,
-//   GCV(rho) = n ||(I - S) v||^2 / tr(I - S)^2 = n sum_k f_k^2 |z_k|^2 / (sum_k f_k)^2,
-// z = G^T v, costs O(n) per rho.  It is minimised over log rho on a grid
-// of 100 values in [1e-9, 1e5] d_max (d_max the largest d_k; the lower end
-// keeps the condition of K + rho I on Q2 below about 1e9), refined by
-// Brent's method between the grid neighbours of the best.  Then
-//   a = G diag(1 / (d + rho)) z,  b = R^-1 Q1^T (v - (K + rho I) a),
+// with Q2 the last m = n - 3 columns of Q and M = Q2^T K Q2 (double), the
+// influence matrix S (fitted values S v) satisfies
+//   I - S = rho Q2 (M + rho I)^-1 Q2^T.
+// The generalised cross-validation function of both coordinates,
+//   GCV(rho) = n ||(I - S) v||^2 / tr(I - S)^2,
+// comes from the tridiagonal form M = U Tr U^T (LAPACK dsytrd) once:
+//   ||(I - S) v||^2 = rho^2 ||(Tr + rho I)^-1 U^T Q2^T v||^2  (a tridiagonal
+//   solve, O(m) per rho),   tr(I - S) = sum_k rho / (d_k + rho),
+// d_k the eigenvalues of Tr (dsterf, without vectors).  It is minimised
+// over log rho on a grid of 100 values in [1e-9, 1e5] d_max (d_max the
+// largest d_k; the lower end keeps the condition of M + rho I below about
+// 1e9), refined by Brent's method between the grid neighbours of the best.
+// At the rho chosen, M + rho I = L L^T (dpotrf), L^-1 formed (dtrtri) and
+// P = Q2 L^-T = Q [0; L^-T] (n x m), so that
+//   Q2 (M + rho I)^-1 Q2^T = P P^T,   (I - S)_ii = rho |P_i|^2,
+//   a = P P^T v,   b = R^-1 Q1^T (v - (K + rho I) a),
 // refined twice in long double against the system with its kernel in long
 // double at the (double) normalised positions, so that the coefficients do
 // not depend on the rounding of the factorisation beyond about
@@ -46,8 +51,8 @@
 //   sum_{j != i} W_ij y_j = y_i - ((I - S) y)_i / (I - S)_ii;
 // undefined where (I - S)_ii vanishes (an interpolating spline).
 //
-// Needs 4 control points, not all on one line.  Memory: about 5 n^2
-// doubles while fitting, 2 n^2 kept (K and G); more than
+// Needs 4 control points, not all on one line.  Memory: about 3 n^2
+// doubles while fitting, 2 n^2 kept (K and P); more than
 // largest_thin_plate_spline control points are refused.
 #pragma once
 
@@ -85,10 +90,12 @@ class ThinPlateSpline final : public Correction {
 
  private:
   ThinPlateSpline() = default;
-  // Everything that does not depend on rho; false when the positions are
+  // Everything that does not depend on rho (with `search`, also the
+  // tridiagonal form for the GCV function); false when the positions are
   // collinear (defect set) or a factorisation failed.
-  bool prepare(CorrectionDefect& defect);
-  void solve(long double rho);
+  bool prepare(bool search, CorrectionDefect& defect);
+  // The spline at rho; false when M + rho I is not positive definite.
+  bool solve(long double rho);
   // Applies the reflections of Q (transpose: Q^T) to the n-vector x.
   void apply_q(long double* x, bool transpose) const;
 
@@ -99,9 +106,11 @@ class ThinPlateSpline final : public Correction {
   long double tau_[3] = {0, 0, 0};
   long double r_[3][3] = {};                // R of T, upper triangular
   dense::Matrix k_;                         // K (both triangles)
-  dense::Matrix g_;                         // G = Q2 V, n x (n - 3)
-  std::vector<double> d_;                   // eigenvalues of M, ascending
-  std::vector<long double> zx_, zy_;        // G^T v
+  dense::Matrix m_;                         // M, until solve
+  // The GCV function: Tr = (td_, te_), its eigenvalues, U^T Q2^T v.
+  std::vector<double> td_, te_, eigen_;
+  std::vector<long double> ux_, uy_;
+  dense::Matrix p_;                         // P = Q2 L^-T, n x (n - 3)
   long double rho_ = 0;
   std::vector<long double> ax_, ay_;        // a of each coordinate
   long double bx_[3] = {0, 0, 0}, by_[3] = {0, 0, 0};
