@@ -6,7 +6,6 @@
 #include "apply/apply_error.h"
 #include "apply/crs.h"
 #include "apply/list_apply.h"
-#include "apply/replacing_file.h"
 #include "apply/saved_fit_json.h"
 #include "apply/transformation.h"
 #include "apply/vector_apply.h"
@@ -30,8 +29,7 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
   const SavedFit fit = loadSavedFit(r.transformation);
   const Transformation t(fit);
   std::vector<FileIdentity> keep;
-  FileIdentity self;
-  if (identityOf(r.transformation, self)) keep.push_back(self);
+  if (const std::optional<FileIdentity> self = identityOfPath(r.transformation)) keep.push_back(*self);
 
   if (isVectorRequest(r)) {
     VectorApplyOptions v;

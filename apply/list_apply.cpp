@@ -15,7 +15,7 @@
 
 #include "apply/apply_error.h"
 #include "apply/list_line.h"
-#include "apply/replacing_file.h"
+#include "apply/output_target.h"
 #include "text/coordinate_text.h"
 #include "text/fixed_point.h"
 
@@ -242,8 +242,8 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   const std::uint64_t total = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   std::vector<FileIdentity> keep = options.keep;
   keep.push_back(input.identity());
-  ReplacingFile output;
-  output.open(out, keep);
+  OutputFile output;
+  createOutput(output, out, keep);
 
   unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
@@ -354,7 +354,12 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
       throw ApplyError(std::string("błąd: ") + x.what(), 3);
     }
   }
-  output.commit();
+  try {
+    output.close();
+  } catch (const FileError& e) {
+    output.abandon();
+    throw ApplyError(e.message(), 3);
+  }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return summary;
 }

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apply/apply_error.h"
-#include "apply/replacing_file.h"
+#include "text/output_file.h"
 #include "text/coordinate_text.h"
 
 namespace tp {
@@ -277,10 +277,11 @@ SavedFit parseSavedFit(std::string_view input) {
 }
 
 void writeSavedFit(const SavedFit& fit, const std::string& path) {
-  ReplacingFile out;
-  out.open(path);
-  out.write(savedFitJson(fit));
-  out.commit();
+  try {
+    writeWholeFile(path, path, savedFitJson(fit), Naming::User);
+  } catch (const FileError& e) {
+    throw ApplyError(e.message(), 3);
+  }
 }
 
 SavedFit loadSavedFit(const std::string& path) {

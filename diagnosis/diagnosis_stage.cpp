@@ -1,11 +1,9 @@
 #include "diagnosis/diagnosis_stage.h"
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <unordered_set>
 
-#include "diagnosis/atomic_file.h"
 #include "diagnosis/check_point_table.h"
 #include "diagnosis/input_warnings.h"
 #include "points/common_points.h"
@@ -155,19 +153,10 @@ RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const ControlPoint
   return r;
 }
 
-void DiagnosisStage::writeAnalysis() {
-  if (!options_.enabled) return;
-  if (analysis_.empty()) {
-    // A run that stopped at a defect: an Analiza.tra of an earlier run
-    // would not belong to the protocol beside it.
-    if (const auto path = fileSystemPath(paths_.analysis)) std::remove(path->c_str());
-    return;
-  }
-  try {
-    writeFileAtomically(paths_.analysis, analysis_);
-  } catch (const FileError& e) {
-    warnings_.push_back("Nie zapisano pliku Analiza.tra (pozostałe pliki wynikowe są kompletne): " + e.message());
-  }
+bool DiagnosisStage::writeAnalysis(OutputFile& file) {
+  if (!options_.enabled || analysis_.empty()) return false;
+  file.write(analysis_);
+  return true;
 }
 
 }  // namespace tp

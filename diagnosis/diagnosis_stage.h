@@ -18,6 +18,7 @@
 #include "points/exclusions.h"
 #include "points/name_index.h"
 #include "points/point_tables.h"
+#include "text/output_file.h"
 #include "text/report.h"
 
 namespace tp {
@@ -91,11 +92,12 @@ class DiagnosisStage {
   // Analiza.tra, and takes the warnings of the fit.
   void afterResults();
 
-  // After the five outputs are complete: writes Analiza.tra when the run
-  // reached its end, whole or not at all, and removes an earlier one after a
-  // defect (so that it always belongs to the protocol beside it).  A failure is no failure of the
-  // run (the specified outputs are complete): it becomes a warning.
-  void writeAnalysis();
+  // After the result files: writes the text of Analiza.tra into file
+  // (the run's output, put in place with the five others) when the run
+  // reached its end.  False after a defect: the run then has no
+  // Analiza.tra, and one of an earlier run goes, as it would not belong
+  // to the protocol beside it.
+  bool writeAnalysis(OutputFile& file);
 
   // The warnings found so far (UTF-8), for the front end.
   const std::vector<std::string>& warnings() const { return warnings_; }

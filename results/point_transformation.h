@@ -6,7 +6,7 @@
 #include "points/point_tables.h"
 #include "text/report.h"
 #include "fit/run_settings.h"
-#include "text/text_files.h"
+#include "text/output_file.h"
 
 namespace tp {
 

@@ -7,7 +7,7 @@
 
 #include "run/frontend.h"
 #include "text/file_report.h"
-#include "text/text_files.h"
+#include "text/output_file.h"
 
 namespace tp {
 

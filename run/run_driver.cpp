@@ -21,8 +21,8 @@
 #include "points/list_reader.h"
 #include "text/field_formats.h"
 #include "run/report_channels.h"
+#include "run/run_outputs.h"
 #include "text/text_files.h"
-#include "text/working_folder.h"
 #include "transformacja_version.h"
 
 namespace tp {
@@ -35,9 +35,6 @@ RunWorkspace& programWorkspace() {
 namespace {
 
 const char* const kApplicationTitle = "Transformacja plaska";
-
-// How long a run waits for another run in the same folder to end.
-constexpr std::chrono::milliseconds kLockWait{2000};
 
 // The protocol head up to and including the model line.
 void writeProtocolHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder) {
@@ -142,13 +139,7 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
   }
 
   InputFile xy1, xy2;
-  WorkingFolder folder;
-  OutputFile protocol, xyTra, xySk, xySk1, errTra;
-  // The outputs in the order they are opened and closed.
-  std::array<OutputFile*, 5> outputs{&protocol, &xyTra, &xySk, &xySk1, &errTra};
-  static constexpr WorkFile kOutputNames[] = {kProtokol, kXyTra, kXySkTra, kXySk1Tra, kErrTra};
-  // Where the failure leaves the previous results: the message says so.
-  enum class Previous { Untouched, Emptied, Mixed } previous = Previous::Untouched;
+  RunOutputs outputs;
   std::string failure;
   try {
     try {
@@ -156,64 +147,35 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
       // is written.
       xy1.open(files.path[kXy1]);
       xy2.open(files.path[kXy2]);
-
-      // The outputs all live in the folder of Protokol.tra (the paths are
-      // the folder text and fixed suffixes), held open for the whole run.
-      const std::optional<std::string> protocolPath = fileSystemPath(files.path[kProtokol]);
-      if (!protocolPath) throw FileError(FileError::Operation::Open, files.path[kProtokol], ENOENT);
-      folder.open(*protocolPath, files.folder);
-      if (folder.lock(kLockWait) == WorkingFolder::Lock::Busy) {
+      if (outputs.lock(files) == RunOutputs::Locked::Busy) {
         xy1.close();
         xy2.close();
-        folder.close();
         fe.showMessage(MessageKind::Error, kApplicationTitle,
                        "W katalogu roboczym " + files.folder +
                            " trwa inny przebieg transformacji.\nPrzebieg nie został wykonany; spróbuj ponownie, "
                            "gdy tamten się zakończy.");
         return RunOutcome::Busy;
       }
-      std::vector<std::string> names;
-      for (WorkFile w : kOutputNames) names.emplace_back(workFileSuffix(w) + 1);
-      folder.removeStaleTemporaries(names);
 
       // The exclusions are settled with the rest before anything is
       // written: a `wykluczone` that cannot be read stops the run here.
       DiagnosisStage diagnosis(diagnosisPaths(files.folder), options.diagnosis);
+      outputs.create(files, xy1, xy2, options.diagnosis.enabled);
 
-      // An output rewritten in place (a folder without room for new files)
-      // must not be another name of a list or of an earlier output.
-      std::vector<OutputFile::Protected> keep{{xy1.identity(), "wykaz xy1"}, {xy2.identity(), "wykaz xy2"}};
-      for (std::size_t k = 0; k < outputs.size(); ++k) {
-        outputs[k]->create(folder.fd(), names[k], files.path[kOutputNames[k]], keep);
-        keep.push_back({outputs[k]->identity(), "plik " + names[k]});
-      }
-      for (OutputFile* f : outputs) {
-        if (f->inPlace()) previous = Previous::Emptied;
-        f->start();
-      }
-
-      ReportChannels ch(fe, protocol, errTra);
+      ReportChannels ch(fe, outputs.protocol(), outputs.errLog());
       writeProtocolHead(ch, settings, files.folder);
       fe.setMonitorLine(0, modelCaption(settings.model));
       fe.setMonitorLine(1, " Stopień =" + integer(settings.chosenDegree));
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, ResultFiles{xyTra, xySk, xySk1}, options,
-                diagnosis);
+      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, outputs.results(), options, diagnosis);
 
-      // Every output complete and on the disk before the first is put under
-      // its name: the renames that follow are all that can leave a mix.
       xy1.close();
       xy2.close();
-      for (OutputFile* f : outputs) f->finish();
-      for (OutputFile* f : outputs) {
-        f->commit();
-        if (!f->inPlace() && previous == Previous::Untouched) previous = Previous::Mixed;
-      }
-      folder.sync();
-      // Analiza.tra only beside five complete outputs.
-      diagnosis.writeAnalysis();
+      const bool analysis = outputs.analysis() && diagnosis.writeAnalysis(*outputs.analysis());
+      outputs.commit(analysis);
+      for (const std::string& w : outputs.warnings()) fe.notice(w);
       for (const std::string& w : diagnosis.warnings()) fe.notice(w);
     } catch (const FileError& e) {
       failure = e.message();
@@ -229,7 +191,6 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
     failure = "Brak pamięci.";
   }
   if (failure.empty()) {
-    folder.close();
     fe.markResultPanelsWritten();
     fe.showMessage(MessageKind::Information, kApplicationTitle, "Koniec");
     return RunOutcome::Completed;
@@ -239,18 +200,9 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
   // temporary ones removed.
   xy1.close();
   xy2.close();
-  for (OutputFile* f : outputs) f->abandon();
-  folder.close();
-  // The last output committed before the failure is the one that turned
-  // the set into a mix.
-  static const char* const kPrevious[] = {
-      "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.",
-      "Pliki wynikowe (zapisywane w miejscu starych) są niekompletne.",
-      "Część plików wynikowych pochodzi z tego przebiegu, część z poprzedniego.",
-  };
+  outputs.abandon();
   try {
-    fe.showMessage(MessageKind::Error, kApplicationTitle,
-                   failure + "\n" + kPrevious[static_cast<int>(previous)]);
+    fe.showMessage(MessageKind::Error, kApplicationTitle, failure + "\n" + outputs.previousResults());
   } catch (...) {
     // A front end that cannot even show the message: the outcome says it.
   }

@@ -6,7 +6,6 @@
 #include "apply/apply_error.h"
 #include "apply/crs.h"
 #include "apply/file_digest.h"
-#include "apply/replacing_file.h"
 #include "apply/saved_fit_json.h"
 #include "text/text_files.h"
 #include "transformacja_version.h"
@@ -31,16 +30,14 @@ void checkRunTransformationSave(const WorkFileSet& files, const std::string& pat
   checkCrs(sourceCrs, "--s_srs");
   checkCrs(targetCrs, "--t_srs");
   // By the file it is (links followed) and by the name it will have.
-  FileIdentity target;
-  const bool exists = identityOf(path, target);
+  const std::optional<FileIdentity> target = identityOfPath(path);
   std::error_code ec;
   const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ec);
   for (const std::string& shown : files.path) {
     const std::optional<std::string> p = fileSystemPath(shown);
     if (!p) continue;
-    FileIdentity id;
     std::error_code ec2;
-    const bool same = (exists && identityOf(*p, id) && id == target) ||
+    const bool same = (target && identityOfPath(*p) == target) ||
                       (!ec && std::filesystem::weakly_canonical(*p, ec2) == wanted && !ec2);
     if (same) throw ApplyError("plik transformacji " + path + " jest plikiem roboczym " + shown + "; nie nadpisuję go", 2);
   }

@@ -1,7 +1,6 @@
 #include "run/settings_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "text/cp1250.h"
+#include "text/output_file.h"
 
 namespace tp {
 
@@ -313,28 +313,13 @@ bool readWhole(const std::string& path, std::string& text, std::string& reason) 
   return true;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent) {
   const std::vector<std::string> folders = settingsSearchFolders();
   if (folders.empty()) return "nie wiadomo, gdzie zapisać promerix.ini (brak zmiennej HOME)";
   const std::string& dir = folders.front();
-  std::string target = dir + "/promerix.ini";
-  // A link is followed: the file it names is rewritten, the link stays.
-  char resolved[PATH_MAX];
-  if (::realpath(target.c_str(), resolved)) target = resolved;
+  const std::string target = dir + "/promerix.ini";
 
   // Start from the file that is read now, so that its other lines stay.
   std::string text, reason;
@@ -346,30 +331,16 @@ std::string saveWorkingFolder(const std::string& folder, const std::vector<std::
   const std::string bytes = settingsTextWithFolder(text, folder, recent);
 
   // The folder of the file, created as needed.
-  const std::string targetDir = target.substr(0, target.rfind('/'));
-  for (std::size_t at = 1; at <= targetDir.size(); ++at) {
-    if (at != targetDir.size() && targetDir[at] != '/') continue;
-    const std::string part = targetDir.substr(0, at);
+  for (std::size_t at = 1; at <= dir.size(); ++at) {
+    if (at != dir.size() && dir[at] != '/') continue;
+    const std::string part = dir.substr(0, at);
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "folder " + part + ": " + reasonOf(errno);
   }
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "folder " + targetDir + ": " + reasonOf(errno);
-  struct stat old;
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return "plik " + target + ": " + reasonOf(error);
+  // The program's own file: a link at its name is replaced, not followed.
+  try {
+    writeWholeFile(target, target, bytes, Naming::Program);
+  } catch (const FileError& e) {
+    return e.message();
   }
   return {};
 }

@@ -67,9 +67,11 @@ std::string settingsTextWithFolder(std::string_view text, const std::string& fol
                                    const std::vector<std::string>& recent);
 
 // Writes the working folder and the recent list into promerix.ini in the
-// first search folder (created when missing), replacing the file
-// atomically: on any failure the old file stays whole.  Returns an empty
-// text on success, otherwise the reason (Polish).
+// first search folder (created when missing) by the rules of every file
+// the program writes (text/output_file.h): on any failure the old file
+// stays whole, and a link at the name is replaced by the file, not
+// followed.  Returns an empty text on success, otherwise the reason
+// (Polish).
 std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent);
 
 }  // namespace tp

@@ -1,6 +1,7 @@
 #include "run/work_files.h"
 
 #include "text/cp1250.h"
+#include "text/output_set.h"
 #include "text/text_files.h"
 
 namespace tp {
@@ -53,6 +54,13 @@ WorkFileSet buildWorkFileSet(const std::string& folder) {
   set.folder = shownText(bytes);
   for (int f = 0; f < kWorkFileCount; ++f) set.path[f] = bytes + workFileSuffix(static_cast<WorkFile>(f));
   return set;
+}
+
+void finishInterruptedWrites(const WorkFileSet& set) {
+  const std::optional<std::string> protocol = fileSystemPath(set.path[kProtokol]);
+  if (!protocol) return;
+  const std::size_t slash = protocol->rfind('/');
+  cleanUpFolder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : protocol->substr(0, slash));
 }
 
 void refreshExistsFlags(WorkFileSet& set) {

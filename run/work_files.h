@@ -46,4 +46,10 @@ WorkFileSet buildWorkFileSet(const std::string& folder);
 // Sets each exists flag from the file system (entries 1 to 7 in order).
 void refreshExistsFlags(WorkFileSet& set);
 
+// What a killed run (or another killed writer) left in the working folder:
+// a half-done switch of its outputs is finished, its temporaries are
+// removed (text/output_set.h).  The main window does it whenever it shows
+// the folder, so that the panels never show a mix of two runs' files.
+void finishInterruptedWrites(const WorkFileSet& set);
+
 }  // namespace tp

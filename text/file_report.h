@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/report.h"
-#include "text/text_files.h"
+#include "text/output_file.h"
 
 namespace tp {
 

@@ -1,11 +1,11 @@
 // The working folder of a run, held open for the run's duration: the
 // folder its outputs are created in and renamed within, and the lock that
-// keeps two runs from writing the same folder at once.
+// keeps two runs (or a run and an application writing into its folder)
+// from writing the same folder at once.
 #pragma once
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 namespace tp {
 
@@ -23,21 +23,25 @@ class WorkingFolder {
   int fd() const { return fd_; }
 
   enum class Lock {
-    Taken,       // this run holds the folder
-    Busy,        // another run held it for the whole wait
-    Unavailable  // the file system offers no such lock (the run goes on)
+    Taken,       // this process holds the folder
+    Busy,        // another one held it for the whole wait
+    Unavailable  // the folder can be locked neither way (the caller says so and goes on)
   };
-  // An exclusive advisory lock (flock) on the folder itself, which needs
-  // no file and works in a folder nobody may write.  Retried until wait
-  // has passed.  Released by unlock() or when the folder is closed, and by
-  // the system when the process ends however it ends.
-  Lock lock(std::chrono::milliseconds wait);
+  enum class Kind {
+    Exclusive,  // a run: nobody else writes the folder
+    Shared      // an application writing into the folder: no run meanwhile, other applications may
+  };
+  // An advisory lock (flock) on the folder itself, which needs no file and
+  // works in a folder nobody may write; released by unlock(), close() and
+  // by the system when the process ends however it ends.  Where the file
+  // system has no such locks (NFS without its lock manager: ENOLCK), a lock
+  // file ".tp~blokada" made with O_EXCL stands in for it, exclusive for
+  // both kinds; one left by a process of this machine that has ended is
+  // taken over.  Retried until wait has passed.
+  Lock lock(std::chrono::milliseconds wait, Kind kind = Kind::Exclusive);
+  // True when the lock is the lock file.
+  bool lockedByFile() const { return lockFile_; }
   void unlock() noexcept;
-
-  // Removes the temporary files ".<name>.XXXXXX" of the given output names
-  // left by a run that was killed before it could remove them.  Only while
-  // the lock is held (no other run has temporary files then).
-  void removeStaleTemporaries(const std::vector<std::string>& names) noexcept;
 
   // Forces the folder's entries (the renames) to the disk; errors ignored,
   // as not every file system can.
@@ -46,8 +50,11 @@ class WorkingFolder {
   void close() noexcept;
 
  private:
+  Lock lockByFile(std::chrono::steady_clock::time_point deadline);
   int fd_ = -1;
   bool locked_ = false;
+  bool lockFile_ = false;
+  std::string lockText_;  // what this process wrote into the lock file
 };
 
 }  // namespace tp

@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 
 #include "run/work_files.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 #include "ui/document_logic.h"
-#include "ui/document_save.h"
 #include "ui/document_window.h"
 #include "ui/message_boxes.h"
 
@@ -87,7 +87,7 @@ bool TForm4::writePath(const std::string& path) {
   }
   if (!confirmEncodable()) return false;
   try {
-    saveDocumentFile(*file, encodeDocument(text().toStdString(), encoding_), shown);
+    writeWholeFile(*file, shown, encodeDocument(text().toStdString(), encoding_), Naming::User);
   } catch (const FileError& e) {
     reportFileError(shownQString(e.message()));
     return false;

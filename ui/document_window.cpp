@@ -26,7 +26,6 @@
 #include "text/cp1250.h"
 #include "text/text_files.h"
 #include "ui/document_logic.h"
-#include "ui/document_save.h"
 #include "ui/message_boxes.h"
 #include "ui/find_dialog.h"
 #include "ui/fonts.h"

@@ -50,7 +50,8 @@ class TForm4 : public QMainWindow {
   // they were.
   bool loadFile(const QString& path);
   bool loadPath(const std::string& path);
-  // Writes the text to a path (see saveDocumentFile: atomic where the
+  // Writes the text to a path by the rules of every file the program
+  // writes (text/output_file.h: a new file put under the name where the
   // folder allows it, in place otherwise).  A Windows-1250 text with
   // characters the code page lacks is written only when the user agrees.
   // On failure shows the error box with the system's reason and returns

@@ -63,8 +63,10 @@ void TForm2::refreshFolder() {
   QString status = QString::fromStdString(statusBarText(files_.folder));
   if (!note.empty()) status += QString::fromUtf8("   (") + QString::fromStdString(note) + ")";
   StatusPanel->setText(status);
-  // The file panels show which files exist now; the error panel keeps its
-  // shade, which only a run changes.
+  // The file panels show which files exist now, after what a killed run
+  // left is settled; the error panel keeps its shade, which only a run
+  // changes.
+  finishInterruptedWrites(files_);
   refreshExistsFlags(files_);
   const std::array<PanelShade, 6> shades = panelShades(files_);
   for (int i = 0; i < 6; ++i) setPanelShade(i, shades[i]);

@@ -21,7 +21,7 @@
 
 #include "apply/apply_error.h"
 #include "apply/ogr/ogr_crs.h"
-#include "apply/replacing_file.h"
+#include "apply/dataset_output.h"
 #include "apply/vector_formats.h"
 #include "apply/ogr/survey_axes.h"
 
@@ -111,17 +111,10 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
   {
     char** files = src->GetFileList();
     for (char** f = files; f && *f; ++f) {
-      FileIdentity id;
-      if (identityOf(*f, id)) keep.push_back(id);
+      if (const std::optional<FileIdentity> id = identityOfPath(*f)) keep.push_back(*id);
     }
     CSLDestroy(files);
-    FileIdentity id;
-    if (identityOf(in, id)) keep.push_back(id);
-  }
-  {
-    FileIdentity id;
-    if (identityOf(out, id) && std::find(keep.begin(), keep.end(), id) != keep.end())
-      throw ApplyError("zbiór wynikowy " + out + " jest zbiorem wejściowym (lub dowiązaniem do niego); nie nadpisuję go", 2);
+    if (const std::optional<FileIdentity> id = identityOfPath(in)) keep.push_back(*id);
   }
 
   std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> target(
@@ -130,23 +123,8 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       });
 
   // The temporary folder beside the output, removed unless committed.
-  const fs::path outPath(out);
-  const fs::path parent = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
-  std::string pattern = (parent / ("." + outPath.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!::mkdtemp(name.data()))
-    throw ApplyError("nie można utworzyć folderu tymczasowego obok " + out + ": " + systemReason(errno), 3);
-  const fs::path tempDir(name.data());
-  struct TempRemover {
-    fs::path dir;
-    bool keep = false;
-    ~TempRemover() {
-      std::error_code ec;
-      if (!keep) fs::remove_all(dir, ec);
-    }
-  } remover{tempDir};
-  const fs::path tempOut = tempDir / outPath.filename();
+  DatasetOutput output;
+  output.prepare(out, keep);
   std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> source(
       makeCrs(options.sourceCrs, "crs.source"), [](OGRSpatialReference* s) {
         if (s) s->Release();
@@ -160,7 +138,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
   SurveyAxesTransformation ct(t, options.hausbrandt, target.get(), &vertices);
 
   {
-    DatasetPtr dst(driver->Create(tempOut.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    DatasetPtr dst(driver->Create(output.writePath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!dst) throw ApplyError("nie można utworzyć zbioru " + out + gdalReason(), 3);
 
     std::uint64_t totalFeatures = 0, doneFeatures = 0;
@@ -256,24 +234,8 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
   }
   summary.vertices = vertices.load();
 
-  // Into place: every file the driver wrote (one for most formats, several
-  // for a shapefile, a folder for some), never over a file of the input.
-  std::vector<fs::path> entries;
-  for (const auto& e : fs::directory_iterator(tempDir)) entries.push_back(e.path());
-  std::sort(entries.begin(), entries.end());
-  for (const fs::path& e : entries) {
-    const fs::path final = parent / e.filename();
-    FileIdentity id;
-    if (identityOf(final.string(), id) && std::find(keep.begin(), keep.end(), id) != keep.end())
-      throw ApplyError("plik wynikowy " + final.string() + " jest plikiem zbioru wejściowego; nie nadpisuję go", 2);
-  }
-  for (const fs::path& e : entries) {
-    const fs::path final = parent / e.filename();
-    std::error_code ec;
-    if (fs::is_directory(e)) fs::remove_all(final, ec);
-    fs::rename(e, final, ec);
-    if (ec) throw ApplyError("nie można zapisać " + final.string() + ": " + ec.message(), 3);
-  }
+  // Into place: what the driver wrote under --out, as one set.
+  output.commit();
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return summary;
 }

@@ -18,6 +18,7 @@
 #include "points/point_tables.h"
 #include "null_frontend.h"
 #include "run/report_channels.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 namespace tp {

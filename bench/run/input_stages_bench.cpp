@@ -16,6 +16,7 @@
 #include "points/list_reader.h"
 #include "null_frontend.h"
 #include "run/report_channels.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 namespace tp {

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -126,6 +127,10 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
     return run;
   }
   int status = 0;
+  if (limits.killAfter.count() > 0) {
+    std::this_thread::sleep_for(limits.killAfter);
+    ::kill(pid, SIGKILL);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);

@@ -2,6 +2,7 @@
 // immutable flag that even root cannot write past.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct Limits {
   unsigned long long processes = 0;     // RLIMIT_NPROC (processes and threads of the user), 0 = none
   int user = -1;                     // run as this user and group id (from root), -1 = as we are
   std::vector<std::string> environment;  // NAME=value entries, before the defaults
+  std::chrono::microseconds killAfter{0};  // SIGKILL this long after the start, 0 = never
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the

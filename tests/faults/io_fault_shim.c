@@ -1,6 +1,7 @@
 /* Fault injection for the binary under test, loaded with LD_PRELOAD.
  * Wraps read(2), write(2) and close(2) on regular files (descriptors above
- * 2, so the captured stdout and stderr pass untouched), driven by the
+ * 2, so the captured stdout and stderr pass untouched; files of /proc,
+ * which the program reads to know the machine, neither), driven by the
  * environment:
  *   TP_FAULT_WRITE=N   the N-th write fails with EIO
  *   TP_FAULT_READ=N    the N-th read fails with EIO
@@ -9,22 +10,32 @@
  *   TP_FAULT_SHORT=1   every write moves at most 7 bytes, every read at
  *                      most 5
  *   TP_FAULT_EINTR=1   every other call fails with EINTR before it starts
- *   TP_FAULT_COUNTS=F  at exit, "writes reads closes" of the run go to F
+ *   TP_FAULT_KILL_FSYNC=N   the process kills itself (SIGKILL) at the N-th
+ *                      fsync, before it is made
+ *   TP_FAULT_KILL_RENAME=N  the same at the N-th renameat
+ *   TP_FAULT_COUNTS=F  at exit, "writes reads closes fsyncs renames" of the
+ *                      run go to F
  * Counting starts at 1 and counts the calls that were not interrupted. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 static ssize_t (*real_write)(int, const void*, size_t);
 static ssize_t (*real_read)(int, void*, size_t);
 static int (*real_close)(int);
+static int (*real_fsync)(int);
+static int (*real_renameat)(int, const char*, int, const char*);
+static long kill_fsync = -1, kill_rename = -1;
+static long fsyncs, renames;
 static long fail_write = -1, fail_read = -1, fail_close = -1;
 static int shorten, interrupt;
 static long writes, reads, closes;
@@ -39,6 +50,10 @@ __attribute__((constructor)) static void init(void) {
   real_write = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   real_read = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
   real_close = (int (*)(int))dlsym(RTLD_NEXT, "close");
+  real_fsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  real_renameat = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+  kill_fsync = env_number("TP_FAULT_KILL_FSYNC");
+  kill_rename = env_number("TP_FAULT_KILL_RENAME");
   fail_write = env_number("TP_FAULT_WRITE");
   fail_read = env_number("TP_FAULT_READ");
   fail_close = env_number("TP_FAULT_CLOSE");
@@ -49,8 +64,8 @@ __attribute__((constructor)) static void init(void) {
 
 __attribute__((destructor)) static void report(void) {
   if (!counts_file) return;
-  char text[96];
-  const int n = snprintf(text, sizeof text, "%ld %ld %ld\n", writes, reads, closes);
+  char text[160];
+  const int n = snprintf(text, sizeof text, "%ld %ld %ld %ld %ld\n", writes, reads, closes, fsyncs, renames);
   const int fd = open(counts_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   if (n > 0) real_write(fd, text, (size_t)n);
@@ -59,7 +74,9 @@ __attribute__((destructor)) static void report(void) {
 
 static int regular(int fd) {
   struct stat st;
-  return fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  struct statfs fs;
+  const long kProcMagic = 0x9fa0;
+  return fd > 2 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(fstatfs(fd, &fs) == 0 && fs.f_type == kProcMagic);
 }
 
 static int interrupted(void) {
@@ -102,4 +119,14 @@ int close(int fd) {
     }
   }
   return real_close(fd);
+}
+
+int fsync(int fd) {
+  if (++fsyncs == kill_fsync) kill(getpid(), SIGKILL);
+  return real_fsync(fd);
+}
+
+int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  if (++renames == kill_rename) kill(getpid(), SIGKILL);
+  return real_renameat(olddirfd, oldpath, newdirfd, newpath);
 }

@@ -3,7 +3,9 @@
 // every call stops the run with the message for that file and status 3,
 // leaves the lists and the outputs of the earlier run as they were and no
 // temporary file behind; short and interrupted calls change no byte of the
-// outputs.
+// outputs.  The six outputs (the five and Analiza.tra) and the journal that
+// names them as one set are all written before any is put in place, so a
+// failure of any of them leaves the whole earlier set.
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -20,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kOutputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+// The journal of the set, a hidden file marked with the process that wrote it.
+const std::string kJournal = "\\.tp~zestaw\\.tp~[0-9a-f]{8}~[0-9a-f]{8}~[0-9]+~[A-Za-z0-9]{6}";
 
 // 3 000 points around 12 control points, a repeat and 1 500 invalid
 // coordinates: every output passes the 64 KiB buffer several times.
@@ -85,7 +89,7 @@ class IoFaults : public testing::Test {
     counts_ = cleanRun(reference_, complete_);
     ASSERT_EQ(complete_.status, 1) << complete_.err;  // invalid coordinates show the panel
     ASSERT_EQ(withoutWarnings(complete_.err), "");
-    ASSERT_EQ(counts_.closes, 6);  // the five outputs, then Analiza.tra
+    ASSERT_EQ(counts_.closes, 7);  // the five outputs, Analiza.tra, the journal of the set
     ASSERT_GT(counts_.writes, 5);   // the buffers were flushed during the run too
     ASSERT_GE(counts_.reads, 4);    // two lists, each read to its end
   }
@@ -98,17 +102,6 @@ class IoFaults : public testing::Test {
     EXPECT_EQ(p.folder.file("xy1"), p.xy1);
     EXPECT_EQ(p.folder.file("xy2"), p.xy2);
     for (const char* o : kOutputs) EXPECT_EQ(p.folder.file(o), std::string("earlier ") + o + "\r\n") << o;
-    EXPECT_EQ(p.folder.names().size(), 7u) << "a temporary file left behind";
-  }
-
-  // The last write and the last close are those of Analiza.tra, after the
-  // five outputs are in place: its failure loses only Analiza.tra, says so
-  // in a warning, and leaves no temporary file.
-  void expectAnalysisLost(const Prepared& p, const BinaryRun& r) {
-    EXPECT_EQ(r.status, complete_.status) << r.err;
-    EXPECT_NE(r.err.find("Ostrze\xC5\xBC" "enie: Nie zapisano pliku Analiza.tra"), std::string::npos) << r.err;
-    for (const char* o : kOutputs) EXPECT_TRUE(p.output(o) == reference_.output(o)) << o << " differs";
-    EXPECT_FALSE(fs::exists(p.folder / "Analiza.tra"));
     EXPECT_EQ(p.folder.names().size(), 7u) << "a temporary file left behind";
   }
 
@@ -142,14 +135,13 @@ TEST_F(IoFaults, ShortAndInterruptedCallsChangeNoByte) {
 }
 
 TEST_F(IoFaults, EveryWriteThatFails) {
-  const std::regex message = messageFor("Błąd zapisu", "Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra");
-  for (long n = 1; n < counts_.writes; ++n) {
+  const std::regex message =
+      messageFor("Błąd zapisu", ("Protokol\\.tra|xy\\.tra|xy_sk\\.tra|xy_sk1\\.tra|err\\.tra|Analiza\\.tra|" + kJournal).c_str());
+  for (long n = 1; n <= counts_.writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(counts_.writes));
     Prepared p;
     expectStopped(p, runWith(p, {"TP_FAULT_WRITE=" + std::to_string(n)}), message);
   }
-  Prepared p;
-  expectAnalysisLost(p, runWith(p, {"TP_FAULT_WRITE=" + std::to_string(counts_.writes)}));
 }
 
 TEST_F(IoFaults, EveryReadThatFails) {
@@ -162,15 +154,13 @@ TEST_F(IoFaults, EveryReadThatFails) {
 }
 
 TEST_F(IoFaults, EveryCloseThatFails) {
-  for (long n = 1; n < counts_.closes; ++n) {
-    // The outputs are closed in their fixed order.
-    SCOPED_TRACE(kOutputs[n - 1]);
-    const std::string name = std::regex_replace(std::string(kOutputs[n - 1]), std::regex("\\."), "\\.");
+  // The outputs are closed in their fixed order, then the journal.
+  const std::string names[] = {"Protokol\\.tra", "xy\\.tra", "xy_sk\\.tra", "xy_sk1\\.tra", "err\\.tra", "Analiza\\.tra", kJournal};
+  for (long n = 1; n <= counts_.closes; ++n) {
+    SCOPED_TRACE(names[n - 1]);
     Prepared p;
-    expectStopped(p, runWith(p, {"TP_FAULT_CLOSE=" + std::to_string(n)}), messageFor("Błąd zamknięcia", name.c_str()));
+    expectStopped(p, runWith(p, {"TP_FAULT_CLOSE=" + std::to_string(n)}), messageFor("Błąd zamknięcia", names[n - 1].c_str()));
   }
-  Prepared p;
-  expectAnalysisLost(p, runWith(p, {"TP_FAULT_CLOSE=" + std::to_string(counts_.closes)}));
 }
 
 }  // namespace

@@ -603,6 +603,42 @@ TEST(OutputFiles, OutputThatIsAnotherNameOfAListLeavesTheList) {
   }
 }
 
+// Analiza.tra follows the rules of the five outputs: one the user made
+// read-only (for everybody: root writes past the bits of its owner) stops
+// the run before anything is written, and every output stays as it was.
+TEST(OutputFiles, ReadOnlyAnalysisStopsTheRunLikeAReadOnlyOutput) {
+  for (const char* name : {"Analiza.tra", "xy.tra"}) {
+    SCOPED_TRACE(name);
+    Folder f;
+    f.put("xy1", kXy1);
+    f.put("xy2", kXy2);
+    putOldOutputs(f);
+    f.put("Analiza.tra", "old Analiza.tra\r\n");
+    fs::permissions(f / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = f.names();
+    const BinaryRun r = run(f.path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nPermission denied\n" + kUntouched);
+    EXPECT_EQ(f.names(), before);
+    EXPECT_EQ(f.file("Analiza.tra"), "old Analiza.tra\r\n");
+    for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;
+  }
+}
+
+// The user's own hidden files beside the outputs are no leftovers of a
+// killed run, whatever their names look like.
+TEST(OutputFiles, TheUsersHiddenFilesBesideTheOutputsStay) {
+  Folder f;
+  f.put("xy1", kXy1);
+  f.put("xy2", kXy2);
+  const std::vector<std::string> hidden{".xy.tra.backup", ".Protokol.tra.wersja", ".err.tra.stare1",
+                                        ".xy_sk.tra.Ab12Cd", ".Analiza.tra.XyZ123", "Analiza.tra.kopia1"};
+  for (const std::string& h : hidden) f.put(h.c_str(), "moje\n");
+  EXPECT_EQ(run(f.path()).status, 1);
+  EXPECT_EQ(run(f.path()).status, 1);
+  for (const std::string& h : hidden) EXPECT_EQ(f.file(h.c_str()), "moje\n") << h;
+}
+
 TEST(BadInputUnderMemoryLimit, ListOfAGigabyteAndAHalfOfNulBytes) {
   // 1.5 GB of NUL bytes (a sparse file: no disk space used) is one line
   // holding only separators: no field, no point.  A reader that keeps the

@@ -35,6 +35,7 @@ const Entry kHarnesses[] = {
     {"saved_fit", savedFit},
     {"list_block", listBlock},
     {"exclusions", exclusions},
+    {"set_journal", setJournal},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

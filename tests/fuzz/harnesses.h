@@ -66,4 +66,10 @@ int exclusions(const std::uint8_t* data, std::size_t size);
 int documentCodec(const std::uint8_t* data, std::size_t size);
 #endif
 
+// The journal of a set of files (text/set_journal.h): any text read as a
+// complete journal names only entries of one folder and reads the same
+// from its own text; journals made of the input's names read back whole,
+// and never as complete when cut short.
+int setJournal(const std::uint8_t* data, std::size_t size);
+
 }  // namespace tp::fuzz

@@ -10,6 +10,7 @@
 #include "points/list_reader.h"
 #include "points/point_tables.h"
 #include "run/report_channels.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 namespace tp::fuzz {
@@ -57,8 +58,8 @@ int pointList(const std::uint8_t* data, std::size_t size) {
   InputFile in;
   OutputFile protocol, errLog;
   in.open(list.path);
-  protocol.open(protocolFile.path);
-  errLog.open(errFile.path);
+  protocol.attach(protocolFile.fd, protocolFile.path);
+  errLog.attach(errFile.fd, errFile.path);
   RecordingFrontend frontend;
   ReportChannels channels(frontend, protocol, errLog);
 

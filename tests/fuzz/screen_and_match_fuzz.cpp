@@ -14,6 +14,7 @@
 #include "points/name_index.h"
 #include "points/point_tables.h"
 #include "run/report_channels.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 namespace tp::fuzz {
@@ -187,8 +188,8 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
   }
 
   OutputFile protocol, errLog;
-  protocol.open(protocolFile.path);
-  errLog.open(errFile.path);
+  protocol.attach(protocolFile.fd, protocolFile.path);
+  errLog.attach(errFile.fd, errFile.path);
   MonitorFrontend frontend;
   ReportChannels channels(frontend, protocol, errLog);
   tables.primaryCount = ScreenDuplicates(tables.primary, static_cast<std::int32_t>(primary.size()), kListXy1,

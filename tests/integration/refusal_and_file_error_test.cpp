@@ -155,7 +155,7 @@ TEST(RunFileError, FolderRemovedDuringTheRunIsNoSuccess) {
   EXPECT_EQ(runTransformation(settleSettings(settings), files, frontend, workspace), RunOutcome::FileError);
   EXPECT_EQ(frontend.messages.rfind("error: Błąd zapisu pliku " + folder.string(), 0), 0u) << frontend.messages;
   EXPECT_NE(frontend.messages.find("Protokol.tra\n"), std::string::npos) << frontend.messages;
-  EXPECT_NE(frontend.messages.find("usunięto w trakcie przebiegu"), std::string::npos) << frontend.messages;
+  EXPECT_NE(frontend.messages.find("usunięto w trakcie zapisu"), std::string::npos) << frontend.messages;
   EXPECT_EQ(frontend.messages.find("Koniec"), std::string::npos);
   EXPECT_FALSE(frontend.marked);
   EXPECT_FALSE(fs::exists(folder));  // nothing created again

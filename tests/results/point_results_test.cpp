@@ -15,6 +15,7 @@
 #include "results/point_results_writer.h"
 #include "results/result_lines.h"
 #include "points/point_tables.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 #include "stage_channels.h"
 

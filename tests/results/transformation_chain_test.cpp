@@ -13,6 +13,7 @@
 #include "fit/fit_report.h"
 #include "results/point_transformation.h"
 #include "points/point_tables.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 #include "stage_channels.h"
 

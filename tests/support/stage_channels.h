@@ -19,6 +19,7 @@
 #include "temp_folder.h"
 #include "text/cp1250.h"
 #include "text/file_report.h"
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 namespace tp::stagetest {

@@ -1,3 +1,4 @@
+#include "text/output_file.h"
 #include "text/text_files.h"
 
 #include <cerrno>
