@@ -13,6 +13,8 @@
  *   TP_FAULT_KILL_FSYNC=N   the process kills itself (SIGKILL) at the N-th
  *                      fsync, before it is made
  *   TP_FAULT_KILL_RENAME=N  the same at the N-th renameat
+ *   TP_FAULT_NOLOCK=1  flock fails with ENOLCK, as on NFS without its
+ *                      lock manager
  *   TP_FAULT_COUNTS=F  at exit, "writes reads closes fsyncs renames" of the
  *                      run go to F
  * Counting starts at 1 and counts the calls that were not interrupted. */
@@ -36,6 +38,7 @@ static int (*real_fsync)(int);
 static int (*real_renameat)(int, const char*, int, const char*);
 static long kill_fsync = -1, kill_rename = -1;
 static long fsyncs, renames;
+static int nolock;
 static long fail_write = -1, fail_read = -1, fail_close = -1;
 static int shorten, interrupt;
 static long writes, reads, closes;
@@ -54,6 +57,7 @@ __attribute__((constructor)) static void init(void) {
   real_renameat = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
   kill_fsync = env_number("TP_FAULT_KILL_FSYNC");
   kill_rename = env_number("TP_FAULT_KILL_RENAME");
+  nolock = env_number("TP_FAULT_NOLOCK") == 1;
   fail_write = env_number("TP_FAULT_WRITE");
   fail_read = env_number("TP_FAULT_READ");
   fail_close = env_number("TP_FAULT_CLOSE");
@@ -129,4 +133,14 @@ int fsync(int fd) {
 int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
   if (++renames == kill_rename) kill(getpid(), SIGKILL);
   return real_renameat(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int flock(int fd, int operation) {
+  static int (*real_flock)(int, int);
+  if (!real_flock) real_flock = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
+  if (nolock) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return real_flock(fd, operation);
 }

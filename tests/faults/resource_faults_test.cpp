@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "fault_support.h"
+#include "text/temporary_names.h"
 
 namespace tp::faults {
 namespace {
@@ -139,6 +141,53 @@ TEST(ConcurrentRuns, TwoRunsAtOnceLeaveTheWholeSetOfOne) {
     EXPECT_TRUE(withoutFolder(f, "Analiza.tra") == withoutFolder(like, "Analiza.tra")) << "Analiza.tra mixed";
     EXPECT_EQ(f.names().size(), 8u);
     EXPECT_EQ(f.file("xy1"), lists().xy1);
+  }
+}
+
+// Where flock fails (ENOLCK: NFS without its lock manager) a lock file
+// stands in: a run waits for the process that holds it and refuses after
+// the wait, takes over one left by a process that has ended, and leaves
+// none behind.
+TEST(ConcurrentRuns, WithoutFlockALockFileKeepsTwoRunsApart) {
+  if (kAddressSanitizer) GTEST_SKIP() << "a preloaded library cannot come before the AddressSanitizer runtime";
+  Limits nolock;
+  nolock.environment = {std::string("LD_PRELOAD=") + TP_IO_FAULTS, "TP_FAULT_NOLOCK=1"};
+  const pid_t ended = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  // The lock file of a process: a temporary name of it, with its pid.
+  auto lockOf = [](pid_t pid) {
+    std::string t = temporaryName("tp~blokada");
+    const std::size_t pidAt = t.find('~', t.find('~', t.rfind(".tp~") + 4) + 1) + 1;
+    t.replace(pidAt, t.find('~', pidAt) - pidAt, std::to_string(pid));
+    return t + "\n";
+  };
+  {
+    SCOPED_TRACE("held by this process");
+    Folder f;
+    prepare(f, true);
+    f.put(".tp~blokada", lockOf(::getpid()));
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, nolock);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "W katalogu roboczym " + f.path().string() +
+                         " trwa inny przebieg transformacji.\nPrzebieg nie został wykonany; spróbuj ponownie, gdy "
+                         "tamten się zakończy.\n");
+    fs::remove(f / ".tp~blokada");
+    expectEarlierOutputs(f);
+  }
+  for (const bool stale : {true, false}) {
+    SCOPED_TRACE(stale ? "left by an ended process" : "no lock file");
+    Folder f;
+    prepare(f, true);
+    if (stale) f.put(".tp~blokada", lockOf(ended));
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, nolock);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(withoutWarnings(r.err), "");
+    EXPECT_FALSE(fs::exists(f / ".tp~blokada"));
+    EXPECT_EQ(f.names().size(), 8u);
   }
 }
 
