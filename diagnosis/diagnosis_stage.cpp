@@ -41,21 +41,26 @@ DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
   for (const PointName& n : options_.exclude.names()) excluded_.add(n.view());
 }
 
-ControlPointSet DiagnosisStage::controlPoints(const PointTables& t, NameIndex& index, const SettledSettings& settings) {
-  if (!options_.enabled) return FindControlPoints(t, index, ExclusionList{});
+const ControlPointSet& DiagnosisStage::controlPoints(const PointTables& t, NameIndex& index,
+                                                     const SettledSettings& settings) {
+  if (!options_.enabled) {
+    set_ = FindControlPoints(t, index, ExclusionList{});
+    return set_;
+  }
   addListWarnings(scan1_.scan(), "xy1", warnings_);
   addListWarnings(scan2_.scan(), "xy2", warnings_);
-  ControlPointSet set = FindControlPoints(t, index, excluded_);
+  set_ = FindControlPoints(t, index, excluded_);
   if (options_.snoop) {
-    applied_ = snoopControlPoints(set, settings, options_.alpha);
+    applied_ = snoopControlPoints(set_, settings, options_.alpha);
     snooped_ = true;
     for (const NamedSnoopingStep& k : applied_.steps) excluded_.add(k.name.view());
     addSnoopingWarnings(applied_, warnings_);
   }
-  return set;
+  return set_;
 }
 
-void DiagnosisStage::afterDefect(const ControlPointSet& set, const Unknowns& unknowns) {
+void DiagnosisStage::afterDefect(const Unknowns& unknowns) {
+  const ControlPointSet& set = set_;
   if (!options_.enabled || !set.anyOff()) return;
   const std::int32_t all = static_cast<std::int32_t>(set.size());
   if (2 * all - unknowns.u < 0) return;  // too few even with every point: not the exclusions
@@ -65,11 +70,11 @@ void DiagnosisStage::afterDefect(const ControlPointSet& set, const Unknowns& unk
                       " dają " + integer(2 * set.used()) + " równań na " + integer(unknowns.u) + " niewiadomych.");
 }
 
-void DiagnosisStage::afterAnalysis(const PointTables& t, const ControlPointSet& set, const SettledSettings& settings,
-                                   const FitResult& fit, Report& protocol, int threads) {
+void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& settings, const FitResult& fit,
+                                   Report& protocol, int threads) {
   if (!options_.enabled) return;
   used_ = controlColumns(t);
-  checks_ = measureCheckPoints(set, fit, settings.decimals, threads);
+  checks_ = measureCheckPoints(set_, fit, settings.decimals, threads);
   if (!excluded_.empty()) {
     addExclusionWarnings(checks_, warnings_);
     static const Cp1250Text kHeading(
@@ -90,10 +95,10 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const ControlPointSet& 
   }
   // Nothing of this changes the tables, the set or the members it reads
   // until afterResults takes its result.
-  auto task = [this, &t, &set, settings, fit] {
+  auto task = [this, &t, settings, fit] {
     Background b;
     addOrientationWarnings(used_, b.warnings);
-    b.analysis = analyseFit(set, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
+    b.analysis = analyseFit(set_, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
                             snooped_ ? &applied_ : nullptr);
     if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);
     AnalysisReport report;
@@ -123,8 +128,9 @@ void DiagnosisStage::afterResults() {
   analysed_ = std::move(b.analysis);
 }
 
-RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const ControlPointSet& set,
-                                        const SettledSettings& settings, const FitResult* fit) const {
+RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSettings& settings,
+                                        const FitResult* fit) const {
+  const ControlPointSet& set = set_;
   RunAnalysis r;
   r.settings = settings;
   r.alpha = options_.alpha;

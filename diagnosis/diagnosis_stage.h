@@ -73,20 +73,21 @@ class DiagnosisStage {
   // one set of control points (matching with the exclusions switched off),
   // with the points that data snooping removes switched off too (--snoop).
   // The tables are not changed; BuildControlTables makes the ControlTable
-  // from the set.
-  ControlPointSet controlPoints(const PointTables& tables, NameIndex& index, const SettledSettings& settings);
+  // from the set.  The stage keeps the set (its work in the background
+  // reads it) for as long as it lives.
+  const ControlPointSet& controlPoints(const PointTables& tables, NameIndex& index, const SettledSettings& settings);
 
   // After the first defect: says so when the exclusions took the points
   // the model would have needed.
-  void afterDefect(const ControlPointSet& set, const Unknowns& unknowns);
+  void afterDefect(const Unknowns& unknowns);
 
   // After the accuracy analysis: measures the check points; when points
   // are excluded, writes their block to the protocol.  Starts the tests of
   // the points and the checks of the orientation on a thread of their own,
   // beside the results stage (both only read the tables and the set),
   // which also compose the text of Analiza.tra.
-  void afterAnalysis(const PointTables& tables, const ControlPointSet& set, const SettledSettings& settings,
-                     const FitResult& fit, Report& protocol, int threads);
+  void afterAnalysis(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
+                     Report& protocol, int threads);
 
   // After the result files: waits for the tests and the text of
   // Analiza.tra, and takes the warnings of the fit.
@@ -106,13 +107,13 @@ class DiagnosisStage {
   // The run's analysis for the analysis window (after afterResults, or
   // after a defect): a copy of the set, the other points of the tables and
   // the analysis of the fit.
-  RunAnalysis runAnalysis(const PointTables& tables, const ControlPointSet& set, const SettledSettings& settings,
-                          const FitResult* fit) const;
+  RunAnalysis runAnalysis(const PointTables& tables, const SettledSettings& settings, const FitResult* fit) const;
 
  private:
   DiagnosisPaths paths_;
   DiagnosisOptions options_;
   ExclusionList excluded_;  // the settled names, then those snooping removed
+  ControlPointSet set_;
   SnoopingReport applied_;  // the snooping of --snoop
   bool snooped_ = false;
   ListScanner scan1_, scan2_;

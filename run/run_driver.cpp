@@ -91,27 +91,26 @@ void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels
 
   // The one set of control points: matching, the invalid texts, the
   // exclusions and the removals of data snooping.
-  const ControlPointSet set = diagnosis.controlPoints(t, ws.names, settings);
-  BuildControlTables(t, set, ch);
+  BuildControlTables(t, diagnosis.controlPoints(t, ws.names, settings), ch);
   if (options.reachedCheck) *options.reachedCheck = true;
   Unknowns unknowns;
   if (!CheckSolvability(t, settings, ch, unknowns)) {
-    diagnosis.afterDefect(set, unknowns);
-    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, nullptr);
+    diagnosis.afterDefect(unknowns);
+    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, nullptr);
     return;
   }
 
   FitResult fit;
   if (!FitAndReport(t, settings, unknowns, ch, fit)) {
-    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, &fit);
+    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, &fit);
     return;
   }
   AnalyseResiduals(t, settings, unknowns, ch);
-  diagnosis.afterAnalysis(t, set, settings, fit, ch, options.threads);
+  diagnosis.afterAnalysis(t, settings, fit, ch, options.threads);
   TransformAndWrite(t, settings, fit, ch, results, options.threads);
   diagnosis.afterResults();
   if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
-  if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, set, settings, &fit);
+  if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, &fit);
 }
 
 }  // namespace

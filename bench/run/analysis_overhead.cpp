@@ -3,11 +3,14 @@
 // alternately without and with the analysis, on a working folder.
 //
 //   analysis_overhead FOLDER MODEL DEGREE [REPEATS]
+//   analysis_overhead FOLDER MODEL DEGREE --once with|without
 //
 // Prints the wall time of every repetition and the medians with their
 // ratio (with / without).  The outputs of the two kinds of run are the same
 // five files (compared after each pair); Analiza.tra exists only after the
-// runs with the analysis.
+// runs with the analysis.  With --once: one run of the kind named and no
+// output, for a timing tool outside (hyperfine) that runs both kinds
+// alternately in one session.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +65,10 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const int model = std::atoi(argv[2]), degree = std::atoi(argv[3]);
+  if (argc > 5 && std::string(argv[4]) == "--once") {
+    runOnce(folder, model, degree, std::string(argv[5]) == "with");
+    return 0;
+  }
   const int repeats = argc > 4 ? std::atoi(argv[4]) : 5;
   const char* const outputs[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
   runOnce(folder, model, degree, true);  // warm-up: page cache, workspace

@@ -8,6 +8,11 @@ Workloads (all with 200 000 points in xy1):
           (W1 is run with the conformal model of degree 1, W2 with the general
           polynomial of degree 9; the data are the same).
   W3      every point is a control point: xy2 holds all 200 000.
+  W3N     as W3 without the smooth distortion of the old system: the grid
+          coordinates differ from the conformal model only by their 1 cm
+          noise, so that the tests find the few points that chance makes
+          suspect (about one in a thousand at the level 0.001) and data
+          snooping has its work to do.
 
 The data imitate a county-wide local cadastral system (coordinates 1 000 to
 21 000 m, 2 decimals, LF line ends, blank-aligned columns, now and then a
@@ -32,7 +37,7 @@ Files written into OUT:
   names           the point names of xy1, in the same order
 
 Deterministic: fixed seed per workload, standard library only.
-Usage: make_workload.py W1|W2|W3 OUT
+Usage: make_workload.py W1|W2|W3|W3N OUT
 """
 
 import math
@@ -45,7 +50,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from generuj_przyklad import detail_names  # noqa: E402
 
 POINTS = 200_000
-SEEDS = {"W1": 41, "W2": 41, "W3": 43}
+SEEDS = {"W1": 41, "W2": 41, "W3": 43, "W3N": 43}
 ALPHA_DEG = -2.48613
 SCALE_PPM = 287.0
 NOISE_M = 0.010
@@ -106,12 +111,12 @@ def write_lines(path, lines, line_end):
 
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in SEEDS:
-        sys.exit("usage: make_workload.py W1|W2|W3 OUT")
+        sys.exit("usage: make_workload.py W1|W2|W3|W3N OUT")
     kind, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     rng = random.Random(SEEDS[kind])
 
-    if kind == "W3":
+    if kind in ("W3", "W3N"):
         control_count, foreign_count = POINTS, 0
         positions = detail_positions(rng, POINTS)
         names = detail_names(rng, POINTS)
@@ -139,7 +144,7 @@ def main():
     codes = ["ZS", "ZN", "PL", "RB", "1"]
     lines1, gdal_in, x1text = [], [], {}
     for name, (x, y), ctl in zip(names, positions, is_control):
-        dx, dy = distortion(x, y)
+        dx, dy = distortion(x, y) if kind != "W3N" else (0.0, 0.0)
         xs, ys = "%.2f" % (x + dx), "%.2f" % (y + dy)
         line = "%-12s %11s %11s" % (name, xs, ys)
         if rng.random() < 0.03:
@@ -162,7 +167,7 @@ def main():
     grid.sort(key=lambda r: r[2])
 
     lines2, gcp_args = [], ["-order", "1"]
-    gcp_step = 200 if kind == "W3" else 1
+    gcp_step = 200 if kind in ("W3", "W3N") else 1
     for k, (name, gx, gy) in enumerate(grid):
         xs, ys = "%.3f" % gx, "%.3f" % gy
         line = "%s\t%s\t%s" % (name, xs, ys)
