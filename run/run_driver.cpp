@@ -91,26 +91,23 @@ void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels
 
   // The one set of control points: matching, the invalid texts, the
   // exclusions and the removals of data snooping.
-  BuildControlTables(t, diagnosis.controlPoints(t, ws.names, settings), ch);
+  const ControlPointSet& set = diagnosis.controlPoints(t, ws.names, settings);
+  BuildControlTables(t, set, ch);
   if (options.reachedCheck) *options.reachedCheck = true;
   Unknowns unknowns;
-  if (!CheckSolvability(t, settings, ch, unknowns)) {
-    diagnosis.afterDefect(unknowns);
-    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, nullptr);
-    return;
-  }
-
   FitResult fit;
-  if (!FitAndReport(t, settings, unknowns, ch, fit)) {
-    if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, &fit);
-    return;
+  const bool solvable = CheckSolvability(t, settings, ch, unknowns);
+  if (!solvable) {
+    diagnosis.afterDefect(unknowns);
+  } else if (FitAndReport(t, settings, unknowns, ch, fit)) {
+    AnalyseResiduals(t, settings, unknowns, ch);
+    diagnosis.afterAnalysis(t, settings, fit, ch, options.threads);
+    TransformAndWrite(t, settings, fit, ch, results, options.threads);
+    diagnosis.afterResults();
+    if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
   }
-  AnalyseResiduals(t, settings, unknowns, ch);
-  diagnosis.afterAnalysis(t, settings, fit, ch, options.threads);
-  TransformAndWrite(t, settings, fit, ch, results, options.threads);
-  diagnosis.afterResults();
-  if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
-  if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, &fit);
+  // After a defect too: the window shows why.
+  if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, solvable ? &fit : nullptr);
 }
 
 }  // namespace

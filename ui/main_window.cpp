@@ -129,7 +129,7 @@ void TForm2::setMonitorLine(int line, const QString& text) {
 
 void TForm2::setErrorPanelVisible(bool visible) { Panel[6]->setVisible(visible); }
 
-std::int32_t TForm2::selectedModel() const {
+std::int32_t TForm2::checkedModel() const {
   if (RadioButton1->isChecked()) return kGeneralPolynomial;
   if (RadioButton3->isChecked()) return kIsometric;
   return kConformal;
@@ -141,7 +141,7 @@ void TForm2::markResultPanelsWritten() {
 
 void TForm2::BitBtn1Click() {
   // The run works with the model of the checked button.
-  runSettled(settleSettings(settings_, selectedModel()), DiagnosisOptions{});
+  runSettled(settleSettings(settings_, checkedModel()), DiagnosisOptions{});
 }
 
 void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& diagnosis) {
@@ -209,7 +209,7 @@ void TForm2::showSettings(const SettledSettings& s) {
 void TForm2::Button3Click() {
   // The window shows the results of a run: a run with the settings chosen
   // now comes first when there is none.
-  if (!ranOnce_ || lastAnalysis_.settings != settleSettings(settings_, selectedModel())) {
+  if (!ranOnce_ || lastAnalysis_.settings != settleSettings(settings_, checkedModel())) {
     BitBtn1Click();
     if (!ranOnce_) return;  // refused or stopped: its message said why
     if (analysis_) return;  // the run showed its results in the open window

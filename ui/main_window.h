@@ -49,8 +49,11 @@ class TForm2 : public QWidget {
   // What a run reports through (used by MainWindowFrontend).
   void setMonitorLine(int line, const QString& text);
   void setErrorPanelVisible(bool visible);
-  std::int32_t selectedModel() const;
   void markResultPanelsWritten();
+  // The model of the checked model button (tested in the order
+  // "ogólno-wielomianowa", "izometryczna", else conformal), which a run
+  // takes when its settings are settled.
+  std::int32_t checkedModel() const;
 
   // Initialisation, on creation and on every activation.
   void FormCreate();

@@ -283,15 +283,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.runSettings().model, kIsometric);
     QCOMPARE(w.runSettings().degree, 7);  // stays as it was
     QVERIFY(!degree->isEnabled());
-    QCOMPARE(w.selectedModel(), kIsometric);
+    QCOMPARE(w.checkedModel(), kIsometric);
     control<QRadioButton>(w, "RadioButton1")->click();
     QCOMPARE(w.runSettings().model, kGeneralPolynomial);
     QVERIFY(degree->isEnabled());
     QVERIFY(!control<QRadioButton>(w, "RadioButton3")->isChecked());
-    QCOMPARE(w.selectedModel(), kGeneralPolynomial);
+    QCOMPARE(w.checkedModel(), kGeneralPolynomial);
     control<QRadioButton>(w, "RadioButton2")->click();
     QCOMPARE(w.runSettings().model, kConformal);
-    QCOMPARE(w.selectedModel(), kConformal);
+    QCOMPARE(w.checkedModel(), kConformal);
   }
 
   // A complete run from the button: monitor lines, the end box, the
