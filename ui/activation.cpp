@@ -5,12 +5,27 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+
+#include "ui/modal_dialogs.h"
 
 namespace tp {
+
+namespace {
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 ActivationWatcher::ActivationWatcher(QWidget* mainWindow) : QObject(mainWindow), main_(mainWindow) {
   connect(qApp, &QGuiApplication::focusWindowChanged, this, &ActivationWatcher::focusWindowChanged);
   qApp->installEventFilter(this);
+  connect(&ModalDialogEvents::instance(), &ModalDialogEvents::closed, this, [this](QWidget* owner) {
+    rule_.boxClosed(owner, nowMs());
+  });
 }
 
 ActivationWatcher::~ActivationWatcher() {
@@ -30,7 +45,16 @@ void ActivationWatcher::focusWindowChanged(QWindow* window) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->windowHandle() == window) widget = w;
   if (!widget) return;
-  if (rule_.focusTaken(roleOf(widget), widget)) emit activated();
+  const WindowRole role = roleOf(widget);
+  const QWidget* owner = role == WindowRole::Modal && widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
+  const bool activation = rule_.focusTaken(role, widget, owner, nowMs());
+  // The window manager gave the focus of a closed box to the window it
+  // belonged to: back to the window the user was in.
+  if (const void* back = rule_.takeGiveBack()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w == back && w->isVisible()) w->activateWindow();
+  }
+  if (activation) emit activated();
 }
 
 bool ActivationWatcher::eventFilter(QObject* watched, QEvent* event) {

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +29,8 @@
 #include "ui/analysis_table.h"
 #include "ui/document_registry.h"
 #include "ui/document_window.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_dialogs.h"
 #include "ui/picture_export.h"
 #include "ui/residual_plot.h"
 
@@ -257,7 +258,7 @@ std::vector<std::string> AnalysisWindow::previousFileNames() const {
   try {
     readExclusionFile((listFolder(files_) / "wykluczone").string(), list);
   } catch (const FileError& e) {
-    QMessageBox::warning(const_cast<AnalysisWindow*>(this), windowTitle(), q(e.message()));
+    showMessage(const_cast<AnalysisWindow*>(this), QMessageBox::Warning, windowTitle(), q(e.message()));
   }
   std::vector<std::string> names;
   for (const PointName& n : list.names()) names.emplace_back(n.view());
@@ -393,7 +394,7 @@ void AnalysisWindow::snoop() {
 bool AnalysisWindow::saveExclusions() {
   const std::filesystem::path folder = listFolder(files_);
   if (folder.empty()) {
-    QMessageBox::warning(this, windowTitle(), QString::fromUtf8("Folder roboczy nie istnieje."));
+    showMessage(this, QMessageBox::Warning, windowTitle(), QString::fromUtf8("Folder roboczy nie istnieje."));
     return false;
   }
   const std::string text = exclusionFileText(windowExclusions(points_, exclusions_.off(), previousFileNames()));
@@ -402,8 +403,8 @@ bool AnalysisWindow::saveExclusions() {
   if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
                                               static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    QMessageBox::critical(this, windowTitle(),
-                          QString::fromUtf8("Nie można zapisać pliku %1\n%2").arg(file.fileName(), file.errorString()));
+    showMessage(this, QMessageBox::Critical, windowTitle(),
+                QString::fromUtf8("Nie można zapisać pliku %1\n%2").arg(file.fileName(), file.errorString()));
     return false;
   }
   statusBar()->showMessage(QString::fromUtf8("Zapisano %1").arg(file.fileName()), 5000);
@@ -417,11 +418,11 @@ bool AnalysisWindow::exportPicture(const QString& path) {
 
 void AnalysisWindow::exportPictureDialog() {
   const QString folder = QString::fromStdString(listFolder(files_).string());
-  const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8("Eksport rysunku"), folder + "/odchylki.png",
-                                                    QString::fromUtf8("Obraz PNG (*.png);;Rysunek SVG (*.svg);;Dokument PDF (*.pdf)"));
+  const QString path = chooseSaveFile(this, QString::fromUtf8("Eksport rysunku"), folder + "/odchylki.png",
+                                      QString::fromUtf8("Obraz PNG (*.png);;Rysunek SVG (*.svg);;Dokument PDF (*.pdf)"));
   if (path.isEmpty()) return;
   if (!exportPicture(path))
-    QMessageBox::critical(this, windowTitle(), QString::fromUtf8("Nie można zapisać rysunku %1").arg(path));
+    showMessage(this, QMessageBox::Critical, windowTitle(), QString::fromUtf8("Nie można zapisać rysunku %1").arg(path));
 }
 
 }  // namespace tp

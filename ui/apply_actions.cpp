@@ -1,7 +1,6 @@
 #include "ui/apply_actions.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -9,6 +8,8 @@
 #include "run/saved_run.h"
 #include "text/text_files.h"
 #include "ui/apply_job_runner.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_dialogs.h"
 
 namespace tp {
 
@@ -47,15 +48,14 @@ void ApplyActions::runEnded(std::optional<SavedFit> record) {
 void ApplyActions::chooseAndApply() {
   if (busy_) return;
   const QString folder = folderOf(files_());
-  const QString json = QFileDialog::getOpenFileName(window_, QStringLiteral("Zapisana transformacja"),
-                                                    folder + "/transformacja.json",
-                                                    QStringLiteral("Transformacja (*.json);;Wszystkie pliki (*)"));
+  const QString json = chooseOpenFile(window_, QStringLiteral("Zapisana transformacja"), folder + "/transformacja.json",
+                                      QStringLiteral("Transformacja (*.json);;Wszystkie pliki (*)"));
   if (json.isEmpty()) return;
-  const QString in = QFileDialog::getOpenFileName(
+  const QString in = chooseOpenFile(
       window_, QStringLiteral("Plik do przeliczenia (wykaz albo zbiór wektorowy)"), folder,
       QStringLiteral("Wszystkie pliki (*);;Mapy wektorowe (*.dxf *.shp *.gpkg *.geojson *.gml *.fgb *.csv)"));
   if (in.isEmpty()) return;
-  const QString out = QFileDialog::getSaveFileName(window_, QStringLiteral("Plik wynikowy"), folder);
+  const QString out = chooseSaveFile(window_, QStringLiteral("Plik wynikowy"), folder, QString());
   if (out.isEmpty()) return;
   ApplyRequest r;
   r.transformation = json.toStdString();
@@ -68,9 +68,8 @@ void ApplyActions::showOutcome(const ApplyOutcome& o) {
   QString text = o.cancelled ? QStringLiteral("Przerwano; nie zapisano pliku wynikowego.") : q(o.summary);
   for (std::size_t i = 0; i < o.problems.size() && i < 20; ++i) text += (text.isEmpty() ? "" : "\n") + q(o.problems[i]);
   if (o.problems.size() > 20) text += QStringLiteral("\n...");
-  QMessageBox box(o.status == 0 ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Transformacja pliku"),
-                  text, QMessageBox::Ok, window_);
-  box.exec();
+  showMessage(window_, o.status == 0 ? QMessageBox::Information : QMessageBox::Warning,
+              QStringLiteral("Transformacja pliku"), text);
 }
 
 void ApplyActions::startApply(const ApplyRequest& request, std::function<void(const ApplyOutcome&)> done) {
@@ -85,15 +84,14 @@ void ApplyActions::startApply(const ApplyRequest& request, std::function<void(co
 
 void ApplyActions::chooseAndSave() {
   if (!record_) return;
-  const QString path = QFileDialog::getSaveFileName(window_, QStringLiteral("Zapisz transformację"),
-                                                    folderOf(files_()) + "/transformacja.json",
-                                                    QStringLiteral("Transformacja (*.json)"));
+  const QString path = chooseSaveFile(window_, QStringLiteral("Zapisz transformację"),
+                                      folderOf(files_()) + "/transformacja.json", QStringLiteral("Transformacja (*.json)"));
   if (path.isEmpty()) return;
   const std::string error = saveTo(path.toStdString());
   if (error.empty())
-    QMessageBox::information(window_, QStringLiteral("Zapis transformacji"), QStringLiteral("Zapisano ") + path);
+    showMessage(window_, QMessageBox::Information, QStringLiteral("Zapis transformacji"), QStringLiteral("Zapisano ") + path);
   else
-    QMessageBox::warning(window_, QStringLiteral("Zapis transformacji"), q(error));
+    showMessage(window_, QMessageBox::Warning, QStringLiteral("Zapis transformacji"), q(error));
 }
 
 std::string ApplyActions::saveTo(const std::string& path) {

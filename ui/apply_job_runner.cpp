@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "ui/modal_dialogs.h"
+
 namespace tp {
 
 // What the worker and the window share: the figures of the progress (set
@@ -37,6 +39,8 @@ ApplyJobRunner* ApplyJobRunner::start(QWidget* parent, const ApplyRequest& reque
   runner->dialog_->setWindowTitle(QStringLiteral("Transformacja pliku"));
   // Not modal: the window stays usable while the file is transformed.
   runner->dialog_->setWindowModality(Qt::NonModal);
+  // Above an always-on-top document window, as every dialog is.
+  if (parent && dialogOwner(parent) != parent->window()) runner->dialog_->setWindowFlag(Qt::WindowStaysOnTopHint);
   runner->dialog_->setMinimumDuration(0);
   runner->dialog_->setAutoClose(false);
   runner->dialog_->setAutoReset(false);

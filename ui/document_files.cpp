@@ -1,7 +1,6 @@
 // The files of the document window: reading, the checks before saving,
 // saving, and New, Open, Save and Save As.
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
@@ -11,6 +10,7 @@
 #include "ui/document_logic.h"
 #include "ui/document_window.h"
 #include "ui/message_boxes.h"
+#include "ui/modal_dialogs.h"
 
 namespace tp {
 
@@ -106,7 +106,7 @@ void TForm4::fileNew() {
 }
 
 void TForm4::fileOpen() {
-  const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8("Otwórz"), dialogFolder(path_), kAllFiles);
+  const QString chosen = chooseOpenFile(this, QString::fromUtf8("Otwórz"), dialogFolder(path_), kAllFiles);
   if (chosen.isEmpty()) return;
   if (!loadFile(chosen)) return;
   madeWithNew_ = false;
@@ -121,8 +121,8 @@ bool TForm4::fileSave() {
 }
 
 bool TForm4::fileSaveAs() {
-  const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("Zapisz jako"), dialogFolder(path_),
-                                                      kAllFiles, nullptr, QFileDialog::DontConfirmOverwrite);
+  const QString chosen = chooseSaveFile(this, QString::fromUtf8("Zapisz jako"), dialogFolder(path_), kAllFiles,
+                                        QFileDialog::DontConfirmOverwrite);
   if (chosen.isEmpty()) return false;
   if (!writeFile(chosen)) return false;
   Memo1->document()->setModified(false);

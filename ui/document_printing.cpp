@@ -9,6 +9,7 @@
 #include <QTextCursor>
 
 #include "ui/document_logic.h"
+#include "ui/modal_dialogs.h"
 
 // Printing of the document window: a hidden copy of the text with every
 // line indented, laid out for the printer's page.
@@ -59,7 +60,7 @@ void TForm4::filePrint() {
   preparePrintCopy();
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (execDialog(dialog) != QDialog::Accepted) return;
   printPrintCopy(printer);
 }
 

@@ -27,6 +27,7 @@
 #include "text/text_files.h"
 #include "ui/document_logic.h"
 #include "ui/message_boxes.h"
+#include "ui/modal_dialogs.h"
 #include "ui/find_dialog.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
@@ -405,9 +406,10 @@ void TForm4::TrackBar1Change(int position) {
 void TForm4::boldToggle() { applyTextFont(toggledBold(textFont_)); }
 
 void TForm4::fontChoose() {
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, fontDialogChoice_, this, QString::fromUtf8("Czcionka"));
-  if (!ok) return;
+  QFontDialog dialog(fontDialogChoice_, this);
+  dialog.setWindowTitle(QString::fromUtf8("Czcionka"));
+  if (execDialog(dialog) != QDialog::Accepted) return;
+  const QFont chosen = dialog.selectedFont();
   fontDialogChoice_ = chosen;
   applyTextFont(chosen);
 }

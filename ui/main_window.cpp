@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +25,7 @@
 #include "ui/document_window.h"
 #include "ui/help_windows.h"
 #include "ui/message_boxes.h"
+#include "ui/modal_dialogs.h"
 
 namespace tp {
 
@@ -247,7 +247,7 @@ void TForm2::StatusBar1Click() {
 void TForm2::chooseWorkingFolder() {
   const QString start = QFile::decodeName(QByteArray::fromStdString(withForwardSlashes(files_.path[kXy1])))
                             .chopped(static_cast<qsizetype>(std::strlen(workFileSuffix(kXy1))));
-  const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Folder roboczy"), start);
+  const QString chosen = chooseFolder(this, QString::fromUtf8("Folder roboczy"), start);
   if (chosen.isEmpty()) return;
   setWorkingFolder(QFile::encodeName(chosen).toStdString());
 }

@@ -42,11 +42,38 @@ std::array<PanelShade, 6> panelShades(const WorkFileSet& files) {
   return shades;
 }
 
-bool ActivationRule::focusTaken(WindowRole role, const void* id) {
-  if (role == WindowRole::Modal) return false;  // its closing gives the focus back, nothing more
+bool ActivationRule::focusTaken(WindowRole role, const void* id, const void* owner, std::int64_t nowMs) {
+  if (role == WindowRole::Modal) {
+    boxOwner_ = owner;
+    boxClosedAt_ = -1;
+    return false;  // its closing gives the focus back, nothing more
+  }
+  if (boxOwner_ != nullptr) {
+    if (boxClosedAt_ < 0) boxClosedAt_ = nowMs;
+    if (nowMs - boxClosedAt_ > kHandOverMs) {
+      boxOwner_ = nullptr;
+    } else if (id == boxOwner_) {
+      boxOwner_ = nullptr;
+      if (last_ != nullptr && id != last_) {
+        giveBack_ = last_;
+        return false;
+      }
+    }
+  }
   const void* before = last_;
   last_ = id;
   return role == WindowRole::Main && before != id;
+}
+
+void ActivationRule::boxClosed(const void* owner, std::int64_t nowMs) {
+  boxOwner_ = owner;
+  boxClosedAt_ = nowMs;
+}
+
+const void* ActivationRule::takeGiveBack() {
+  const void* w = giveBack_;
+  giveBack_ = nullptr;
+  return w;
 }
 
 bool ActivationRule::mainWindowClicked(const void* mainId) {

@@ -47,11 +47,30 @@ enum class WindowRole { Main, Modeless, Modal };
 // program (a document or help window), also through a pause in which no
 // window of the program had the focus.  The focus coming back from a
 // modal box, or from another program, is no activation.
+//
+// A closing modal box gives the focus back to the window the user was in.
+// A window manager hands it to the window the box belonged to instead
+// (over an always-on-top document window, the box belongs to that one):
+// that focus is no move of the user's, so it changes nothing, and the
+// focus is to be given back (giveBack).  The window manager hands it over
+// within a moment of the closing, before or after the program's own
+// request; later the owner's focus is the user's doing again.
 class ActivationRule {
  public:
-  // A window of the program took the focus; id tells the windows apart.
-  // Returns true when this is an activation of the main window.
-  bool focusTaken(WindowRole role, const void* id);
+  // How long after a box has closed the focus coming to its owner counts
+  // as the window manager's hand-over.
+  static constexpr std::int64_t kHandOverMs = 1000;
+  // A window of the program took the focus at time nowMs (milliseconds of
+  // a steady clock); id tells the windows apart, owner is the window a
+  // modal box belongs to.  Returns true when this is an activation of the
+  // main window.
+  bool focusTaken(WindowRole role, const void* id, const void* owner = nullptr, std::int64_t nowMs = 0);
+  // A modal box that belonged to owner has closed at time nowMs (also when
+  // no focus of it was seen: a window manager may pass it by).
+  void boxClosed(const void* owner, std::int64_t nowMs);
+  // After focusTaken: the window that is to get the focus back (the box's
+  // owner took it on its closing), or nullptr; cleared by the call.
+  const void* takeGiveBack();
   // The user pressed a mouse button in the main window: when the program's
   // focus is in another modeless window, the main window is activated
   // before the click acts.  Returns true when this is an activation.
@@ -61,6 +80,9 @@ class ActivationRule {
 
  private:
   const void* last_ = nullptr;
+  const void* boxOwner_ = nullptr;  // owner of the modal box that had the focus last
+  std::int64_t boxClosedAt_ = -1;   // when the focus first left it
+  const void* giveBack_ = nullptr;
 };
 
 }  // namespace tp

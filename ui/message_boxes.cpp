@@ -5,26 +5,13 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
-#include <QTimer>
 
 #include "run/work_files.h"
+#include "ui/modal_dialogs.h"
 
 namespace tp {
 
 namespace {
-
-bool staysOnTop(const QWidget* w) { return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
-
-// A visible always-on-top window of the program (the active one when it
-// is such), or nullptr.
-QWidget* windowOnTop(const QWidget* except) {
-  QWidget* active = QApplication::activeWindow();
-  if (active && active != except && staysOnTop(active)) return active;
-  QWidget* found = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != except && staysOnTop(w) && !qobject_cast<QMessageBox*>(w)) found = w;
-  return found;
-}
 
 // Room for the caption as a window manager draws it: the title font is
 // commonly a bold one a little larger than the dialog's, and icon and
@@ -39,32 +26,18 @@ int captionRoom(const QMessageBox& box) {
 }  // namespace
 
 int execMessageBox(QMessageBox& box) {
-  if (!box.parentWidget()) {
-    if (QWidget* active = QApplication::activeWindow()) {
-      const Qt::WindowFlags flags = box.windowFlags();
-      box.setParent(active, flags);
-    }
-  }
-  // A window manager stacks a dialog with the window it belongs to: over
-  // an always-on-top window it is made to belong to that window, and stays
-  // on top itself.
-  if (QWidget* top = windowOnTop(&box)) {
-    if (box.parentWidget() != top) {
-      const Qt::WindowFlags flags = box.windowFlags();
-      box.setParent(top, flags);
-    }
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  }
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(captionRoom(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                   1, grid->columnCount());
-  // Once shown, the box asks for the top and the focus: a window manager
-  // places a new window under an always-on-top one otherwise.
-  QTimer::singleShot(0, &box, [&box] {
-    box.raise();
-    box.activateWindow();
-  });
-  return box.exec();
+  return execDialog(box);
+}
+
+int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, caption, text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  return execMessageBox(box);
 }
 
 QString shownQString(std::string_view bytes) { return QString::fromStdString(shownText(bytes)); }

@@ -1,13 +1,12 @@
-// Message boxes that the user cannot miss: every box of the program comes
-// up above every window of the program, the always-on-top document
-// windows included, with the keyboard focus, and wide enough that the
-// window manager shows its whole caption.
+// Message boxes that the user cannot miss: shown as every modal dialog of
+// the program is (modal_dialogs.h), above every window of the program with
+// the keyboard focus, and wide enough that the window manager shows its
+// whole caption.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <string_view>
-
-class QMessageBox;
 
 namespace tp {
 
@@ -16,6 +15,11 @@ inline constexpr const char* kProgramCaption = "Transformacja plaska";
 
 // Shows the box modally as described above; returns its answer.
 int execMessageBox(QMessageBox& box);
+
+// A box of plain text with the given buttons, shown so; returns the answer.
+int showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // Bytes of a text as they are shown (see shownText): UTF-8 as it stands,
 // every other byte as its Windows-1250 character.

@@ -116,5 +116,46 @@ TEST(Activation, Sequences) {
   }
 }
 
+// A box over an always-on-top document window belongs to that window: on
+// its closing the window manager hands the focus to the document window,
+// before or after the program gives it back to the main window.  That
+// hand-over is no move of the user's; a later focus of the document
+// window is.
+TEST(Activation, HandOverOfAClosedBox) {
+  const int mainW = 0, doc = 0;
+  const void* M = &mainW;
+  const void* D = &doc;
+  struct Case {
+    const char* name;
+    std::int64_t docAt;  // when the document window takes the focus after the box closed at 0
+    bool mainFirst;      // the main window's own request arrives first
+    bool givenBack;
+    bool activation;     // of the main window taking the focus after that
+  };
+  const Case cases[] = {
+      {"hand-over before the main window's request", 10, false, true, false},
+      {"hand-over after the main window's request", 20, true, true, false},
+      {"the user goes to the document window later", 2 * ActivationRule::kHandOverMs, true, false, true},
+  };
+  for (const Case& c : cases) {
+    ActivationRule rule;
+    EXPECT_TRUE(rule.focusTaken(WindowRole::Main, M, nullptr, 0)) << c.name;
+    rule.boxClosed(D, 0);
+    if (c.mainFirst) {
+      EXPECT_FALSE(rule.focusTaken(WindowRole::Main, M, nullptr, 5)) << c.name;
+    }
+    EXPECT_FALSE(rule.focusTaken(WindowRole::Modeless, D, nullptr, c.docAt)) << c.name;
+    EXPECT_EQ(rule.takeGiveBack(), c.givenBack ? M : nullptr) << c.name;
+    EXPECT_EQ(rule.focusTaken(WindowRole::Main, M, nullptr, c.docAt + 5), c.activation) << c.name;
+  }
+  // The box seen taking the focus tells its owner too.
+  ActivationRule rule;
+  EXPECT_TRUE(rule.focusTaken(WindowRole::Main, M, nullptr, 0));
+  EXPECT_FALSE(rule.focusTaken(WindowRole::Modal, &rule, D, 1));
+  EXPECT_FALSE(rule.focusTaken(WindowRole::Modeless, D, nullptr, 100));
+  EXPECT_EQ(rule.takeGiveBack(), M);
+  EXPECT_FALSE(rule.focusTaken(WindowRole::Main, M, nullptr, 110));
+}
+
 }  // namespace
 }  // namespace tp

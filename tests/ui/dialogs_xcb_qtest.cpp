@@ -1,0 +1,236 @@
+// The dialogs of the program on a real X server with a window manager
+// (Xvfb and openbox, started by with_openbox.sh), while an always-on-top
+// document window is open: every dialog comes up as the active window
+// above the document window (a dialog under it would look like a frozen
+// program), and when the end box of a run closes, the focus goes back to
+// the main window, so that the next click on WYKONAJ is no activation.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "../apply/shift_fit.h"
+#include "apply/saved_fit_json.h"
+#include "ui/analysis_window.h"
+#include "ui/application.h"
+#include "ui/apply_actions.h"
+#include "ui/document_registry.h"
+#include "ui/document_window.h"
+#include "ui/main_window.h"
+#include "xcb_tools.h"
+
+using namespace tp;
+using namespace tp::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Watches the modal dialogs that come up, records for each whether the
+// window manager made it the active window above the given window, and
+// answers it: a file dialog with the next path of the queue (cancelled
+// when the queue is empty), a message box with OK.
+class DialogWatcher : public QObject {
+ public:
+  struct Seen {
+    QString caption;
+    bool above = false;
+  };
+
+  explicit DialogWatcher(QWidget* below) : below_(below) {
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    timer_.start();
+  }
+  void paths(QStringList p) { paths_ = std::move(p); }
+  const QList<Seen>& seen() const { return seen_; }
+  QString report() const {
+    QStringList parts;
+    for (const Seen& s : seen_) parts << QString("%1: %2").arg(s.caption, s.above ? "above" : "UNDER");
+    return parts.join("; ");
+  }
+
+ private:
+  void poll() {
+    if (busy_) return;
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == last_) return;
+    busy_ = true;
+    last_ = w;
+    const bool above = QTest::qWaitFor([&] { return activeAbove(w, below_); }, 4000);
+    if (!above) screenshot("pod_oknem_" + QString::number(seen_.size()));
+    seen_.append({w->windowTitle(), above});
+    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+      if (paths_.isEmpty()) {
+        QMetaObject::invokeMethod(fd, &QDialog::reject, Qt::QueuedConnection);
+      } else {
+        const QString path = paths_.takeFirst();
+        fd->selectFile(path);
+        if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+        QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
+      }
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject(); },
+                                Qt::QueuedConnection);
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+    }
+    busy_ = false;
+  }
+
+  QPointer<QWidget> below_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  QStringList paths_;
+  QList<Seen> seen_;
+  bool busy_ = false;
+};
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir work_;
+  QTemporaryDir config_;
+
+  QString path(const char* name) const { return work_.path() + "/" + name; }
+
+  // The main window, and an always-on-top document window over it.
+  struct Scene {
+    TForm2 main;
+    TForm4* doc = nullptr;
+    explicit Scene(const QString& folder) : main(folder.toStdString()) {}
+  };
+  std::unique_ptr<Scene> scene() {
+    auto s = std::make_unique<Scene>(work_.path());
+    s->main.show();
+    if (!activate(&s->main)) qWarning("the main window never got the focus");
+    s->doc = OpenInDocumentWindow(path("xy1"));
+    // Beside the buttons of the main window, so that a click reaches them.
+    if (s->doc) s->doc->move(840, 0);
+    if (!s->doc || !activate(s->doc)) qWarning("the document window never got the focus");
+    return s;
+  }
+
+ private slots:
+  void initTestCase() {
+    if (qEnvironmentVariableIsSet("TP_NO_WM")) QSKIP(qPrintable("no window manager: " + qEnvironmentVariable("TP_NO_WM")));
+    QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", config_.path().toUtf8());
+    writeFile(path("xy1"), "1 100 100\r\n2 300 100\r\n3 300 400\r\n4 120 380\r\n5 200 250\r\n");
+    writeFile(path("xy2"), "1 1100 2100\r\n2 1300 2100\r\n3 1300 2400\r\n4 1120 2380\r\n");
+    writeSavedFit(tp::testsupport::shiftFit(), path("t.json").toStdString());
+    writeFile(path("in.txt"), "A 1 2\n");
+  }
+
+  void cleanup() { destroyAllDocumentWindows(); }
+
+  // "Transformuj plik...": its three file dialogs and its summary box.
+  void transformFileDialogsAbove() {
+    auto s = scene();
+    DialogWatcher watcher(s->doc);
+    watcher.paths({path("t.json"), path("in.txt"), path("out.txt")});
+    s->main.applyActions()->transformFile()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 15000);
+    for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
+    QCOMPARE(readFile(path("out.txt")), QByteArray("A 1001.000 2002.000\n"));
+  }
+
+  // "Zapisz transformację...": its file dialog and its "Zapisano" box.
+  void saveTransformationDialogsAbove() {
+    auto s = scene();
+    DialogWatcher watcher(s->doc);
+    s->main.BitBtn1Click();
+    QCOMPARE(watcher.seen().size(), 1);  // "Koniec"
+    QVERIFY(s->main.applyActions()->saveTransformation()->isEnabled());
+    watcher.paths({path("zapisana.json")});
+    s->main.applyActions()->saveTransformation()->trigger();
+    QTRY_COMPARE(watcher.seen().size(), 3);
+    QVERIFY(QFile::exists(path("zapisana.json")));
+    for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
+  }
+
+  // The folder dialog of the status line.
+  void folderDialogAbove() {
+    auto s = scene();
+    DialogWatcher watcher(s->doc);
+    s->main.chooseWorkingFolder();
+    QCOMPARE(watcher.seen().size(), 1);
+    QVERIFY2(watcher.seen()[0].above, qPrintable(watcher.report()));
+  }
+
+  // The analysis window: the picture's export dialog and an error box.
+  void analysisDialogsAbove() {
+    auto s = scene();
+    DialogWatcher watcher(s->doc);
+    auto* analysis = new AnalysisWindow(buildWorkFileSet(work_.path().toStdString()), RunSettings{});
+    analysis->show();
+    QVERIFY(QTest::qWaitForWindowExposed(analysis));
+    QAction* exportAction = nullptr;
+    for (QAction* a : analysis->findChildren<QAction*>())
+      if (a->text().startsWith("&Eksport")) exportAction = a;
+    QVERIFY(exportAction);
+    exportAction->trigger();
+    QCOMPARE(watcher.seen().size(), 1);
+    delete analysis;
+    // Lists that cannot be read: the window says so in a box.
+    QTemporaryDir empty;
+    analysis = new AnalysisWindow(buildWorkFileSet(empty.path().toStdString()), RunSettings{});
+    QTRY_COMPARE(watcher.seen().size(), 2);
+    delete analysis;
+    for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
+  }
+
+  // The end box of a run over a document window: when it closes, the
+  // main window has the focus, and the next real click on WYKONAJ runs
+  // with the settings still shown (general polynomial at 0.01).
+  void focusBackToTheMainWindowAfterTheEndBox() {
+    auto s = scene();
+    QVERIFY(activate(&s->main));
+    s->main.findChild<QRadioButton*>("RadioButton1")->click();
+    s->main.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(0);
+    DialogWatcher watcher(s->doc);
+    QPushButton* run = s->main.findChild<QPushButton*>("BitBtn1");
+    click(run);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 1, 10000);
+    QTRY_VERIFY2(activeWindow() == s->main.winId(), "the focus stays in the document window");
+    QTRY_VERIFY(s->main.isActiveWindow());
+    QFile::remove(path("Protokol.tra"));
+    click(run);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 2, 10000);
+    const QByteArray protocol = readFile(path("Protokol.tra"));
+    QVERIFY2(protocol.contains(" MODEL: TRANSFORMACJA OG\xd3LNOWIELOMIANOWA(lokalnie afiniczna) stopnia 1\r\n"),
+             protocol.mid(protocol.indexOf(" MODEL:"), 80).constData());
+    QCOMPARE(s->main.runSettings().decimals, 2);
+  }
+};
+
+int main(int argc, char** argv) {
+  tp::Application app(argc, argv);
+  DialogsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialogs_xcb_qtest.moc"
