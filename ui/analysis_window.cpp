@@ -29,6 +29,7 @@
 #include "ui/analysis_table.h"
 #include "ui/document_registry.h"
 #include "ui/document_window.h"
+#include "ui/menu_bar_key.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/picture_export.h"
@@ -56,6 +57,7 @@ std::filesystem::path listFolder(const WorkFileSet& files) {
 
 AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidget* parent)
     : QMainWindow(parent), files_(files), run_(std::move(run)) {
+  setObjectName("AnalysisWindow");
   setWindowTitle(QString::fromUtf8("Analiza punktów dostosowania"));
   setAttribute(Qt::WA_DeleteOnClose);
 
@@ -83,11 +85,13 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
   legend_->setWordWrap(true);
 
   plot_ = new ResidualPlot(this);
+  plot_->setObjectName("analysisPlot");
   figures_ = new QLabel(this);
   figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   figures_->setWordWrap(true);
 
   alphaBox_ = new QComboBox(this);
+  alphaBox_->setObjectName("alphaBox");
   alphaBox_->addItems({"0.001", "0.01", "0.05"});
   alphaBox_->setToolTip(QString::fromUtf8("Poziom istotności testu punktów"));
 
@@ -116,6 +120,10 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
     alpha_ = text.toDouble();
     refit();
   });
+
+  // Tab: the level of the tests in the toolbar, the table, the picture.
+  setTabOrder(alphaBox_, table_);
+  setTabOrder(table_, plot_);
 
   resize(1100, 640);
   reload();
@@ -177,6 +185,9 @@ void AnalysisWindow::createActions() {
   view->addSeparator();
   view->addAction(xy1Act_);
   view->addAction(xy2Act_);
+
+  // F10 opens the first menu, as Alt and a menu's letter open that one.
+  addMenuBarKey(this);
 
   QToolBar* bar = addToolBar(QString::fromUtf8("Analiza"));
   bar->setObjectName("analysisToolBar");

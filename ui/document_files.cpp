@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "run/work_files.h"
 #include "text/output_file.h"
@@ -96,7 +97,13 @@ bool TForm4::writePath(const std::string& path) {
 }
 
 void TForm4::fileNew() {
-  Memo1->clear();
+  // The text goes as one edit, so that Undo brings it back; the modified
+  // flag stays as it was (the text on disk is what it was).
+  const bool modified = Memo1->document()->isModified();
+  QTextCursor all(Memo1->document());
+  all.select(QTextCursor::Document);
+  all.removeSelectedText();
+  Memo1->document()->setModified(modified);
   encoding_ = TextEncoding::Windows1250;
   madeWithNew_ = true;
   // The folder keeps its own bytes; only the name is new.

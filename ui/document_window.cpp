@@ -26,6 +26,7 @@
 #include "text/cp1250.h"
 #include "text/text_files.h"
 #include "ui/document_logic.h"
+#include "ui/menu_bar_key.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/find_dialog.h"
@@ -85,6 +86,13 @@ void TForm4::createActions() {
   a.undo->setIcon(toolIcon(ToolPicture::CurvedArrow));
   // F3 has no menu item of its own; it acts wherever the window has the focus.
   addAction(a.findNext);
+  // The commands of the toolbar alone, and the menu bar, for the keyboard.
+  a.bold = make("Pogrubienie", nullptr, QKeySequence(Qt::CTRL | Qt::Key_B), &TForm4::boldToggle);
+  a.font = make("Czcionka...", nullptr, QKeySequence(Qt::CTRL | Qt::Key_D), &TForm4::fontChoose);
+  a.larger = make("Większe znaki", nullptr, QKeySequence(Qt::CTRL | Qt::Key_Plus), &TForm4::fontLarger);
+  a.larger->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  a.smaller = make("Mniejsze znaki", nullptr, QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm4::fontSmaller);
+  addActions({a.bold, a.font, a.larger, a.smaller});
 }
 
 void TForm4::createControls() {
@@ -96,12 +104,15 @@ void TForm4::createControls() {
 
   // Menus: "Plik", "Edycja", "Znajdź", over the shared actions.
   const Actions& a = actions_;
-  QMenu* file = menuBar()->addMenu("Plik");
+  // The ampersands give the menus their access letters (Alt+P, Alt+E,
+  // Alt+Z); F10 opens the first menu.
+  QMenu* file = menuBar()->addMenu("&Plik");
   file->addActions({a.fileNew, a.fileOpen, a.fileSave, a.fileSaveAs, a.filePrint, a.fileExit});
-  QMenu* edit = menuBar()->addMenu("Edycja");
+  QMenu* edit = menuBar()->addMenu("&Edycja");
   edit->addActions({a.undo, a.cut, a.copy, a.paste});
-  QMenu* find = menuBar()->addMenu(QString::fromUtf8("Znajdź"));
+  QMenu* find = menuBar()->addMenu(QString::fromUtf8("&Znajdź"));
   find->addAction(a.find);
+  actions_.menuBar = addMenuBarKey(this);
 
   // The toolbar, 29 pixels high, buttons 23 pixels high.
   QToolBar* bar = addToolBar("ToolBar1");
@@ -175,6 +186,7 @@ void TForm4::createControls() {
   SpeedButton12->setObjectName("SpeedButton12");
   SpeedButton12->setFont(systemFont(13, true));
   SpeedButton12->setFixedSize(106, 23);
+  SpeedButton12->setAutoDefault(true);  // Enter presses it when it has the focus
   bar->addWidget(SpeedButton12);
   connect(SpeedButton12, &QPushButton::clicked, this, guarded(this, &TForm4::close));
 
@@ -193,6 +205,10 @@ void TForm4::createControls() {
     Memo1->setPalette(pal);
   }
   setCentralWidget(Memo1);
+  // The text has the focus when the window opens; Tab in it is a
+  // character, Ctrl+Tab goes on to the toolbar.
+  Memo1->setFocus();
+  Memo1->installEventFilter(this);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
   // The pop-up's Undo leaves the modified flag to the text control, so it
@@ -381,7 +397,17 @@ void TForm4::tek() {
   }
 }
 
+void TForm4::fontLarger() { TrackBar1->setValue(TrackBar1->value() + 1); }
+void TForm4::fontSmaller() { TrackBar1->setValue(TrackBar1->value() - 1); }
+
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return true;
+    }
+  }
   if (watched == Edit1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -82,6 +82,8 @@ class TForm4 : public QMainWindow {
   struct Actions {
     QAction *fileNew, *fileOpen, *fileSave, *fileSaveAs, *filePrint, *fileExit;
     QAction *undo, *cut, *copy, *paste, *find, *findNext;
+    // Keys of the toolbar's own commands and of the menu bar.
+    QAction *bold, *font, *larger, *smaller, *menuBar;
   };
   const Actions& actions() const { return actions_; }
 
@@ -101,6 +103,8 @@ class TForm4 : public QMainWindow {
   void boldToggle();
   void fontChoose();
   void TrackBar1Change(int position);
+  void fontLarger();   // the slider one step up
+  void fontSmaller();  // and down
 
  protected:
   void closeEvent(QCloseEvent* event) override;

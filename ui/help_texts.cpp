@@ -188,4 +188,50 @@ const std::vector<std::string>& optionsHelpLines() {
   return kLines;
 }
 
+const std::vector<std::string>& keysHelpLines() {
+  static const std::vector<std::string> kLines{
+      "",
+      " KLAWISZE I POLECENIA",
+      "__________________________________________________________________________",
+      "",
+      " Okno główne",
+      "",
+      "  Tab, Shift+Tab    - kolejne pola okna, w porządku okna",
+      "  Spacja, Enter     - naciśnięcie pola: panel zbioru, pomoc, przycisk",
+      "  strzałki          - wybór modelu; stopień i precyzję można też wpisać",
+      "  Ctrl+O            - folder roboczy (albo kliknięcie paska stanu)",
+      "  Ctrl+T            - Transformuj plik... (zapisaną transformacją)",
+      "  Ctrl+Shift+S      - Zapisz transformację... (po obliczeniu bez błędów)",
+      "  F1                - ta pomoc",
+      "  Te polecenia są też w menu pod prawym przyciskiem myszy",
+      "  (albo klawiszem menu).",
+      "",
+      " Okno dokumentu",
+      "",
+      "  Alt+P, Alt+E, Alt+Z, F10 - menu Plik, Edycja, Znajdź",
+      "  Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+P - Nowy, Otwórz, Zapisz, Drukuj",
+      "  Ctrl+Z            - Cofnij (także po poleceniu Nowy)",
+      "  Ctrl+X, Ctrl+C, Ctrl+V - Wytnij, Kopiuj, Wklej",
+      "  Ctrl+F, F3        - Znajdź, znajdź następny",
+      "  Ctrl+B            - pogrubienie znaków",
+      "  Ctrl+plus, Ctrl+minus - większe, mniejsze znaki",
+      "  Ctrl+D            - czcionka",
+      "  Ctrl+Tab          - z tekstu do paska narzędzi (Tab wstawia tabulator)",
+      "",
+      " Okno analizy",
+      "",
+      "  Alt+P, Alt+E, Alt+W, F10 - menu Plik, Edycja, Widok",
+      "  Spacja            - włączenie albo wyłączenie punktu z tabeli",
+      "  Ctrl+1, Ctrl+2    - wiersz punktu w wykazie xy1, xy2",
+      "  Ctrl+Z, Ctrl+Y    - cofnij, ponów",
+      "  F5                - Wykonaj transformację",
+      "  Ctrl+S, Ctrl+E    - Zapisz wykluczone, Eksport rysunku",
+      "  na rysunku: plus, minus, strzałki, Ctrl+0 - powiększenie,",
+      "  przesunięcie, cały obszar",
+      "__________________________________________________________________________",
+      "",
+  };
+  return kLines;
+}
+
 }  // namespace tp

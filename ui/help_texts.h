@@ -13,4 +13,8 @@ const std::vector<std::string>& generalHelpLines();
 // minimum numbers of control points.
 const std::vector<std::string>& optionsHelpLines();
 
+// The keys and the commands that have no control of their own (F1 in the
+// main window).
+const std::vector<std::string>& keysHelpLines();
+
 }  // namespace tp

@@ -50,6 +50,14 @@ TForm1::TForm1() : HelpWindow("Form1", generalHelpLines()) {}
 
 TForm3::TForm3() : HelpWindow("Form3", optionsHelpLines()) {}
 
+KeysHelp::KeysHelp() : HelpWindow("FormKeys", keysHelpLines()) {}
+
+KeysHelp* openKeysHelp() {
+  auto* w = new KeysHelp;
+  w->show();
+  return w;
+}
+
 TForm1* openGeneralHelp() {
   auto* w = new TForm1;
   w->show();

@@ -34,9 +34,17 @@ class TForm3 : public HelpWindow {
   TForm3();
 };
 
+// The keys of the windows (F1 in the main window), in the same frame.
+class KeysHelp : public HelpWindow {
+  Q_OBJECT
+ public:
+  KeysHelp();
+};
+
 // Creates and shows a new window of each kind.
 TForm1* openGeneralHelp();
 TForm3* openOptionsHelp();
+KeysHelp* openKeysHelp();
 // Closes every open help window (the program ends).
 void closeAllHelpWindows();
 

@@ -37,6 +37,15 @@ TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
   applyActions_ = new ApplyActions(this, [this]() -> const WorkFileSet& { return files_; });
   addAction(applyActions_->transformFile());
   addAction(applyActions_->saveTransformation());
+  // The working folder and the list of the keys, on keys of their own and
+  // in the same menu; the keys are told in the tooltips.
+  auto* folder = new QAction(QString::fromUtf8("Folder roboczy..."), this);
+  folder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(folder, &QAction::triggered, this, guarded(this, &TForm2::StatusBar1Click));
+  auto* keys = new QAction(QString::fromUtf8("Klawisze i polecenia"), this);
+  keys->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(keys, &QAction::triggered, this, [] { openKeysHelp(); });
+  addActions({folder, keys});
   setContextMenuPolicy(Qt::ActionsContextMenu);
   FormCreate();
   // Every later activation runs the initialisation again.

@@ -1,6 +1,7 @@
 // The controls of the main window at their pixel geometry.
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -114,6 +115,7 @@ void TForm2::createControls() {
   Image2->setPixmap(infoButtonPicture());
   Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image2->setCursor(Qt::WhatsThisCursor);
+  Image2->setToolTip(QString::fromUtf8("Pomoc.  F1: klawisze i polecenia"));
   Image2->setGeometry(144, 40, 94, 41);
   connect(Image2, &ClickableLabel::clicked, this, guarded(this, &TForm2::Image2Click));
 
@@ -187,7 +189,7 @@ void TForm2::createControls() {
   StatusPanel = new ClickableLabel(StatusBar1);
   StatusPanel->setObjectName("StatusPanel");
   StatusPanel->setCursor(Qt::PointingHandCursor);
-  StatusPanel->setToolTip(QString::fromUtf8("Kliknij, aby wybrać folder roboczy"));
+  StatusPanel->setToolTip(QString::fromUtf8("Kliknij (albo Ctrl+O), aby wybrać folder roboczy"));
   connect(StatusPanel, &ClickableLabel::clicked, this, guarded(this, &TForm2::StatusBar1Click));
   StatusPanel->setTextFormat(Qt::PlainText);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -264,6 +266,10 @@ void TForm2::createControls() {
   BitBtn1->setIcon(calculatorIcon());
   BitBtn1->setIconSize(QSize(26, 30));
   BitBtn1->setCursor(Qt::ArrowCursor);
+  BitBtn1->setToolTip(QString::fromUtf8(
+      "Transformacja punktów wykazu xy1 (Enter)\n"
+      "Prawy przycisk myszy: Transformuj plik... (Ctrl+T), Zapisz transformację... (Ctrl+Shift+S),\n"
+      "Folder roboczy... (Ctrl+O), Klawisze i polecenia (F1)"));
   BitBtn1->setGeometry(384, 464, 169, 41);
   connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm2::BitBtn1Click));
 
@@ -294,6 +300,40 @@ void TForm2::createControls() {
   // towards them.
   ComboBox1->raise();
   ComboBox2->raise();
+
+  // The keyboard.  The monitor shows the run and takes no typing; Tab
+  // passes it by.  Enter on a focused button presses it, as Space does.
+  Memo1->setReadOnly(true);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  for (QPushButton* b : {Button3, BitBtn1, Button2}) b->setAutoDefault(true);
+  // Tab walks the controls in the order of the window: the help picture,
+  // the input and then the result panels, the settings group from its help
+  // to the decimals, the monitor, the bottom row from the left, and the
+  // working folder in the status line.
+  const QList<QWidget*> order = {Image2,      Panel[0],     Panel[1],     Panel[2],     Panel[3],  Panel[4],
+                                 Panel[5],    StaticText2,  RadioButton1, RadioButton2, RadioButton3, ComboBox1,
+                                 ComboBox2,   Memo1,        Panel[6],     Button3,      BitBtn1,   Button2,
+                                 StatusPanel};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  // Tab enters the model group at the selected button (the arrows move
+  // the selection), as it does in every dialog of the desktop.
+  for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) r->installEventFilter(this);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    const auto* focus = static_cast<QFocusEvent*>(event);
+    auto* r = qobject_cast<QRadioButton*>(watched);
+    if (r && !r->isChecked() && (focus->reason() == Qt::TabFocusReason || focus->reason() == Qt::BacktabFocusReason)) {
+      for (QRadioButton* checked : {RadioButton1, RadioButton2, RadioButton3})
+        if (checked->isChecked()) {
+          checked->setFocus(focus->reason());
+          return true;
+        }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace tp

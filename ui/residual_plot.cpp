@@ -1,6 +1,7 @@
 #include "ui/residual_plot.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,7 @@ double niceBelow(double v) {
 
 ResidualPlot::ResidualPlot(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(320, 320);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -178,6 +180,13 @@ void ResidualPlot::render(QPainter& p, const QSize& size) const {
 void ResidualPlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   render(p, size());
+  if (hasFocus()) {
+    // Where the keys go: a thin frame.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }
 
 int ResidualPlot::pointAt(const QPointF& pos) const {
@@ -194,13 +203,32 @@ int ResidualPlot::pointAt(const QPointF& pos) const {
   return best;
 }
 
-void ResidualPlot::wheelEvent(QWheelEvent* e) {
-  const double factor = std::pow(1.2, e->angleDelta().y() / 120.0);
-  // Zoom about the cursor: the point under it stays where it is.
+void ResidualPlot::zoomAbout(const QPointF& at, double factor) {
   const QPointF c(width() / 2.0, height() / 2.0);
-  const QPointF cursor = e->position();
-  pan_ = cursor - (cursor - c - pan_) * factor - c;
+  pan_ = at - (at - c - pan_) * factor - c;
   zoom_ *= factor;
+  update();
+}
+
+void ResidualPlot::wheelEvent(QWheelEvent* e) {
+  // Zoom about the cursor: the point under it stays where it is.
+  zoomAbout(e->position(), std::pow(1.2, e->angleDelta().y() / 120.0));
+  e->accept();
+}
+
+void ResidualPlot::keyPressEvent(QKeyEvent* e) {
+  const QPointF middle(width() / 2.0, height() / 2.0);
+  constexpr double kStep = 40;  // pixels of a pan
+  switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomAbout(middle, 1.2); break;
+    case Qt::Key_Minus: zoomAbout(middle, 1 / 1.2); break;
+    case Qt::Key_Left: pan_ += QPointF(kStep, 0); break;
+    case Qt::Key_Right: pan_ -= QPointF(kStep, 0); break;
+    case Qt::Key_Up: pan_ += QPointF(0, kStep); break;
+    case Qt::Key_Down: pan_ -= QPointF(0, kStep); break;
+    default: QWidget::keyPressEvent(e); return;
+  }
   update();
   e->accept();
 }

@@ -4,7 +4,8 @@
 // Hausbrandt correction field, when shown) are exaggerated by one factor,
 // given by the scale bar in metres.  The wheel zooms about the cursor, a
 // drag pans, hovering over a point shows its name and figures, a click
-// selects it.
+// selects it; with the focus, plus and minus zoom about the middle and the
+// arrows pan.
 #pragma once
 
 #include <QPointF>
@@ -44,6 +45,7 @@ class ResidualPlot : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void wheelEvent(QWheelEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
@@ -51,6 +53,8 @@ class ResidualPlot : public QWidget {
 
  private:
   int pointAt(const QPointF& pos) const;
+  // Zoom by a factor about a point of the widget, which stays in place.
+  void zoomAbout(const QPointF& at, double factor);
   void drawScaleBar(QPainter& p, const QSize& size) const;
   void drawAxes(QPainter& p, const QSize& size) const;
 

@@ -92,7 +92,11 @@ class DocumentWindowTest : public QObject {
     QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(w->menuBar()->actions().size(), 3);
     QStringList menus;
-    for (QAction* a : w->menuBar()->actions()) menus << a->text();
+    // As they read on the screen; each has an access letter.
+    for (QAction* a : w->menuBar()->actions()) {
+      QVERIFY2(a->text().startsWith('&'), qPrintable(a->text()));
+      menus << a->text().remove('&');
+    }
     QCOMPARE(menus, QStringList({"Plik", "Edycja", QString::fromUtf8("Znajdź")}));
     QStringList items;
     for (QAction* a : w->menuBar()->actions()[0]->menu()->actions()) items << a->text();
@@ -452,6 +456,15 @@ class DocumentWindowTest : public QObject {
     w->fileNew();
     QCOMPARE(w->editor()->toPlainText(), QString());
     QCOMPARE(w->caption(), dir_.path() + "\\Nowy dokument");
+    // The text that New discarded comes back with Undo; the flag is as it
+    // was (the file holds that text).  A changed text that New discards
+    // keeps the flag set, so that closing asks.
+    QVERIFY(!w->isModified());
+    w->editUndo();
+    QCOMPARE(w->editor()->toPlainText(), QString("tekst\n"));
+    QVERIFY(w->isModified());
+    w->fileNew();
+    QVERIFY(w->isModified());
     w->fileNew();
     QCOMPARE(w->caption(), dir_.path() + "\\Nowy dokument");
     w->editor()->insertPlainText(QString::fromUtf8("ł"));
