@@ -58,6 +58,8 @@ bool ActivationRule::focusTaken(WindowRole role, const void* id, const void* own
         giveBack_ = last_;
         return false;
       }
+    } else if (id != last_) {
+      boxOwner_ = nullptr;  // a window opened after the box: the work goes on there
     }
   }
   const void* before = last_;

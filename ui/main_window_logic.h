@@ -54,7 +54,8 @@ enum class WindowRole { Main, Modeless, Modal };
 // that focus is no move of the user's, so it changes nothing, and the
 // focus is to be given back (giveBack).  The window manager hands it over
 // within a moment of the closing, before or after the program's own
-// request; later the owner's focus is the user's doing again.
+// request; later, or once another window (opened after the box) has had
+// the focus, the owner's focus is the user's doing again.
 class ActivationRule {
  public:
   // How long after a box has closed the focus coming to its owner counts

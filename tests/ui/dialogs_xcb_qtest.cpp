@@ -181,24 +181,23 @@ class DialogsTest : public QObject {
     QVERIFY2(watcher.seen()[0].above, qPrintable(watcher.report()));
   }
 
-  // The analysis window: the picture's export dialog and an error box.
+  // The analysis window: the picture's export dialog and its error box.
   void analysisDialogsAbove() {
     auto s = scene();
     DialogWatcher watcher(s->doc);
-    auto* analysis = new AnalysisWindow(buildWorkFileSet(work_.path().toStdString()), RunSettings{});
+    s->main.BitBtn1Click();
+    QCOMPARE(watcher.seen().size(), 1);  // "Koniec"
+    auto* analysis = new AnalysisWindow(s->main.workFiles(), s->main.lastRunAnalysis());
     analysis->show();
     QVERIFY(QTest::qWaitForWindowExposed(analysis));
     QAction* exportAction = nullptr;
     for (QAction* a : analysis->findChildren<QAction*>())
       if (a->text().startsWith("&Eksport")) exportAction = a;
     QVERIFY(exportAction);
+    // A folder that does not exist: the picture cannot be written.
+    watcher.paths({work_.path() + "/nie_ma/odchylki.png"});
     exportAction->trigger();
-    QCOMPARE(watcher.seen().size(), 1);
-    delete analysis;
-    // Lists that cannot be read: the window says so in a box.
-    QTemporaryDir empty;
-    analysis = new AnalysisWindow(buildWorkFileSet(empty.path().toStdString()), RunSettings{});
-    QTRY_COMPARE(watcher.seen().size(), 2);
+    QTRY_COMPARE(watcher.seen().size(), 3);
     delete analysis;
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
   }

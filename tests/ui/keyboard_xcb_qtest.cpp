@@ -373,7 +373,13 @@ class KeyboardTest : public QObject {
   // with Alt and F10 (each item with a letter of its own), the row's line
   // in xy2, the picture's zoom.
   void analysisWindowCommands() {
-    auto* a = new AnalysisWindow(buildWorkFileSet(work_.path().toStdString()), RunSettings{});
+    TForm2 main(work_.path().toStdString());
+    {
+      ModalAnswerer answers;
+      main.BitBtn1Click();
+      QCOMPARE(answers.seen().size(), 1);
+    }
+    auto* a = new AnalysisWindow(main.workFiles(), main.lastRunAnalysis());
     QPointer<AnalysisWindow> alive(a);
     a->show();
     QVERIFY(activate(a));

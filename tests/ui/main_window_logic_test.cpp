@@ -148,6 +148,17 @@ TEST(Activation, HandOverOfAClosedBox) {
     EXPECT_EQ(rule.takeGiveBack(), c.givenBack ? M : nullptr) << c.name;
     EXPECT_EQ(rule.focusTaken(WindowRole::Main, M, nullptr, c.docAt + 5), c.activation) << c.name;
   }
+  // A window opened after the box takes the focus: the main window, the
+  // box's owner, taking it then is an activation.
+  {
+    const int analysis = 0;
+    ActivationRule rule;
+    EXPECT_TRUE(rule.focusTaken(WindowRole::Main, M, nullptr, 0));
+    rule.boxClosed(M, 0);
+    EXPECT_FALSE(rule.focusTaken(WindowRole::Modeless, &analysis, nullptr, 10));
+    EXPECT_TRUE(rule.focusTaken(WindowRole::Main, M, nullptr, 20));
+    EXPECT_EQ(rule.takeGiveBack(), nullptr);
+  }
   // The box seen taking the focus tells its owner too.
   ActivationRule rule;
   EXPECT_TRUE(rule.focusTaken(WindowRole::Main, M, nullptr, 0));
