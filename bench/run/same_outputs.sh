@@ -5,7 +5,10 @@
 # with the candidate on one thread and on all cores.
 #
 # Usage: bench/run/same_outputs.sh REFERENCE CANDIDATE [--tmp DIR] [--only examples,fixtures,workloads]
+#                                  [--case PATTERN]
 #   REFERENCE, CANDIDATE  the two binaries (each runs as --run --folder DIR ...)
+#   --case PATTERN        only the cases whose "FOLDER MODEL DEGREE" matches
+#                         the shell pattern, e.g. 'powiat *' or 'W1 2 9'
 # Cases: examples/powiat, examples/bledy and every folder of
 # tests/integration/fixtures with the conformal and the general polynomial
 # model of every degree 1..9 and the isometric model (a model the points do
@@ -20,11 +23,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 [ $# -ge 2 ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
 ref="$1"; new="$2"; shift 2
-tmp_parent="${TMPDIR:-/tmp}"; only="examples,fixtures,workloads"
+tmp_parent="${TMPDIR:-/tmp}"; only="examples,fixtures,workloads"; pattern="*"
 while [ $# -gt 0 ]; do
   case "$1" in
     --tmp) tmp_parent="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --case) pattern="$2"; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -33,6 +37,11 @@ trap 'rm -rf "$work"' EXIT
 outputs=(Protokol.tra xy.tra xy_sk.tra xy_sk1.tra err.tra)
 
 cases=()
+label() { echo "$(basename "$1" | sed 's/^data_//') $2 $3"; }  # folder model degree
+add_case() {  # folder model degree
+  [[ "$(label "$1" "$2" "$3")" == $pattern ]] && cases+=("$1 $2 $3")
+  return 0
+}
 every_model=("3 1"); for d in 1 2 3 4 5 6 7 8 9; do every_model+=("1 $d" "2 $d"); done
 folders=()
 [[ ",$only," == *",examples,"* ]] && folders+=("$repo/examples/powiat" "$repo/examples/bledy")
@@ -40,12 +49,21 @@ if [[ ",$only," == *",fixtures,"* ]]; then
   for f in "$repo"/tests/integration/fixtures/*/; do [ -f "$f/xy1" ] && folders+=("${f%/}"); done
 fi
 for src in "${folders[@]}"; do
-  for md in "${every_model[@]}"; do cases+=("$src $md"); done
+  for md in "${every_model[@]}"; do add_case "$src" $md; done
 done
 if [[ ",$only," == *",workloads,"* ]]; then
-  for w in W1 W3; do python3 "$here/make_workload.py" "$w" "$work/data_$w"; done
-  for md in "1 1" "1 5" "2 9" "3 1"; do cases+=("$work/data_W1 $md"); done  # "2 9" is W2
-  cases+=("$work/data_W3 1 1")
+  for md in "1 1" "1 5" "2 9" "3 1"; do add_case "$work/data_W1" $md; done  # "2 9" is W2
+  add_case "$work/data_W3" 1 1
+  # The data of the workloads that a kept case uses.
+  for w in W1 W3; do
+    if [[ " ${cases[*]} " == *"$work/data_$w "* ]]; then
+      python3 "$here/make_workload.py" "$w" "$work/data_$w"
+    fi
+  done
+fi
+if [ ${#cases[@]} -eq 0 ]; then
+  echo "no case matches --case '$pattern' among $only" >&2
+  exit 2
 fi
 
 run() {  # binary src model degree decimals threads dir

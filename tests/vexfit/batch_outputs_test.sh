@@ -5,12 +5,20 @@
 # this processor runs, the workloads W1 and W3 (all three models, decimals
 # 2, 3, 4, one thread and all) with the one the program picks.
 #
-# Usage: batch_outputs_test.sh BINARY SCRATCH
+# Usage: batch_outputs_test.sh BINARY SCRATCH [PART]
+#   PART  one share of the comparison (each a test entry of its own, so that
+#         the shares run at the same time; without PART, all of them):
+#           examples VARIANT FOLDER   one example folder (powiat, bledy) with
+#                                     one variant (portable, avx2, avx512);
+#                                     exit 77 (skipped) when this processor
+#                                     lacks the variant's instructions
+#           workloads 'SET MODEL DEGREE'   one case of the workloads, e.g. 'W1 2 9'
 set -euo pipefail
-binary="$1"; scratch="$2"
+binary="$1"; scratch="$2"; shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
 compare="$here/../../bench/run/same_outputs.sh"
 rm -rf "$scratch"; mkdir -p "$scratch"
+trap 'rm -rf "$scratch"' EXIT
 
 wrapper() {  # name, value of VEXFIT_SUMS (empty: not set)
   local w="$scratch/$1"
@@ -23,15 +31,33 @@ wrapper() {  # name, value of VEXFIT_SUMS (empty: not set)
   echo "$w"
 }
 
+runs() {  # variant
+  [ "$1" = portable ] || grep -qw "$( [ "$1" = avx512 ] && echo avx512f || echo "$1" )" /proc/cpuinfo
+}
+
 ref="$(wrapper ref long-double)"
-status=0
-for isa in portable avx2 avx512; do
-  if grep -qw "$( [ "$isa" = avx512 ] && echo avx512f || echo "$isa" )" /proc/cpuinfo || [ "$isa" = portable ]; then
-    echo "== examples, $isa"
-    "$compare" "$ref" "$(wrapper "$isa" "$isa")" --only examples --tmp "$scratch" || status=1
-  fi
-done
-echo "== workloads, the variant the program picks"
-"$compare" "$ref" "$(wrapper default "")" --only workloads --tmp "$scratch" || status=1
-rm -rf "$scratch"
-exit $status
+case "${1:-}" in
+  examples)
+    isa="$2"; folder="$3"
+    if ! runs "$isa"; then echo "this processor does not run $isa"; exit 77; fi
+    echo "== $folder, $isa"
+    "$compare" "$ref" "$(wrapper "$isa" "$isa")" --only examples --case "$folder *" --tmp "$scratch"
+    ;;
+  workloads)
+    echo "== workload $2, the variant the program picks"
+    "$compare" "$ref" "$(wrapper default "")" --only workloads --case "$2" --tmp "$scratch"
+    ;;
+  "")
+    status=0
+    for isa in portable avx2 avx512; do
+      if runs "$isa"; then
+        echo "== examples, $isa"
+        "$compare" "$ref" "$(wrapper "$isa" "$isa")" --only examples --tmp "$scratch" || status=1
+      fi
+    done
+    echo "== workloads, the variant the program picks"
+    "$compare" "$ref" "$(wrapper default "")" --only workloads --tmp "$scratch" || status=1
+    exit $status
+    ;;
+  *) echo "unknown part: $1" >&2; exit 2 ;;
+esac
