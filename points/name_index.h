@@ -1,13 +1,17 @@
 // An index of point names: open addressing with linear probing, allocated
 // once at full capacity, emptied in constant time.  It makes the duplicate
 // screening and the common-point matching linear in the number of rows.
+// Its memory is what the capacity needs: a table of at least one 2 MB page
+// lies on such pages and is zero-filled by the system page by page as the
+// probes reach it; a smaller one takes only the bytes of its slots.
 //
 // The index holds copies of the names, so marking a table row "*" after
 // it was indexed does not disturb the index.  The hash is keyed with a
-// random value chosen when the index is made, so no list can be prepared
-// to make the probing slow.
+// value of the index's own, made from a random key of the process, so no
+// list can be prepared to make the probing slow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -65,11 +69,15 @@ class NameIndex {
   std::uint64_t seed_;
   std::size_t mask_;
   struct FreeSlots {
+    std::size_t mappedBytes;  // 0: from the heap
     void operator()(Slot* p) const;
   };
+  struct FreeRows {
+    void operator()(std::int32_t* p) const;
+  };
   std::unique_ptr<Slot[], FreeSlots> slots_;
-  std::unique_ptr<std::int32_t[]> rows_;
-  std::unique_ptr<std::int32_t[]> moreRows_;
+  std::unique_ptr<std::int32_t[], FreeRows> rows_;
+  std::unique_ptr<std::int32_t[], FreeRows> moreRows_;
 };
 
 }  // namespace tp
