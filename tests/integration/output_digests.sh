@@ -7,13 +7,17 @@
 # before the digest: the title (it holds the program's version) and the
 # working folder (a temporary one).
 #
-# Usage: output_digests.sh PROGRAM MANIFEST [--update]
-#   --update  writes MANIFEST from PROGRAM instead of comparing.
+# Usage: output_digests.sh PROGRAM MANIFEST [--update | --case PATTERN]
+#   --update        writes MANIFEST from PROGRAM instead of comparing.
+#   --case PATTERN  only the cases whose "FOLDER MODEL DEGREE DECIMALS"
+#                   matches the shell pattern (e.g. '* 2 [1-5] *'), against
+#                   the lines of MANIFEST for those cases.
 # Exit 1 when a digest differs, naming the case and the file.
 set -euo pipefail
 export LC_ALL=C
 [ $# -ge 2 ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2; }
-program="$1"; manifest="$2"; update="${3:-}"
+program="$1"; manifest="$2"; update="${3:-}"; pattern="*"
+if [ "$update" = "--case" ]; then pattern="${4:?--case needs a pattern}"; update=""; fi
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/output_digests.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +37,7 @@ for src in "${folders[@]}"; do
   for c in "${cases[@]}"; do
     read -r model degree <<< "$c"
     for dec in 2 3 4; do
+      [[ "$name $model $degree $dec" == $pattern ]] || continue
       dir="$work/obiekt"
       rm -rf "$dir"; mkdir -p "$dir"; cp "$src/xy1" "$src/xy2" "$dir/"
       "$program" --run --folder "$dir" --model "$model" --degree "$degree" --decimals "$dec" --threads 1 \
@@ -53,7 +58,18 @@ if [ "$update" = "--update" ]; then
   echo "wrote $(wc -l < "$manifest") cases to $manifest"
   exit 0
 fi
-if diff "$manifest" "$out" > "$work/diff"; then
+if [ ! -s "$out" ]; then
+  echo "no case matches '$pattern'" >&2
+  exit 2
+fi
+# The manifest's lines of the cases run.
+expected="$work/expected"
+: > "$expected"
+while IFS= read -r line; do
+  read -r name model degree dec _ <<< "$line"
+  if [[ "$name $model $degree $dec" == $pattern ]]; then echo "$line" >> "$expected"; fi
+done < "$manifest"
+if diff "$expected" "$out" > "$work/diff"; then
   echo "$(wc -l < "$out") cases: every output as in the manifest"
   exit 0
 fi

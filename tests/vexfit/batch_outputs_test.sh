@@ -8,11 +8,12 @@
 # Usage: batch_outputs_test.sh BINARY SCRATCH [PART]
 #   PART  one share of the comparison (each a test entry of its own, so that
 #         the shares run at the same time; without PART, all of them):
-#           examples VARIANT FOLDER   one example folder (powiat, bledy) with
-#                                     one variant (portable, avx2, avx512);
-#                                     exit 77 (skipped) when this processor
-#                                     lacks the variant's instructions
-#           workloads 'SET MODEL DEGREE'   one case of the workloads, e.g. 'W1 2 9'
+#           examples VARIANT PATTERN   the example cases whose "FOLDER MODEL
+#                                      DEGREE" matches the shell pattern, with
+#                                      one variant (portable, avx2, avx512);
+#                                      exit 77 (skipped) when this processor
+#                                      lacks the variant's instructions
+#           workloads PATTERN          the workload cases that match, e.g. 'W1 2 9'
 set -euo pipefail
 binary="$1"; scratch="$2"; shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -38,13 +39,13 @@ runs() {  # variant
 ref="$(wrapper ref long-double)"
 case "${1:-}" in
   examples)
-    isa="$2"; folder="$3"
+    isa="$2"
     if ! runs "$isa"; then echo "this processor does not run $isa"; exit 77; fi
-    echo "== $folder, $isa"
-    "$compare" "$ref" "$(wrapper "$isa" "$isa")" --only examples --case "$folder *" --tmp "$scratch"
+    echo "== examples '$3', $isa"
+    "$compare" "$ref" "$(wrapper "$isa" "$isa")" --only examples --case "$3" --tmp "$scratch"
     ;;
   workloads)
-    echo "== workload $2, the variant the program picks"
+    echo "== workloads '$2', the variant the program picks"
     "$compare" "$ref" "$(wrapper default "")" --only workloads --case "$2" --tmp "$scratch"
     ;;
   "")
