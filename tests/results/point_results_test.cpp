@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -258,37 +259,48 @@ void fillMany(PointTables& t, std::int32_t rows, std::int32_t controls) {
   t.transformCount = rows;
 }
 
-TEST(ResultsStage, ParallelBytesEqualSerial) {
-  struct Case {
-    std::int32_t rows, controls;
-    int decimals;
-  };
-  // Block boundaries: exactly one block, one more row, control points
-  // across a block boundary, many blocks and a tail.
-  const Case cases[] = {{kPointBlock, 10, 4}, {kPointBlock + 1, kPointBlock, 3}, {50000, 5000, 2}, {123457, 1000, 4}};
-  for (const Case& c : cases) {
-    PointTables t(c.rows + 1);
-    fillMany(t, c.rows, c.controls);
-    SettledSettings s;
-    s.decimals = c.decimals;
-    ResultRun serial;
-    runStage(t, s, serial, 1);
-    const char* names[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra"};
-    std::vector<std::string> want;
-    for (const char* n : names) want.push_back(serial.bytes(n));
-    ASSERT_EQ(splitCrlf(want[1]).size(), static_cast<std::size_t>(c.rows));
-    ASSERT_EQ(splitCrlf(want[3]).size(), static_cast<std::size_t>(c.rows - c.controls));
-    for (int threads : {2, 3, 8, 0}) {
-      ResultRun parallel;
-      runStage(t, s, parallel, threads);
-      EXPECT_EQ(gCalls.load(), c.rows);
-      EXPECT_EQ(gBadArguments.load(), 0);
-      for (int f = 0; f < 4; ++f)
-        EXPECT_TRUE(parallel.bytes(names[f]) == want[static_cast<std::size_t>(f)])
-            << names[f] << " differs, rows " << c.rows << ", threads " << threads;
-    }
+struct ParallelCase {
+  std::int32_t rows, controls;
+  int decimals;
+};
+
+// The case as the test's name shows it.
+void PrintTo(const ParallelCase& c, std::ostream* os) {
+  *os << c.rows << " rows, " << c.controls << " control points, decimals " << c.decimals;
+}
+
+// One test entry per case, so that the cases run at the same time.
+class ResultsStageParallel : public ::testing::TestWithParam<ParallelCase> {};
+
+TEST_P(ResultsStageParallel, BytesEqualSerial) {
+  const ParallelCase& c = GetParam();
+  PointTables t(c.rows + 1);
+  fillMany(t, c.rows, c.controls);
+  SettledSettings s;
+  s.decimals = c.decimals;
+  ResultRun serial;
+  runStage(t, s, serial, 1);
+  const char* names[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra"};
+  std::vector<std::string> want;
+  for (const char* n : names) want.push_back(serial.bytes(n));
+  ASSERT_EQ(splitCrlf(want[1]).size(), static_cast<std::size_t>(c.rows));
+  ASSERT_EQ(splitCrlf(want[3]).size(), static_cast<std::size_t>(c.rows - c.controls));
+  for (int threads : {2, 3, 8, 0}) {
+    ResultRun parallel;
+    runStage(t, s, parallel, threads);
+    EXPECT_EQ(gCalls.load(), c.rows);
+    EXPECT_EQ(gBadArguments.load(), 0);
+    for (int f = 0; f < 4; ++f)
+      EXPECT_TRUE(parallel.bytes(names[f]) == want[static_cast<std::size_t>(f)])
+          << names[f] << " differs, rows " << c.rows << ", threads " << threads;
   }
 }
+
+// Block boundaries: exactly one block, one more row, control points
+// across a block boundary, many blocks and a tail.
+INSTANTIATE_TEST_SUITE_P(Blocks, ResultsStageParallel,
+                         ::testing::Values(ParallelCase{kPointBlock, 10, 4}, ParallelCase{kPointBlock + 1, kPointBlock, 3},
+                                           ParallelCase{50000, 5000, 2}, ParallelCase{123457, 1000, 4}));
 
 TEST(ResultsStage, FileErrorReachesTheCaller) {
   // xy_sk.tra on a device that is always full: the first flush fails.
