@@ -10,6 +10,7 @@
 #include "memory_file.h"
 #include "harnesses.h"
 #include "points/common_points.h"
+#include "points/exclusions.h"
 #include "points/duplicate_screening.h"
 #include "points/name_index.h"
 #include "points/point_tables.h"
@@ -166,10 +167,16 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
   static PointTables tables(kCapacity);
   static NameIndex index(kCapacity);
 
+  // xy1, xy2 and the excluded names, split at group separators (0x1D).
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::size_t split = text.find('\x1d');
+  const std::string_view rest = split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
+  const std::size_t split2 = rest.find('\x1d');
   std::vector<Row> primary = names(text.substr(0, split), 1);
-  std::vector<Row> secondary = names(split == std::string_view::npos ? std::string_view() : text.substr(split + 1), 2);
+  std::vector<Row> secondary = names(rest.substr(0, split2), 2);
+  ExclusionList excluded;
+  if (split2 != std::string_view::npos)
+    for (const Row& r : names(rest.substr(split2 + 1), 3)) excluded.add(r.name);
 
   tables.resetCounts();
   for (std::size_t i = 0; i < primary.size(); ++i) {
@@ -196,7 +203,8 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
                                          channels, index);
   tables.secondaryCount = ScreenDuplicates(tables.secondary, static_cast<std::int32_t>(secondary.size()), kListXy2,
                                            channels, index);
-  MatchCommonPoints(tables, channels, index);
+  const ControlPointSet set = FindControlPoints(tables, index, excluded);
+  BuildControlTables(tables, set, channels);
   protocol.close();
   errLog.close();
 
@@ -204,6 +212,22 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
   std::array<std::string, 14> wantMonitor{};
   referenceScreen(primary, false, wantProtocol, wantErr, wantMonitor);
   referenceScreen(secondary, true, wantProtocol, wantErr, wantMonitor);
+  // An excluded point is matched as if its line were deleted from xy2; the
+  // valid pairs among them are the set's switched-off candidates.
+  std::vector<Row> kept;
+  std::size_t offPairs = 0;
+  for (const Row& s : secondary) {
+    if (!excluded.contains(PointName::fromToken(s.name))) {
+      kept.push_back(s);
+      continue;
+    }
+    for (const Row& p : primary)
+      if (p.name == s.name) {
+        offPairs += s.invalid == 0 && p.invalid == 0;
+        break;
+      }
+  }
+  secondary = kept;
   std::vector<Row> transform;
   referenceMatch(primary, secondary, transform, wantProtocol, wantErr, wantMonitor);
 
@@ -217,6 +241,8 @@ int screenAndMatch(const std::uint8_t* data, std::size_t size) {
   checkTable(tables.primary, tables.primaryCount, primary, "primary");
   checkTable(tables.secondary, tables.controlCount, secondary, "control (secondary side)");
   checkTable(tables.transform, tables.transformCount, transform, "transform");
+  TP_FUZZ_CHECK(set.used() == tables.controlCount, "used candidates against the control count");
+  TP_FUZZ_CHECK(set.size() == static_cast<std::size_t>(tables.controlCount) + offPairs, "switched-off candidates");
   return 0;
 }
 
