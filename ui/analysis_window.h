@@ -37,8 +37,10 @@ class AnalysisWindow : public QMainWindow {
   // The results of another run (of this folder or another).
   void showRun(const WorkFileSet& files, RunAnalysis run);
 
-  // The settings of the run shown, with which the window also runs.
+  // The settings of the run shown, with which the window also runs, and
+  // the working files of that run.
   const SettledSettings& settings() const { return run_.settings; }
+  const WorkFileSet& workFiles() const { return files_; }
   // What "Wykonaj transformację" runs with: the window's settings, level
   // and switched-off set (as data, the run does not read it back).
   struct RunRequest {

@@ -187,6 +187,18 @@ void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& 
 
 void TForm2::runFromAnalysis() {
   if (!analysis_) return;
+  if (analysis_->workFiles().folder != files_.folder) {
+    // The window's set belongs to the lists of its own folder.
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramCaption),
+                    QString::fromUtf8("Okno analizy pokazuje obliczenie w folderze %1, a folderem roboczym jest teraz "
+                                      "%2.\nTransformacji nie wykonano: wykonaj ją przyciskiem WYKONAJ w oknie "
+                                      "głównym.")
+                        .arg(shownQString(analysis_->workFiles().folder), shownQString(files_.folder)),
+                    QMessageBox::Ok, analysis_);
+    box.setTextFormat(Qt::PlainText);
+    execMessageBox(box);
+    return;
+  }
   const AnalysisWindow::RunRequest request = analysis_->runRequest();
   // The main window shows the settings the run takes, as after a run of
   // its own.

@@ -3,6 +3,7 @@
 // boxes, the model buttons, panels and colours, a run from "WYKONAJ",
 // panel clicks and the close prompt for unsaved documents.
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -369,6 +370,32 @@ class MainWindowTest : public QObject {
     // It closes (and goes) with the main window.
     w.close();
     QTRY_VERIFY(a.isNull());
+  }
+
+  // F5 of the analysis window runs its set on the lists it belongs to: in
+  // another working folder it refuses and says why.
+  void analysisRunRefusedInAnotherFolder() {
+    QTemporaryDir work, other;
+    writeFile(work.path() + "/xy1", kList1);
+    writeFile(work.path() + "/xy2", kList2);
+    writeFile(other.path() + "/xy1", kList1);
+    writeFile(other.path() + "/xy2", kList2);
+    TForm2 w(work.path().toStdString());
+    ModalAnswerer answers;
+    control<QPushButton>(w, "Button3")->click();
+    QPointer<AnalysisWindow> a;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* aw = qobject_cast<AnalysisWindow*>(t)) a = aw;
+    QVERIFY(a);
+    w.setWorkingFolder(other.path().toStdString());
+    answers.clear();
+    for (QAction* act : a->findChildren<QAction*>())
+      if (act->shortcut() == QKeySequence(Qt::Key_F5)) act->trigger();
+    QCOMPARE(answers.seen().size(), 1);
+    QVERIFY2(answers.seen()[0].text.contains(QString::fromUtf8("Transformacji nie wykonano")),
+             qPrintable(answers.seen()[0].text));
+    QVERIFY(!QFile::exists(other.path() + "/Protokol.tra"));
+    w.close();
   }
 
   // A warning on suspicious input comes in its own box before "Koniec":
