@@ -1,8 +1,10 @@
 #include "apply/transformation.h"
 
+#include <new>
 #include <vector>
 
 #include "apply/apply_error.h"
+#include "fit/library_status.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -28,14 +30,31 @@ Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::ma
     vy[i] = p.vy;
   }
   constexpr std::ptrdiff_t s = sizeof(long double);
-  const vexfit_status st = vexfit_fit_restore(
-      fit.model, fit.degree, n, x1, s, y1, s, x2, s, y2, s, vx, s, vy, s, fit.scale, fit.xo, fit.yo, fit.Xo, fit.Yo,
-      fit.coefficients.data(), fit.cofactors.data(), static_cast<int>(fit.coefficients.size()), fit.sumOfSquares,
-      &tables_->handle);
+  vexfit_restore_params p{};
+  p.size = sizeof p;
+  p.model = fit.model;
+  p.degree = fit.degree;
+  p.n = n;
+  p.x1 = x1;
+  p.y1 = y1;
+  p.x2 = x2;
+  p.y2 = y2;
+  p.vx = vx;
+  p.vy = vy;
+  p.x1_stride = p.y1_stride = p.x2_stride = p.y2_stride = p.vx_stride = p.vy_stride = s;
+  p.scale = fit.scale;
+  p.xo = fit.xo;
+  p.yo = fit.yo;
+  p.Xo = fit.Xo;
+  p.Yo = fit.Yo;
+  p.coefficients = fit.coefficients.data();
+  p.cofactors = fit.cofactors.data();
+  p.count = static_cast<int>(fit.coefficients.size());
+  p.sum_of_squares = fit.sumOfSquares;
+  const vexfit_status st = vexfit_fit_restore(&p, &tables_->handle);
+  if (st == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
   if (st != VEXFIT_OK)
-    throw ApplyError(std::string("biblioteka nie przyjmuje zapisanej transformacji (") + vexfit_status_message(st) +
-                         ")",
-                     2);
+    throw ApplyError("biblioteka vexfit nie przyjmuje zapisanej transformacji (" + libraryStatusText(st) + ")", 2);
 }
 
 Transformation::~Transformation() = default;
@@ -43,10 +62,15 @@ Transformation::~Transformation() = default;
 void Transformation::transform(std::size_t count, const long double* x, const long double* y, long double* X,
                                long double* Y, long double* dx, long double* dy, bool hausbrandt) const {
   constexpr std::ptrdiff_t s = sizeof(long double);
-  // A point that is not finite gets NaN, which the callers check for; the
-  // status says only that there was one.
-  vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s,
-                   hausbrandt ? VEXFIT_ADD_CORRECTION : VEXFIT_NO_CORRECTION);
+  // A point that is not finite gets NaN, which the callers check for; that
+  // status says only that there was one.  Any other failure leaves the
+  // outputs unspecified: no figure of this call may be written.
+  const vexfit_status st = vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s,
+                                            hausbrandt ? VEXFIT_ADD_CORRECTION : VEXFIT_NO_CORRECTION, nullptr);
+  if (st != VEXFIT_OK && st != VEXFIT_E_NOT_FINITE)
+    throw ApplyError("biblioteka vexfit nie przekształciła punktów (" + libraryStatusText(st) +
+                         "); nie zapisano pliku wynikowego",
+                     3);
 }
 
 }  // namespace tp

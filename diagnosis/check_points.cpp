@@ -48,7 +48,7 @@ void measure(const vexfit_fit* fit, const std::vector<ControlCandidate>& candida
   }
   constexpr std::ptrdiff_t in = sizeof(long double), out = sizeof(Transformed);
   check(vexfit_transform(fit, count, x.data(), in, y.data(), in, &t[0].X, out, &t[0].Y, out, &t[0].dx, out, &t[0].dy,
-                         out, VEXFIT_FAST_CORRECTION));
+                         out, VEXFIT_FAST_CORRECTION, nullptr));
   constexpr long double margin = 1.5e-9L;
   for (std::size_t k = 0; k < count; ++k) {
     CheckPoint& c = points[first + k];
@@ -57,7 +57,7 @@ void measure(const vexfit_fit* fit, const std::vector<ControlCandidate>& candida
         !nearRoundingBoundary(c.dY, decimals, margin) && !nearRoundingBoundary(c.d, decimals, margin))
       continue;
     Transformed one;
-    check(vexfit_transform(fit, 1, &x[k], 0, &y[k], 0, &one.X, 0, &one.Y, 0, &one.dx, 0, &one.dy, 0, 0));
+    check(vexfit_transform(fit, 1, &x[k], 0, &y[k], 0, &one.X, 0, &one.Y, 0, &one.dx, 0, &one.dy, 0, 0, nullptr));
     discrepancy(c, one);
   }
 }
@@ -130,7 +130,7 @@ CheckPoints measureCheckPoints(const ControlPointSet& set, const FitResult& fit,
     for (std::size_t k = 0; k < count; ++k) {
       const ControlCandidate& c = candidates[which[k]];
       Transformed one;
-      check(vexfit_transform(h, 1, &c.x1, 0, &c.y1, 0, &one.X, 0, &one.Y, 0, &one.dx, 0, &one.dy, 0, 0));
+      check(vexfit_transform(h, 1, &c.x1, 0, &c.y1, 0, &one.X, 0, &one.Y, 0, &one.dx, 0, &one.dy, 0, 0, nullptr));
       discrepancy(cps.points[k], one);
     }
     rms();

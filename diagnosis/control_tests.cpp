@@ -40,7 +40,7 @@ ControlTests testFit(const FitResult& fit, long double alpha, std::int32_t snoop
   vexfit_diagnosis sum{};
   if (!succeeded(vexfit_diagnose(h, alpha, &sum, &rows[0].leverage, sizeof(Row), &rows[0].looX, sizeof(Row),
                                  &rows[0].looY, sizeof(Row), &rows[0].statistic, sizeof(Row), &rows[0].verdict,
-                                 sizeof(Row))) ||
+                                 sizeof(Row), nullptr)) ||
       !succeeded(vexfit_fit_m0(h, &t.m0)))
     return t;
   t.alpha = sum.alpha;
@@ -59,7 +59,7 @@ ControlTests testFit(const FitResult& fit, long double alpha, std::int32_t snoop
   std::int32_t steps = 0;
   int stop = VEXFIT_SNOOP_CLEAN;
   if (!succeeded(vexfit_snoop(h, alpha, 0, snoopingSteps, removed.data(), statistic.data(), m0.data(), &steps,
-                              &stop))) {
+                              &stop, nullptr))) {
     // No sequence: the tests stand, the snooping is said to have failed.
     t.snoopingEnd = SnoopingEnd::Failed;
     return t;

@@ -1,10 +1,7 @@
 #include "fit/fit_report.h"
 
-#include <new>
-#include <stdexcept>
-#include <string>
-
 #include "fit/control_point_listing.h"
+#include "fit/library_status.h"
 #include "fit/parameter_report.h"
 
 namespace tp {
@@ -17,15 +14,7 @@ bool isDefect(vexfit_status s) {
   return s == VEXFIT_E_RANK_DEFECT || s == VEXFIT_E_TOO_FEW_POINTS || s == VEXFIT_E_NOT_FINITE;
 }
 
-[[noreturn]] void throwFailure(vexfit_status s) {
-  if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
-  throw std::runtime_error(std::string("biblioteka vexfit nie wykonała dopasowania (") + vexfit_status_message(s) +
-                           ")");
-}
-
-void check(vexfit_status s) {
-  if (s != VEXFIT_OK) throwFailure(s);
-}
+void check(vexfit_status s) { checkLibrary(s, "dopasowanie nie powiodło się"); }
 
 }  // namespace
 
@@ -39,7 +28,8 @@ void FitControlPoints(const ControlColumns& points, long double* vx, long double
   // coordinates' uncertainty from the decimals they were written with.
   vexfit_fit* raw = nullptr;
   const vexfit_status s = vexfit_fit_create(model, settings.degree, n, &points.x1[1], step, &points.y1[1], step,
-                                            &points.x2[1], step, &points.y2[1], step, 0.0L, &raw, nullptr);
+                                            &points.x2[1], step, &points.y2[1], step, 0.0L, &raw, nullptr,
+                                            nullptr);
   FitHandle handle(raw);
   if (isDefect(s)) {
     result.status = s;

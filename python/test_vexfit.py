@@ -1,7 +1,8 @@
 """Tests of the Python module against the C table entries (the program
 VEXFIT_REFERENCE, built from tests/vexfit/python_reference.cpp), figure
-for figure, and of its errors.  Run with the Debian interpreter:
-    VEXFIT_LIBRARY=build/vexfit/libvexfit.so.2 \\
+for figure, of its path through the library's double twins, and of its
+errors.  Run with the Debian interpreter:
+    VEXFIT_LIBRARY=build/vexfit/libvexfit.so.3 \\
     VEXFIT_REFERENCE=build/tests/vexfit/vexfit_python_reference \\
     PYTHONPATH=python /usr/bin/python3 -m unittest test_vexfit
 """
@@ -76,6 +77,35 @@ class AgainstC(unittest.TestCase):
                 np.testing.assert_array_equal(X[:10], x2[:10])
                 self.assertEqual(fit.unknowns, vexfit.unknowns(model, degree))
                 self.assertEqual(fit.redundancy, 2 * 60 - fit.unknowns)
+
+
+class DoubleTwins(unittest.TestCase):
+    """The path of platforms whose long double is a double: the _d entries
+    give the 80-bit figures rounded to double once."""
+
+    def test_every_figure_is_the_wide_one_rounded(self):
+        x1, y1, x2, y2 = (a.astype(np.float64) for a in control_points(40, 5))
+        wide = vexfit.Fit(x1, y1, x2, y2, model="conformal", degree=2)
+        saved = vexfit._WIDE
+        vexfit._WIDE = False
+        try:
+            narrow = vexfit.Fit(x1, y1, x2, y2, model="conformal", degree=2)
+        finally:
+            vexfit._WIDE = saved
+        for got, want in ((narrow.coefficients, wide.coefficients), (narrow.cofactors, wide.cofactors),
+                          (narrow.residuals[0], wide.residuals[0]), (narrow.residuals[1], wide.residuals[1]),
+                          (np.array(narrow.centring), np.array(wide.centring, dtype=np.longdouble))):
+            self.assertEqual(got.dtype, np.float64)
+            np.testing.assert_array_equal(got, want.astype(np.float64))
+        self.assertEqual(narrow.m0, np.float64(wide.m0))
+        self.assertEqual(narrow.sum_of_squares, np.float64(wide.sum_of_squares))
+        x, y = x1[:5] + 12.5, y1[:5] - 7.25
+        for got, want in zip(narrow.transform(x, y), wide.transform(x, y)):
+            np.testing.assert_array_equal(got, want.astype(np.float64))
+
+    def test_version_number_matches_the_text(self):
+        major, minor, patch = (int(p) for p in vexfit.library_version().split("."))
+        self.assertEqual(vexfit.library_version_number(), major * 10000 + minor * 100 + patch)
 
 
 class Errors(unittest.TestCase):

@@ -6,6 +6,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "fit/library_options.h"
+#include "fit/library_status.h"
+
 namespace tp {
 
 PointTransformer::PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit)
@@ -38,8 +41,10 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
   } else {
     // The figures of the per-point table entries, bit for bit.
     const vexfit_status s = vexfit_transform(fit_.handle.get(), 1, &t.transform.x[i], 0, &t.transform.y[i], 0, &p.X,
-                                             0, &p.Y, 0, &p.dx, 0, &p.dy, 0, 0);
-    if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+                                             0, &p.Y, 0, &p.dx, 0, &p.dy, 0, 0, nullptr);
+    // A point that is not finite comes back as NaN, which the result files
+    // report; every other failure stops the run.
+    if (s != VEXFIT_E_NOT_FINITE) checkLibrary(s, "przekształcenie punktu nie powiodło się");
     p.Xk = p.X + p.dx;
     p.Yk = p.Y + p.dy;
   }
@@ -82,8 +87,10 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
   const vexfit_status s =
       entry_ == nullptr ? vexfit_transform(fit_.handle.get(), count, &t.transform.x[first], in, &t.transform.y[first],
                                            in, &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st,
-                                           VEXFIT_FAST_CORRECTION)
+                                           batchCorrection().flags, &batchCorrection().options)
                         : VEXFIT_E_ARGUMENT;
+  // A batch that failed is done point by point below, where a failure of
+  // the library stops the run.
   const bool usable = s == VEXFIT_OK || s == VEXFIT_E_NOT_FINITE;
   constexpr long double margin = 1.5e-9L;
   for (std::size_t k = 0; k < count; ++k) {

@@ -124,7 +124,7 @@ AnalysisResult resultOf(const ControlAnalysis& a, const ControlPointSet& set, co
     res.others.resize(others.size());
     const ptrdiff_t in = sizeof(OtherPoint), out = sizeof(std::pair<long double, long double>);
     if (vexfit_transform(fit, others.size(), &others[0].x1, in, &others[0].y1, in, &res.others[0].first, out,
-                         &res.others[0].second, out, nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION) != VEXFIT_OK)
+                         &res.others[0].second, out, nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION, nullptr) != VEXFIT_OK)
       res.others.clear();
   }
   if (res.used >= 2 && res.used <= kFieldMaxControls) {
@@ -144,7 +144,7 @@ AnalysisResult resultOf(const ControlAnalysis& a, const ControlPointSet& set, co
     res.field.resize(gx.size());
     constexpr ptrdiff_t step = sizeof(long double), out = sizeof(CorrectionSample);
     if (vexfit_transform(fit, gx.size(), gx.data(), step, gy.data(), step, &res.field[0].x, out, &res.field[0].y, out,
-                         &res.field[0].dx, out, &res.field[0].dy, out, 0) != VEXFIT_OK)
+                         &res.field[0].dx, out, &res.field[0].dy, out, 0, nullptr) != VEXFIT_OK)
       res.field.clear();
   }
   return res;

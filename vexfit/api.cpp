@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "correction_batch.h"
 #include "export.h"
 #include "fit_registry.h"
 #include "fit_create.h"
 #include "fit_handle.h"
+#include "options.h"
 #include "point_transform.h"
 #include "vexfit2.h"
 
@@ -44,19 +46,24 @@ void write_at(T* p, std::ptrdiff_t stride, std::size_t i, T v) {
                 sizeof v);
 }
 
-template <class T>
+// D: vexfit_defect or vexfit_defect_d.
+template <class T, class D>
 vexfit_status create(int model, int degree, int32_t n, Column<T> x1, Column<T> y1, Column<T> x2,
-                     Column<T> y2, long double precision, vexfit_fit** fit,
-                     vexfit_defect* defect) {
-  if (defect) *defect = vexfit_defect{-1, 0, 0};
+                     Column<T> y2, long double precision, vexfit_fit** fit, D* defect,
+                     const vexfit_options* options) {
+  using R = decltype(D{}.pivot);
+  if (defect) *defect = D{-1, 0, 0};
   if (fit == nullptr) return VEXFIT_E_ARGUMENT;
   *fit = nullptr;
+  Options o;
+  if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
     std::shared_ptr<FitState> s;
-    const FitOutcome r =
-        create_fit(static_cast<Model>(model), degree, n, x1, y1, x2, y2, precision, s);
+    const FitOutcome r = create_fit(static_cast<Model>(model), degree, n, x1, y1, x2, y2, precision, s,
+                                    RankRule::precision, o.threads);
     if (!r.ok()) {
-      if (defect && r.status == VEXFIT_E_RANK_DEFECT) *defect = vexfit_defect{r.column, r.pivot, r.bound};
+      if (defect && r.status == VEXFIT_E_RANK_DEFECT)
+        *defect = D{r.column, static_cast<R>(r.pivot), static_cast<R>(r.bound)};
       return r.status;
     }
     *fit = new vexfit_fit{std::move(s)};
@@ -72,20 +79,24 @@ template <class T>
 vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, std::ptrdiff_t sx,
                         const T* y, std::ptrdiff_t sy, T* X, std::ptrdiff_t sX, T* Y,
                         std::ptrdiff_t sY, T* dx, std::ptrdiff_t sdx, T* dy, std::ptrdiff_t sdy,
-                        unsigned flags) {
+                        unsigned flags, const vexfit_options* options) {
   if (fit == nullptr || !fit->state || (count > 0 && (x == nullptr || y == nullptr)) ||
       (flags & ~(VEXFIT_NO_CORRECTION | VEXFIT_ADD_CORRECTION | VEXFIT_FAST_CORRECTION)) != 0)
     return VEXFIT_E_ARGUMENT;
+  Options o;
+  if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
     const FitState& s = *fit->state;
     const bool correct = (flags & VEXFIT_NO_CORRECTION) == 0;
     const bool add = (flags & VEXFIT_ADD_CORRECTION) != 0;
     const bool fast = (flags & VEXFIT_FAST_CORRECTION) != 0;
-    const SumsKernel kernel = fast ? correction_sums_kernel() : nullptr;
+    const SumsKernel kernel = fast ? correction_sums_kernel(static_cast<SumsChoice>(o.kernel)) : nullptr;
     const ControlIndex* index = correct && count > 0 ? &s.index() : nullptr;
     const ControlResiduals cr = s.residuals();
     const bool polynomial = s.model == Model::polynomial;
     bool finite = true;
+    // Each chunk's inputs are all read before its outputs are written, so
+    // an output may be the very array of an input (in place).
     constexpr std::size_t chunk = 256;  // 24 KB of stack
     long double px[chunk], py[chunk], rx[chunk], ry[chunk], cx[chunk], cy[chunk];
     for (std::size_t first = 0; first < count; first += chunk) {
@@ -112,6 +123,54 @@ vexfit_status transform(const vexfit_fit* fit, std::size_t count, const T* x, st
 
 bool valid(const vexfit_fit* fit) { return fit != nullptr && fit->state != nullptr; }
 
+// The accessors' values rounded to T (long double: copied).
+template <class T>
+vexfit_status copy_reals(const vexfit_fit* fit, std::vector<long double> FitState::*member, T* out, int count) {
+  if (!valid(fit) || out == nullptr) return VEXFIT_E_ARGUMENT;
+  const std::vector<long double>& from = (*fit->state).*member;
+  if (count < static_cast<int>(from.size())) return VEXFIT_E_ARGUMENT;
+  for (std::size_t k = 0; k < from.size(); ++k) out[k] = static_cast<T>(from[k]);
+  return VEXFIT_OK;
+}
+
+template <class T>
+vexfit_status sum_of_squares(const vexfit_fit* fit, T* sum) {
+  if (!valid(fit) || sum == nullptr) return VEXFIT_E_ARGUMENT;
+  *sum = static_cast<T>(fit->state->sum_of_squares);
+  return VEXFIT_OK;
+}
+
+template <class T>
+vexfit_status m0(const vexfit_fit* fit, T* m0) {
+  if (!valid(fit) || m0 == nullptr) return VEXFIT_E_ARGUMENT;
+  const int32_t r = fit->state->redundancy();
+  *m0 = static_cast<T>(r > 0 ? std::sqrt(fit->state->sum_of_squares / r) : 0.0L);
+  return VEXFIT_OK;
+}
+
+template <class T>
+vexfit_status residuals(const vexfit_fit* fit, T* vx, std::ptrdiff_t vx_stride, T* vy, std::ptrdiff_t vy_stride) {
+  if (!valid(fit)) return VEXFIT_E_ARGUMENT;
+  const FitState& s = *fit->state;
+  for (int32_t i = 0; i < s.n; ++i) {
+    write_at(vx, vx_stride, static_cast<std::size_t>(i), static_cast<T>(s.vx[i + 1]));
+    write_at(vy, vy_stride, static_cast<std::size_t>(i), static_cast<T>(s.vy[i + 1]));
+  }
+  return VEXFIT_OK;
+}
+
+template <class T>
+vexfit_status centring(const vexfit_fit* fit, T* scale, T* xo, T* yo, T* Xo, T* Yo) {
+  if (!valid(fit)) return VEXFIT_E_ARGUMENT;
+  const Centring& c = fit->state->centring;
+  if (scale) *scale = static_cast<T>(c.scale);
+  if (xo) *xo = static_cast<T>(c.xo);
+  if (yo) *yo = static_cast<T>(c.yo);
+  if (Xo) *Xo = static_cast<T>(c.Xo);
+  if (Yo) *Yo = static_cast<T>(c.Yo);
+  return VEXFIT_OK;
+}
+
 }  // namespace
 }  // namespace vexfit
 
@@ -121,7 +180,9 @@ extern "C" {
 
 VEXFIT_API const char* vexfit_version(void) { return VEXFIT_VERSION_STRING; }
 
-VEXFIT_API const char* vexfit_status_message(int status) {
+VEXFIT_API int32_t vexfit_version_number(void) { return VEXFIT_VERSION_NUMBER; }
+
+VEXFIT_API const char* vexfit_status_message(vexfit_status status) {
   switch (status) {
     case VEXFIT_OK: return "success";
     case VEXFIT_E_ARGUMENT: return "invalid argument";
@@ -131,6 +192,7 @@ VEXFIT_API const char* vexfit_status_message(int status) {
     case VEXFIT_E_NOT_FINITE: return "a coordinate or a computed value is not finite";
     case VEXFIT_E_NO_MEMORY: return "out of memory";
     case VEXFIT_E_INTERNAL: return "internal error";
+    case VEXFIT_E_UNSUPPORTED: return "an option this library or processor does not have";
     default: return "unknown status";
   }
 }
@@ -145,15 +207,21 @@ VEXFIT_API int vexfit_coefficient_count(int model, int degree) {
   return vexfit::model_coefficients(static_cast<vexfit::Model>(model), degree);
 }
 
+VEXFIT_API int vexfit_kernel_supported(int32_t kernel) {
+  if (kernel < VEXFIT_KERNEL_AUTO || kernel > VEXFIT_KERNEL_AVX512) return 0;
+  return vexfit::correction_sums_kernel(static_cast<vexfit::SumsChoice>(kernel)) != nullptr ? 1 : 0;
+}
+
 VEXFIT_API vexfit_status vexfit_fit_create(int model, int degree, int32_t n,
                                            const long double* x1, ptrdiff_t x1_stride,
                                            const long double* y1, ptrdiff_t y1_stride,
                                            const long double* x2, ptrdiff_t x2_stride,
                                            const long double* y2, ptrdiff_t y2_stride,
                                            long double precision, vexfit_fit** fit,
-                                           vexfit_defect* defect) {
+                                           vexfit_defect* defect, const vexfit_options* options) {
   return vexfit::create<long double>(model, degree, n, {x1, x1_stride}, {y1, y1_stride},
-                                     {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect);
+                                     {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect,
+                                     options);
 }
 
 VEXFIT_API vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n, const double* x1,
@@ -161,9 +229,10 @@ VEXFIT_API vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n, c
                                              ptrdiff_t y1_stride, const double* x2,
                                              ptrdiff_t x2_stride, const double* y2,
                                              ptrdiff_t y2_stride, double precision,
-                                             vexfit_fit** fit, vexfit_defect* defect) {
+                                             vexfit_fit** fit, vexfit_defect_d* defect,
+                                             const vexfit_options* options) {
   return vexfit::create<double>(model, degree, n, {x1, x1_stride}, {y1, y1_stride},
-                                {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect);
+                                {x2, x2_stride}, {y2, y2_stride}, precision, fit, defect, options);
 }
 
 VEXFIT_API void vexfit_fit_destroy(vexfit_fit* fit) { delete fit; }
@@ -182,60 +251,52 @@ VEXFIT_API vexfit_status vexfit_fit_sizes(const vexfit_fit* fit, int* model, int
   return VEXFIT_OK;
 }
 
-VEXFIT_API vexfit_status vexfit_fit_coefficients(const vexfit_fit* fit, long double* out,
-                                                 int count) {
-  if (!vexfit::valid(fit) || out == nullptr ||
-      count < static_cast<int>(fit->state->coef.size()))
-    return VEXFIT_E_ARGUMENT;
-  for (std::size_t k = 0; k < fit->state->coef.size(); ++k) out[k] = fit->state->coef[k];
-  return VEXFIT_OK;
+VEXFIT_API vexfit_status vexfit_fit_coefficients(const vexfit_fit* fit, long double* out, int count) {
+  return vexfit::copy_reals(fit, &vexfit::FitState::coef, out, count);
 }
 
-VEXFIT_API vexfit_status vexfit_fit_cofactors(const vexfit_fit* fit, long double* out,
-                                              int count) {
-  if (!vexfit::valid(fit) || out == nullptr ||
-      count < static_cast<int>(fit->state->cofactor.size()))
-    return VEXFIT_E_ARGUMENT;
-  for (std::size_t k = 0; k < fit->state->cofactor.size(); ++k) out[k] = fit->state->cofactor[k];
-  return VEXFIT_OK;
+VEXFIT_API vexfit_status vexfit_fit_coefficients_d(const vexfit_fit* fit, double* out, int count) {
+  return vexfit::copy_reals(fit, &vexfit::FitState::coef, out, count);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_cofactors(const vexfit_fit* fit, long double* out, int count) {
+  return vexfit::copy_reals(fit, &vexfit::FitState::cofactor, out, count);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_cofactors_d(const vexfit_fit* fit, double* out, int count) {
+  return vexfit::copy_reals(fit, &vexfit::FitState::cofactor, out, count);
 }
 
 VEXFIT_API vexfit_status vexfit_fit_sum_of_squares(const vexfit_fit* fit, long double* sum) {
-  if (!vexfit::valid(fit) || sum == nullptr) return VEXFIT_E_ARGUMENT;
-  *sum = fit->state->sum_of_squares;
-  return VEXFIT_OK;
+  return vexfit::sum_of_squares(fit, sum);
 }
 
-VEXFIT_API vexfit_status vexfit_fit_m0(const vexfit_fit* fit, long double* m0) {
-  if (!vexfit::valid(fit) || m0 == nullptr) return VEXFIT_E_ARGUMENT;
-  const int32_t r = fit->state->redundancy();
-  *m0 = r > 0 ? std::sqrt(fit->state->sum_of_squares / r) : 0.0L;
-  return VEXFIT_OK;
+VEXFIT_API vexfit_status vexfit_fit_sum_of_squares_d(const vexfit_fit* fit, double* sum) {
+  return vexfit::sum_of_squares(fit, sum);
 }
 
-VEXFIT_API vexfit_status vexfit_fit_residuals(const vexfit_fit* fit, long double* vx,
-                                              ptrdiff_t vx_stride, long double* vy,
-                                              ptrdiff_t vy_stride) {
-  if (!vexfit::valid(fit)) return VEXFIT_E_ARGUMENT;
-  const vexfit::FitState& s = *fit->state;
-  for (int32_t i = 0; i < s.n; ++i) {
-    vexfit::write_at(vx, vx_stride, static_cast<std::size_t>(i), s.vx[i + 1]);
-    vexfit::write_at(vy, vy_stride, static_cast<std::size_t>(i), s.vy[i + 1]);
-  }
-  return VEXFIT_OK;
+VEXFIT_API vexfit_status vexfit_fit_m0(const vexfit_fit* fit, long double* m0) { return vexfit::m0(fit, m0); }
+
+VEXFIT_API vexfit_status vexfit_fit_m0_d(const vexfit_fit* fit, double* m0) { return vexfit::m0(fit, m0); }
+
+VEXFIT_API vexfit_status vexfit_fit_residuals(const vexfit_fit* fit, long double* vx, ptrdiff_t vx_stride,
+                                              long double* vy, ptrdiff_t vy_stride) {
+  return vexfit::residuals(fit, vx, vx_stride, vy, vy_stride);
 }
 
-VEXFIT_API vexfit_status vexfit_fit_centring(const vexfit_fit* fit, long double* scale,
-                                             long double* xo, long double* yo, long double* Xo,
-                                             long double* Yo) {
-  if (!vexfit::valid(fit)) return VEXFIT_E_ARGUMENT;
-  const vexfit::Centring& c = fit->state->centring;
-  if (scale) *scale = c.scale;
-  if (xo) *xo = c.xo;
-  if (yo) *yo = c.yo;
-  if (Xo) *Xo = c.Xo;
-  if (Yo) *Yo = c.Yo;
-  return VEXFIT_OK;
+VEXFIT_API vexfit_status vexfit_fit_residuals_d(const vexfit_fit* fit, double* vx, ptrdiff_t vx_stride,
+                                                double* vy, ptrdiff_t vy_stride) {
+  return vexfit::residuals(fit, vx, vx_stride, vy, vy_stride);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_centring(const vexfit_fit* fit, long double* scale, long double* xo,
+                                             long double* yo, long double* Xo, long double* Yo) {
+  return vexfit::centring(fit, scale, xo, yo, Xo, Yo);
+}
+
+VEXFIT_API vexfit_status vexfit_fit_centring_d(const vexfit_fit* fit, double* scale, double* xo, double* yo,
+                                               double* Xo, double* Yo) {
+  return vexfit::centring(fit, scale, xo, yo, Xo, Yo);
 }
 
 VEXFIT_API vexfit_status vexfit_fit_of_tables(const long double* fit_vector, const long double* x2,
@@ -260,9 +321,10 @@ VEXFIT_API vexfit_status vexfit_transform(const vexfit_fit* fit, size_t count,
                                           long double* X, ptrdiff_t X_stride, long double* Y,
                                           ptrdiff_t Y_stride, long double* dx,
                                           ptrdiff_t dx_stride, long double* dy,
-                                          ptrdiff_t dy_stride, unsigned flags) {
+                                          ptrdiff_t dy_stride, unsigned flags,
+                                          const vexfit_options* options) {
   return vexfit::transform(fit, count, x, x_stride, y, y_stride, X, X_stride, Y, Y_stride, dx,
-                           dx_stride, dy, dy_stride, flags);
+                           dx_stride, dy, dy_stride, flags, options);
 }
 
 VEXFIT_API vexfit_status vexfit_transform_d(const vexfit_fit* fit, size_t count, const double* x,
@@ -270,9 +332,10 @@ VEXFIT_API vexfit_status vexfit_transform_d(const vexfit_fit* fit, size_t count,
                                             ptrdiff_t y_stride, double* X, ptrdiff_t X_stride,
                                             double* Y, ptrdiff_t Y_stride, double* dx,
                                             ptrdiff_t dx_stride, double* dy,
-                                            ptrdiff_t dy_stride, unsigned flags) {
+                                            ptrdiff_t dy_stride, unsigned flags,
+                                            const vexfit_options* options) {
   return vexfit::transform(fit, count, x, x_stride, y, y_stride, X, X_stride, Y, Y_stride, dx,
-                           dx_stride, dy, dy_stride, flags);
+                           dx_stride, dy, dy_stride, flags, options);
 }
 
 }  // extern "C"

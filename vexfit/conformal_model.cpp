@@ -38,13 +38,13 @@ void conformal_rows(int32_t d, long double xi, long double eta, long double* xro
   }
 }
 
-FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation) {
+FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation, int32_t threads) {
   const int32_t d = s.degree, u = s.u;
   const ControlPoints cp = s.points();
   const Centring& c = s.centring;
   const long double rs = rhs_scaling(cp, c);
   if (rs == 0) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  const StreamingQR qr = factor_rows(u, 1, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
+  const StreamingQR qr = factor_rows(u, 1, cp.n, threads, [&](StreamingQR& q, int32_t first, int32_t last) {
     std::vector<long double> xrow(u + 1), yrow(u + 1);
     for (int32_t i = first; i <= last; ++i) {
       const long double xi = (cp.x1[i] - c.xo) * c.scale;

@@ -33,6 +33,6 @@ void conformal_rows(int32_t d, long double xi, long double eta, long double* xro
 // noise-free data at grid magnitudes (7.5e6 m) are reproduced within
 // 1e-8 m for every degree 1..9, and the coefficients agree with long double
 // normal equations to 1e-9 of the largest coefficient on noisy data.
-FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation);
+FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbation, int32_t threads);
 
 }  // namespace vexfit

@@ -1,7 +1,5 @@
 #include "correction_sums.h"
 
-#include <cstdlib>
-#include <string_view>
 
 namespace vexfit {
 
@@ -30,15 +28,16 @@ SumsIsa best_sums_isa() {
   return best;
 }
 
-SumsKernel correction_sums_kernel() {
-  static const SumsKernel best = sums_kernel(best_sums_isa());
-  const char* v = std::getenv("VEXFIT_SUMS");
-  if (v == nullptr || *v == 0) return best;
-  const std::string_view name(v);
-  if (name == "long-double") return nullptr;
-  for (SumsIsa isa : {SumsIsa::portable, SumsIsa::avx2, SumsIsa::avx512})
-    if (name == sums_isa_name(isa) && sums_isa_supported(isa)) return sums_kernel(isa);
-  return best;
+SumsKernel correction_sums_kernel(SumsChoice choice) {
+  switch (choice) {
+    case SumsChoice::best: return sums_kernel(best_sums_isa());
+    case SumsChoice::portable: return sums_kernel(SumsIsa::portable);
+    case SumsChoice::avx2:
+      return sums_isa_supported(SumsIsa::avx2) ? sums_kernel(SumsIsa::avx2) : nullptr;
+    case SumsChoice::avx512:
+      return sums_isa_supported(SumsIsa::avx512) ? sums_kernel(SumsIsa::avx512) : nullptr;
+  }
+  return nullptr;
 }
 
 const char* sums_isa_name(SumsIsa isa) {

@@ -3,8 +3,8 @@
 // row order in every lane, so a point's sums do not depend on the batch it
 // is in.  Variants: portable (plain double arithmetic), AVX2 + FMA and
 // AVX-512F, each compiled in a translation unit of its own with the
-// instruction set it needs; correction_sums_kernel() picks the widest one
-// the processor supports, once.
+// instruction set it needs; correction_sums_kernel() gives the one the
+// caller chose, or the widest one the processor supports.
 //
 // For point j with centred model value (ax[j], ay[j]) and the centred
 // control positions (px[i], py[i]) and residuals (vx[i], vy[i]) of a
@@ -58,12 +58,12 @@ SumsKernel sums_kernel(SumsIsa isa);
 // The widest supported variant, chosen on the first call.
 SumsIsa best_sums_isa();
 
-// The kernel to use now: the widest supported variant, unless the
-// environment variable VEXFIT_SUMS names another one ("portable", "avx2",
-// "avx512"; ignored when not supported here) or "long-double", for which
-// this returns nullptr and the batch computes every point in 80-bit.  Read
-// on every call (so tests can compare the variants in one process); meant
-// for tests and measurements, the figures printed do not depend on it.
-SumsKernel correction_sums_kernel();
+// The variant a caller asks for (vexfit_options.kernel: the values of
+// VEXFIT_KERNEL_AUTO .. VEXFIT_KERNEL_AVX512).
+enum class SumsChoice { best = 0, portable = 1, avx2 = 2, avx512 = 3 };
+
+// The kernel of that choice: the widest supported variant for `best`;
+// nullptr for a variant this processor does not run.
+SumsKernel correction_sums_kernel(SumsChoice choice);
 
 }  // namespace vexfit

@@ -10,6 +10,8 @@
 
 #include <boost/math/distributions/fisher_f.hpp>
 
+#include "options.h"
+
 namespace vexfit {
 
 namespace {
@@ -109,17 +111,15 @@ constexpr int32_t points_per_thread = 20000;
 }  // namespace
 
 DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
-                          long double alpha, PointStatistics* out) {
+                          long double alpha, PointStatistics* out, int32_t threads) {
   DiagnosisSummary sum;
   sum.alpha = alpha;
   sum.denominator_df = fit.redundancy - 2;
   sum.testable = sum.denominator_df >= 1;
   sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
-  // The points are independent: large fits are split over up to 8 threads
-  // (the figures do not depend on the split).
-  const int32_t parts = std::clamp<int32_t>(
-      fit.n / points_per_thread, 1,
-      static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))));
+  // The points are independent: large fits are split over threads (the
+  // figures do not depend on the split).
+  const int32_t parts = std::clamp<int32_t>(fit.n / points_per_thread, 1, thread_width(threads));
   // An exception of a part (no memory) is kept and thrown here after all
   // parts have ended; it never leaves a thread.
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(parts));

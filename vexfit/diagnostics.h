@@ -110,10 +110,11 @@ long double critical_value(long double alpha, int32_t df);
 long double tail_probability(long double t, int32_t df);
 
 // The statistics of every point into out[0 .. n).  alpha in (0, 1).  More
-// than 40 000 points are done on up to 8 threads: `rows` must then be safe
-// to call from several threads at once.
+// than 40 000 points are done on up to thread_width(threads) threads
+// (options.h): `rows` must then be safe to call from several threads at
+// once.
 DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
-                          long double alpha, PointStatistics* out);
+                          long double alpha, PointStatistics* out, int32_t threads = 0);
 
 // Data snooping.  `refit` fits the model to the points listed in `active`
 // (indices into the original points, ascending) and fills m0 and the

@@ -55,7 +55,7 @@ bool all_at_one_place(const FitState& s) {
 
 // Centring and least squares once the state's points are in place (all
 // finite).
-FitOutcome fit_points(FitState& s, long double precision, RankRule rule) {
+FitOutcome fit_points(FitState& s, long double precision, RankRule rule, int32_t threads) {
   if (2 * static_cast<int64_t>(s.n) < s.u || s.n < 1) return FitOutcome::failure(VEXFIT_E_TOO_FEW_POINTS);
   if (!centre(s.points(), s.centring))
     return all_at_one_place(s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
@@ -64,8 +64,8 @@ FitOutcome fit_points(FitState& s, long double precision, RankRule rule) {
           ? perturbation_bounds(s, coordinate_uncertainty(s, precision))
                                   : std::vector<long double>{};
   switch (s.model) {
-    case Model::conformal: return fit_conformal(s, perturbation);
-    case Model::polynomial: return fit_polynomial(s, perturbation);
+    case Model::conformal: return fit_conformal(s, perturbation, threads);
+    case Model::polynomial: return fit_polynomial(s, perturbation, threads);
     case Model::isometric: return fit_isometric(s);
   }
   return FitOutcome::failure(VEXFIT_E_INTERNAL);
@@ -77,7 +77,7 @@ FitOutcome fit_points(FitState& s, long double precision, RankRule rule) {
 template <class T>
 FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Column<T> y1,
                       Column<T> x2, Column<T> y2, long double precision,
-                      std::shared_ptr<FitState>& out, RankRule rule) {
+                      std::shared_ptr<FitState>& out, RankRule rule, int32_t threads) {
   out.reset();
   FitOutcome r;
   const int32_t u = checked_unknowns(model, degree, n, r);
@@ -104,7 +104,7 @@ FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Colu
   s->y2 = t + 3 * rows;
   s->vx = t + 4 * rows;
   s->vy = t + 5 * rows;
-  r = fit_points(*s, precision, rule);
+  r = fit_points(*s, precision, rule, threads);
   if (r.ok()) out = std::move(s);
   return r;
 }
@@ -131,7 +131,7 @@ FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const lo
   s->y2 = y2;
   s->vx = vx;
   s->vy = vy;
-  r = fit_points(*s, 0, RankRule::precision);
+  r = fit_points(*s, 0, RankRule::precision, 0);
   if (r.ok()) out = std::move(s);
   return r;
 }
@@ -139,9 +139,9 @@ FitOutcome create_fit_on_tables(Model model, int32_t degree, int32_t n, const lo
 template FitOutcome create_fit<long double>(Model, int32_t, int32_t, Column<long double>,
                                             Column<long double>, Column<long double>,
                                             Column<long double>, long double,
-                                            std::shared_ptr<FitState>&, RankRule);
+                                            std::shared_ptr<FitState>&, RankRule, int32_t);
 template FitOutcome create_fit<double>(Model, int32_t, int32_t, Column<double>, Column<double>,
                                        Column<double>, Column<double>, long double,
-                                       std::shared_ptr<FitState>&, RankRule);
+                                       std::shared_ptr<FitState>&, RankRule, int32_t);
 
 }  // namespace vexfit

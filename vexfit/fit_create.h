@@ -25,12 +25,14 @@ enum class RankRule { precision, rounding };
 
 // Fits `model` (degree ignored for the isometric model) to the n control
 // points.  precision: the uncertainty of x1, y1 (0: the default floor; see
-// rank_test.h).  On success `out` holds the new state; throws
-// std::bad_alloc when memory runs out.
+// rank_test.h).  threads: as vexfit_options.threads (0: the library's
+// choice).  On success `out` holds the new state; throws std::bad_alloc
+// when memory runs out.
 template <class T>
 FitOutcome create_fit(Model model, int32_t degree, int32_t n, Column<T> x1, Column<T> y1,
                       Column<T> x2, Column<T> y2, long double precision,
-                      std::shared_ptr<FitState>& out, RankRule rule = RankRule::precision);
+                      std::shared_ptr<FitState>& out, RankRule rule = RankRule::precision,
+                      int32_t threads = 0);
 
 // The same on rows 1..n of tables that the caller keeps unchanged while the
 // state lives (the table entries of vexfit.h): nothing is copied, and the

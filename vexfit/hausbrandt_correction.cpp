@@ -15,7 +15,7 @@ HausbrandtCorrection::HausbrandtCorrection(const ControlResiduals& cr, bool fast
   vx_.assign(cr.vx, cr.vx + size);
   vy_.assign(cr.vy, cr.vy + size);
   index_ = std::make_unique<const ControlIndex>(tables());
-  if (fast_sums) kernel_ = correction_sums_kernel();
+  if (fast_sums) kernel_ = correction_sums_kernel(SumsChoice::best);
 }
 
 HausbrandtCorrection::~HausbrandtCorrection() = default;

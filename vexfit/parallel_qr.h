@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "options.h"
 #include "streaming_qr.h"
 
 namespace vexfit {
@@ -17,12 +18,12 @@ constexpr int32_t qr_chunk_points = 25000;
 
 // Factorises the rows that fill(qr, first, last) adds for the control points
 // first..last, chunk by chunk: each chunk in its own StreamingQR (one
-// thread per chunk, at most 8 or the hardware's count at a time), then the
+// thread per chunk, at most thread_width(threads) at a time), then the
 // chunks' triangles stacked in chunk order.  Each running chunk holds
 // O(block x c + c^2) reals, so the whole holds at most 9 such.  Runs on the
 // calling thread when threads cannot be started.
 template <class Fill>
-StreamingQR factor_rows(int columns, int rhs, int32_t n, const Fill& fill) {
+StreamingQR factor_rows(int columns, int rhs, int32_t n, int32_t threads, const Fill& fill) {
   const int32_t chunks = (n + qr_chunk_points - 1) / qr_chunk_points;
   StreamingQR result(columns, rhs);
   if (chunks <= 1) {
@@ -30,8 +31,7 @@ StreamingQR factor_rows(int columns, int rhs, int32_t n, const Fill& fill) {
     result.finish();
     return result;
   }
-  const int32_t width = std::clamp<int32_t>(
-      static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 8);
+  const int32_t width = thread_width(threads);
   // One wave of up to `width` chunks at a time, merged before the next.
   std::vector<StreamingQR> part(std::min(chunks, width), StreamingQR(columns, rhs));
   for (int32_t start = 0; start < chunks; start += width) {

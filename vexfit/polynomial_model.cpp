@@ -48,7 +48,7 @@ void polynomial_row(int32_t d, long double xi, long double eta, long double* row
     for (int32_t b = 0; b <= d - a; ++b) row[col++] = xp[a] * ep[b];
 }
 
-FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation) {
+FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation, int32_t threads) {
   const int32_t d = s.degree;
   const int32_t h = polynomial_terms(d);
   const int32_t u = s.u;
@@ -56,7 +56,7 @@ FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbat
   const Centring& c = s.centring;
   const long double rs = rhs_scaling(cp, c);
   if (rs == 0) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  const StreamingQR qr = factor_rows(h, 2, cp.n, [&](StreamingQR& q, int32_t first, int32_t last) {
+  const StreamingQR qr = factor_rows(h, 2, cp.n, threads, [&](StreamingQR& q, int32_t first, int32_t last) {
     std::vector<long double> row(h + 2);
     for (int32_t i = first; i <= last; ++i) {
       const long double xi = (cp.x1[i] - c.xo) * c.scale;

@@ -46,6 +46,6 @@ void polynomial_row(int32_t d, long double xi, long double eta, long double* row
 // are reproduced within 1e-8 m for every degree 1..9; on noisy data the
 // model values agree with GDAL's GCP polynomial transformer (degrees 1..3)
 // within 1e-6 m.
-FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation);
+FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbation, int32_t threads);
 
 }  // namespace vexfit

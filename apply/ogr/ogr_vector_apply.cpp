@@ -135,7 +135,8 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
   unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
   std::atomic<std::uint64_t> vertices{0};
-  SurveyAxesTransformation ct(t, options.hausbrandt, target.get(), &vertices);
+  TransformFailure failure;
+  SurveyAxesTransformation ct(t, options.hausbrandt, target.get(), &vertices, &failure);
 
   {
     DatasetPtr dst(driver->Create(output.writePath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -203,6 +204,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
           batch.emplace_back(f);
         }
         summary.failed += transformBatch(batch, ct, threads);
+        failure.rethrow();
         for (FeaturePtr& f : batch) {
           FeaturePtr o(OGRFeature::CreateFeature(to->GetLayerDefn()));
           o->SetFrom(f.get(), map.data(), TRUE);

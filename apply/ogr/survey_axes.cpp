@@ -17,7 +17,14 @@ int SurveyAxesTransformation::Transform(int nCount, double* x, double* y, double
       north[i] = y[s + i];
       east[i] = x[s + i];
     }
-    t_.transform(m, north, east, X, Y, nullptr, nullptr, hausbrandt_);
+    try {
+      t_.transform(m, north, east, X, Y, nullptr, nullptr, hausbrandt_);
+    } catch (...) {
+      if (failure_) failure_->keep(std::current_exception());
+      if (pabSuccess)
+        for (std::size_t i = 0; i < n; ++i) pabSuccess[i] = FALSE;
+      return FALSE;
+    }
     for (std::size_t i = 0; i < m; ++i) {
       const double gx = static_cast<double>(Y[i]), gy = static_cast<double>(X[i]);
       const bool ok = std::isfinite(gx) && std::isfinite(gy) && std::isfinite(x[s + i]) && std::isfinite(y[s + i]);

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 
 #include <ogr_spatialref.h>
 
@@ -19,19 +21,40 @@
 
 namespace tp {
 
+// The first failure of the transformation inside Transform, which GDAL
+// calls (from several threads) and through which no exception may pass:
+// kept here and thrown by the caller once the threads have ended.
+class TransformFailure {
+ public:
+  void keep(std::exception_ptr e) {
+    std::lock_guard lock(m_);
+    if (!e_) e_ = e;
+  }
+  void rethrow() {
+    std::lock_guard lock(m_);
+    if (e_) std::rethrow_exception(e_);
+  }
+
+ private:
+  std::mutex m_;
+  std::exception_ptr e_;
+};
+
 class SurveyAxesTransformation : public OGRCoordinateTransformation {
  public:
-  // target (may be null) is borrowed and must outlive this object.
+  // target (may be null) is borrowed and must outlive this object, and so
+  // must failure (may be null: a failure is then a vertex that failed).
   SurveyAxesTransformation(const Transformation& t, bool hausbrandt, OGRSpatialReference* target,
-                           std::atomic<std::uint64_t>* vertices = nullptr)
-      : t_(t), hausbrandt_(hausbrandt), target_(target), vertices_(vertices) {}
+                           std::atomic<std::uint64_t>* vertices = nullptr, TransformFailure* failure = nullptr)
+      : t_(t), hausbrandt_(hausbrandt), target_(target), vertices_(vertices), failure_(failure) {}
 
   OGRSpatialReference* GetSourceCS() override { return nullptr; }
   OGRSpatialReference* GetTargetCS() override { return target_; }
-  // Vertices whose result is not finite get FALSE in pabSuccess.
+  // Vertices whose result is not finite get FALSE in pabSuccess; when the
+  // transformation itself fails, every vertex does and the failure is kept.
   int Transform(int nCount, double* x, double* y, double* z, double* t, int* pabSuccess) override;
   OGRCoordinateTransformation* Clone() const override {
-    return new SurveyAxesTransformation(t_, hausbrandt_, target_, vertices_);
+    return new SurveyAxesTransformation(t_, hausbrandt_, target_, vertices_, failure_);
   }
   // The saved transformation has no inverse.
   OGRCoordinateTransformation* GetInverse() const override { return nullptr; }
@@ -41,6 +64,7 @@ class SurveyAxesTransformation : public OGRCoordinateTransformation {
   bool hausbrandt_;
   OGRSpatialReference* target_;
   std::atomic<std::uint64_t>* vertices_;
+  TransformFailure* failure_;
 };
 
 }  // namespace tp

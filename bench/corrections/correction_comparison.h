@@ -54,7 +54,7 @@ inline Figures compare(const Network& net) {
   vexfit_fit handle{s};
   if (vexfit_transform(&handle, m, net.x1.data() + kControl, sizeof(long double), net.y1.data() + kControl,
                        sizeof(long double), X.data(), sizeof(long double), Y.data(), sizeof(long double),
-                       nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION) != VEXFIT_OK)
+                       nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION, nullptr) != VEXFIT_OK)
     throw std::runtime_error("the transformation failed");
   Figures f;
   std::vector<vexfit::CrossValidation> cv(kCorrections);

@@ -99,7 +99,7 @@ void BM_Batch200kWith1000Control(benchmark::State& st) {
   State s(1000);
   vexfit_fit* fit = nullptr;
   if (vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16,
-                        &s.y2[1], 16, 0, &fit, nullptr) != VEXFIT_OK) {
+                        &s.y2[1], 16, 0, &fit, nullptr, nullptr) != VEXFIT_OK) {
     st.SkipWithError("fit failed");
     return;
   }
@@ -111,8 +111,11 @@ void BM_Batch200kWith1000Control(benchmark::State& st) {
     y[i] = 7450000 + 15000 * static_cast<long double>(u(rng));
   }
   for (auto _ : st) {
-    vexfit_transform(fit, x.size(), x.data(), 16, y.data(), 16, X.data(), 16, Y.data(), 16,
-                     nullptr, 0, nullptr, 0, mode);
+    if (vexfit_transform(fit, x.size(), x.data(), 16, y.data(), 16, X.data(), 16, Y.data(), 16,
+                         nullptr, 0, nullptr, 0, mode, nullptr) != VEXFIT_OK) {
+      st.SkipWithError("transform failed");
+      break;
+    }
     benchmark::DoNotOptimize(X[0]);
   }
   vexfit_fit_destroy(fit);
@@ -145,11 +148,18 @@ void BM_Batch200kAllControl(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     vexfit_fit* fit = nullptr;
-    vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16, &s.y2[1],
-                      16, 0, &fit, nullptr);
+    if (vexfit_fit_create(VEXFIT_CONFORMAL, 1, s.n, &s.x1[1], 16, &s.y1[1], 16, &s.x2[1], 16,
+                          &s.y2[1], 16, 0, &fit, nullptr, nullptr) != VEXFIT_OK) {
+      st.SkipWithError("fit failed");
+      break;
+    }
     st.ResumeTiming();
-    vexfit_transform(fit, s.n, &s.x1[1], 16, &s.y1[1], 16, X.data(), 16, Y.data(), 16, nullptr, 0,
-                     nullptr, 0, VEXFIT_ADD_CORRECTION);
+    if (vexfit_transform(fit, s.n, &s.x1[1], 16, &s.y1[1], 16, X.data(), 16, Y.data(), 16, nullptr,
+                         0, nullptr, 0, VEXFIT_ADD_CORRECTION, nullptr) != VEXFIT_OK) {
+      st.SkipWithError("transform failed");
+      vexfit_fit_destroy(fit);
+      break;
+    }
     benchmark::DoNotOptimize(X[0]);
     st.PauseTiming();
     vexfit_fit_destroy(fit);

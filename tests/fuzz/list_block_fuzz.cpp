@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../apply/shift_fit.h"
+#include "shift_fit.h"
 #include "apply/list_apply.h"
 #include "apply/list_line.h"
 #include "apply/transformation.h"

@@ -159,7 +159,7 @@ TEST_P(BatchRows, EveryFieldPrintsAsThroughTheEntry) {
   const std::int32_t first = scratch, count = t.transformCount - scratch + 1;
   std::vector<long double> fdx(count), fdy(count);
   ASSERT_EQ(vexfit_transform(fit.handle.get(), count, &t.transform.x[first], 16, &t.transform.y[first], 16, nullptr,
-                             0, nullptr, 0, fdx.data(), 16, fdy.data(), 16, VEXFIT_FAST_CORRECTION),
+                             0, nullptr, 0, fdx.data(), 16, fdy.data(), 16, VEXFIT_FAST_CORRECTION, nullptr),
             VEXFIT_OK);
   int wouldDiffer = 0;
   for (std::int32_t k = 0; k < count; ++k) {

@@ -34,11 +34,11 @@ Reference referenceFit(const std::vector<AnalysisPoint>& pts, const std::vector<
   vexfit_fit* fit = nullptr;
   const ptrdiff_t st = sizeof(long double);
   EXPECT_EQ(vexfit_fit_create(model, degree, static_cast<int32_t>(x1.size()), x1.data(), st, y1.data(), st, x2.data(),
-                              st, y2.data(), st, 0.0L, &fit, nullptr),
+                              st, y2.data(), st, 0.0L, &fit, nullptr, nullptr),
             VEXFIT_OK);
   Reference r;
   EXPECT_EQ(vexfit_fit_m0(fit, &r.m0), VEXFIT_OK);
-  EXPECT_EQ(vexfit_transform(fit, 1, &x, 0, &y, 0, &r.X, 0, &r.Y, 0, nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION),
+  EXPECT_EQ(vexfit_transform(fit, 1, &x, 0, &y, 0, &r.X, 0, &r.Y, 0, nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION, nullptr),
             VEXFIT_OK);
   vexfit_fit_destroy(fit);
   return r;

@@ -18,7 +18,7 @@
 #include "ui/apply_job_runner.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
-#include "../apply/shift_fit.h"
+#include "shift_fit.h"
 
 using namespace tp;
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -54,7 +53,7 @@ struct Field {
   void add_points(const std::vector<long double>& x, const std::vector<long double>& y) {
     std::vector<long double> mx(x.size()), my(x.size());
     ASSERT_EQ(vexfit_transform(fit.get(), x.size(), x.data(), 16, y.data(), 16, mx.data(), 16, my.data(), 16,
-                               nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION),
+                               nullptr, 0, nullptr, 0, VEXFIT_NO_CORRECTION, nullptr),
               VEXFIT_OK);
     X.insert(X.end(), mx.begin(), mx.end());
     Y.insert(Y.end(), my.begin(), my.end());
@@ -84,7 +83,7 @@ void make_field(Field& f, int model, int degree, int32_t n, int32_t extra, unsig
   }
   vexfit_fit* h = nullptr;
   ASSERT_EQ(vexfit_fit_create(model, degree, n, x1.data(), 16, y1.data(), 16, x2.data(), 16, y2.data(), 16, 0,
-                              &h, nullptr),
+                              &h, nullptr, nullptr),
             VEXFIT_OK);
   f.fit.reset(h);
   f.n = n;
@@ -264,7 +263,8 @@ TEST(BatchCorrectionSums, BoundGrowsTowardsAControlPosition) {
 }
 
 // The public entry: X, Y bit for bit as without the flag, dx, dy within
-// 1e-9 m; VEXFIT_SUMS=long-double gives the 80-bit figures exactly.
+// 1e-9 m, with every kernel the caller may choose; AVX2 and AVX-512 give
+// the same bits; a kernel this processor lacks is refused.
 TEST(BatchCorrectionEntry, FastFlagAgainstTheDefault) {
   Field f;
   make_field(f, VEXFIT_POLYNOMIAL, 3, 400, 0, 13);
@@ -276,25 +276,140 @@ TEST(BatchCorrectionEntry, FastFlagAgainstTheDefault) {
     y[k] = u(rng);
   }
   const std::size_t m = x.size();
-  std::vector<long double> o(4 * m), p(4 * m), q(4 * m);
-  auto run = [&](std::vector<long double>& r, unsigned flags) {
+  std::vector<long double> o(4 * m);
+  auto run = [&](std::vector<long double>& r, unsigned flags, int32_t kernel) {
+    const vexfit_options options{sizeof(vexfit_options), 0, kernel};
     return vexfit_transform(f.fit.get(), m, x.data(), 16, y.data(), 16, &r[0], 64, &r[1], 64, &r[2], 64, &r[3], 64,
-                            flags);
+                            flags, &options);
   };
-  ASSERT_EQ(run(o, 0), VEXFIT_OK);
-  ASSERT_EQ(run(p, VEXFIT_FAST_CORRECTION), VEXFIT_OK);
-  ::setenv("VEXFIT_SUMS", "long-double", 1);
-  ASSERT_EQ(run(q, VEXFIT_FAST_CORRECTION), VEXFIT_OK);
-  ::unsetenv("VEXFIT_SUMS");
-  bool some_differ = false;
-  for (std::size_t k = 0; k < m; ++k) {
-    ASSERT_TRUE(same_bits(o[4 * k], p[4 * k]) && same_bits(o[4 * k + 1], p[4 * k + 1])) << k;
-    ASSERT_LE(std::fabs(o[4 * k + 2] - p[4 * k + 2]), 1e-9L) << k;
-    ASSERT_LE(std::fabs(o[4 * k + 3] - p[4 * k + 3]), 1e-9L) << k;
-    some_differ = some_differ || !same_bits(o[4 * k + 2], p[4 * k + 2]);
-    for (int j = 0; j < 4; ++j) ASSERT_TRUE(same_bits(o[4 * k + j], q[4 * k + j])) << k;
+  ASSERT_EQ(run(o, 0, VEXFIT_KERNEL_AUTO), VEXFIT_OK);
+  std::vector<std::vector<long double>> by_kernel(4);
+  for (int32_t kernel : {VEXFIT_KERNEL_AUTO, VEXFIT_KERNEL_PORTABLE, VEXFIT_KERNEL_AVX2, VEXFIT_KERNEL_AVX512}) {
+    SCOPED_TRACE(kernel);
+    std::vector<long double>& p = by_kernel[kernel];
+    p.resize(4 * m);
+    if (!vexfit_kernel_supported(kernel)) {
+      EXPECT_EQ(run(p, VEXFIT_FAST_CORRECTION, kernel), VEXFIT_E_UNSUPPORTED);
+      p.clear();
+      continue;
+    }
+    ASSERT_EQ(run(p, VEXFIT_FAST_CORRECTION, kernel), VEXFIT_OK);
+    bool some_differ = false;
+    for (std::size_t k = 0; k < m; ++k) {
+      ASSERT_TRUE(same_bits(o[4 * k], p[4 * k]) && same_bits(o[4 * k + 1], p[4 * k + 1])) << k;
+      ASSERT_LE(std::fabs(o[4 * k + 2] - p[4 * k + 2]), 1e-9L) << k;
+      ASSERT_LE(std::fabs(o[4 * k + 3] - p[4 * k + 3]), 1e-9L) << k;
+      some_differ = some_differ || !same_bits(o[4 * k + 2], p[4 * k + 2]);
+    }
+    EXPECT_TRUE(some_differ) << "the flag did not reach the double sums";
   }
-  EXPECT_TRUE(some_differ) << "the flag did not reach the double sums";
+  const std::vector<long double>&avx2 = by_kernel[VEXFIT_KERNEL_AVX2], &avx512 = by_kernel[VEXFIT_KERNEL_AVX512];
+  if (!avx2.empty() && !avx512.empty()) {
+    for (std::size_t k = 0; k < 4 * m; ++k) ASSERT_TRUE(same_bits(avx2[k], avx512[k])) << k;
+  }
+}
+
+// Options out of range are refused before anything is computed; the
+// results do not depend on the number of threads.
+TEST(BatchCorrectionEntry, Options) {
+  Field f;
+  make_field(f, VEXFIT_CONFORMAL, 1, 50, 0, 3);
+  long double x = 5000, y = 6000, X = 0, Y = 0;
+  struct Case {
+    const char* what;
+    vexfit_options options;
+    vexfit_status status;
+  };
+  const Case cases[] = {
+      {"defaults", {sizeof(vexfit_options), 0, VEXFIT_KERNEL_AUTO}, VEXFIT_OK},
+      {"one thread", {sizeof(vexfit_options), 1, VEXFIT_KERNEL_PORTABLE}, VEXFIT_OK},
+      {"negative threads", {sizeof(vexfit_options), -1, VEXFIT_KERNEL_AUTO}, VEXFIT_E_ARGUMENT},
+      {"unknown kernel", {sizeof(vexfit_options), 0, 4}, VEXFIT_E_ARGUMENT},
+      {"size below the first version", {sizeof(size_t), 0, VEXFIT_KERNEL_AUTO}, VEXFIT_E_ARGUMENT},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vexfit_transform(f.fit.get(), 1, &x, 0, &y, 0, &X, 0, &Y, 0, nullptr, 0, nullptr, 0,
+                               VEXFIT_FAST_CORRECTION, &c.options),
+              c.status)
+        << c.what;
+  struct Newer {
+    vexfit_options o;
+    int32_t later[2];
+  } newer{{sizeof(Newer), 0, VEXFIT_KERNEL_AUTO}, {0, 0}};
+  EXPECT_EQ(vexfit_transform(f.fit.get(), 1, &x, 0, &y, 0, &X, 0, &Y, 0, nullptr, 0, nullptr, 0, 0, &newer.o),
+            VEXFIT_OK);
+  newer.later[1] = 7;
+  EXPECT_EQ(vexfit_transform(f.fit.get(), 1, &x, 0, &y, 0, &X, 0, &Y, 0, nullptr, 0, nullptr, 0, 0, &newer.o),
+            VEXFIT_E_UNSUPPORTED);
+
+  // A fit of more than one chunk (25 000 points) and its tests on one
+  // thread and on the library's choice: the same bits.
+  const int32_t n = 60000;
+  std::vector<long double> x1(n), y1(n), x2(n), y2(n);
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(1000, 21000);
+  std::normal_distribution<double> noise(0, 0.01);
+  for (int32_t i = 0; i < n; ++i) {
+    x1[i] = u(rng);
+    y1[i] = u(rng);
+    grid(x1[i], y1[i], x2[i], y2[i]);
+    x2[i] += noise(rng);
+    y2[i] += noise(rng);
+  }
+  std::vector<long double> coef[2], t[2];
+  for (int32_t threads : {0, 1}) {
+    const vexfit_options o{sizeof(vexfit_options), threads, VEXFIT_KERNEL_AUTO};
+    vexfit_fit* h = nullptr;
+    ASSERT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 2, n, x1.data(), 16, y1.data(), 16, x2.data(), 16, y2.data(), 16,
+                                0, &h, nullptr, &o),
+              VEXFIT_OK);
+    Handle handle(h);
+    coef[threads].resize(6);
+    t[threads].resize(n);
+    ASSERT_EQ(vexfit_fit_coefficients(h, coef[threads].data(), 6), VEXFIT_OK);
+    ASSERT_EQ(vexfit_diagnose(h, 0.001L, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, t[threads].data(), 16, nullptr,
+                              0, &o),
+              VEXFIT_OK);
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_TRUE(same_bits(coef[0][k], coef[1][k])) << k;
+  for (int32_t i = 0; i < n; ++i) ASSERT_TRUE(same_bits(t[0][i], t[1][i])) << i;
+}
+
+// In place: the outputs written over the very arrays of the inputs, with
+// the inputs' stride, give what separate outputs get, for every kind of
+// batch (chunks of 256 points and the double sums).
+TEST(BatchCorrectionEntry, InPlace) {
+  Field f;
+  make_field(f, VEXFIT_CONFORMAL, 3, 300, 0, 9);
+  std::mt19937_64 rng(10);
+  std::uniform_real_distribution<double> u(500, 21500);
+  const std::size_t m = 1000;
+  struct Record {
+    long double x, y, dx, dy;
+  };
+  std::vector<Record> in(m);
+  for (Record& r : in) r = {u(rng), u(rng), 0, 0};
+  for (unsigned flags : {0u, VEXFIT_ADD_CORRECTION, VEXFIT_ADD_CORRECTION | VEXFIT_FAST_CORRECTION}) {
+    SCOPED_TRACE(flags);
+    std::vector<long double> X(m), Y(m), dx(m), dy(m);
+    const ptrdiff_t s = sizeof(Record);
+    ASSERT_EQ(vexfit_transform(f.fit.get(), m, &in[0].x, s, &in[0].y, s, X.data(), 16, Y.data(), 16, dx.data(), 16,
+                               dy.data(), 16, flags, nullptr),
+              VEXFIT_OK);
+    std::vector<Record> same = in, crossed = in;
+    ASSERT_EQ(vexfit_transform(f.fit.get(), m, &same[0].x, s, &same[0].y, s, &same[0].x, s, &same[0].y, s,
+                               &same[0].dx, s, &same[0].dy, s, flags, nullptr),
+              VEXFIT_OK);
+    ASSERT_EQ(vexfit_transform(f.fit.get(), m, &crossed[0].x, s, &crossed[0].y, s, &crossed[0].y, s, &crossed[0].x,
+                               s, nullptr, 0, nullptr, 0, flags, nullptr),
+              VEXFIT_OK);
+    for (std::size_t k = 0; k < m; ++k) {
+      ASSERT_TRUE(same_bits(same[k].x, X[k]) && same_bits(same[k].y, Y[k]) && same_bits(same[k].dx, dx[k]) &&
+                  same_bits(same[k].dy, dy[k]))
+          << k;
+      ASSERT_TRUE(same_bits(crossed[k].y, X[k]) && same_bits(crossed[k].x, Y[k])) << k;
+    }
+  }
 }
 
 // A table fit seen through a handle: the batch gives the per-point entry's
@@ -318,7 +433,7 @@ TEST(BatchCorrectionEntry, HandleOfATableFit) {
     y.push_back(t.y1[i]);
   }
   std::vector<long double> o(4 * x.size());
-  ASSERT_EQ(vexfit_transform(h, x.size(), x.data(), 16, y.data(), 16, &o[0], 64, &o[1], 64, &o[2], 64, &o[3], 64, 0),
+  ASSERT_EQ(vexfit_transform(h, x.size(), x.data(), 16, y.data(), 16, &o[0], 64, &o[1], 64, &o[2], 64, &o[3], 64, 0, nullptr),
             VEXFIT_OK);
   for (std::size_t k = 0; k < x.size(); ++k) {
     const PointResult p = t.point(x[k], y[k]);

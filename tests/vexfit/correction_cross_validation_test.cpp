@@ -66,7 +66,7 @@ void model_value(const FitState& s, long double x, long double y, long double& X
   // A handle that does not own the state.
   vexfit_fit h{std::shared_ptr<const FitState>(std::shared_ptr<const FitState>(), &s)};
   ASSERT_EQ(vexfit_transform(&h, 1, &x, 0, &y, 0, &X, 0, &Y, 0, nullptr, 0, nullptr, 0,
-                             VEXFIT_NO_CORRECTION),
+                             VEXFIT_NO_CORRECTION, nullptr),
             VEXFIT_OK);
 }
 
@@ -149,7 +149,7 @@ TEST(HausbrandtModel, EqualsTheTransformationEntryBitForBit) {
       ASSERT_EQ(vexfit_transform(&h, count, x.data(), sizeof(long double), y.data(),
                                  sizeof(long double), X.data(), sizeof(long double), Y.data(),
                                  sizeof(long double), dx.data(), sizeof(long double), dy.data(),
-                                 sizeof(long double), fast ? VEXFIT_FAST_CORRECTION : 0u),
+                                 sizeof(long double), fast ? VEXFIT_FAST_CORRECTION : 0u, nullptr),
                 VEXFIT_OK);
       const vexfit::HausbrandtCorrection model(s->residuals(), fast);
       model.correct(count, X.data(), Y.data(), cx.data(), cy.data());

@@ -34,12 +34,12 @@ vexfit_status make(int model, int degree, const Points& p, int skip, Handle& h, 
   }
   const ptrdiff_t s = sizeof(long double);
   return vexfit_fit_create(model, degree, q.n(), q.x1.data(), s, q.y1.data(), s, q.x2.data(), s,
-                           q.y2.data(), s, 0, &h.fit, nullptr);
+                           q.y2.data(), s, 0, &h.fit, nullptr, nullptr);
 }
 
 void model_value(const Handle& h, long double x, long double y, long double& X, long double& Y) {
   long double dx, dy;
-  ASSERT_EQ(vexfit_transform(h.fit, 1, &x, 0, &y, 0, &X, 0, &Y, 0, &dx, 0, &dy, 0, VEXFIT_NO_CORRECTION),
+  ASSERT_EQ(vexfit_transform(h.fit, 1, &x, 0, &y, 0, &X, 0, &Y, 0, &dx, 0, &dy, 0, VEXFIT_NO_CORRECTION, nullptr),
             VEXFIT_OK);
 }
 
@@ -61,14 +61,14 @@ TEST_P(DiagnoseAgainstRefits, EveryPoint) {
   vexfit_diagnosis sum;
   const ptrdiff_t s = sizeof(long double);
   ASSERT_EQ(vexfit_diagnose(full.fit, VEXFIT_DEFAULT_ALPHA, &sum, h.data(), s, lx.data(), s, ly.data(), s,
-                            t.data(), s, verdict.data(), sizeof(int)),
+                            t.data(), s, verdict.data(), sizeof(int), nullptr),
             VEXFIT_OK);
   int32_t r = 0;
-  vexfit_fit_sizes(full.fit, nullptr, nullptr, nullptr, nullptr, &r, nullptr);
+  ASSERT_EQ(vexfit_fit_sizes(full.fit, nullptr, nullptr, nullptr, nullptr, &r, nullptr), VEXFIT_OK);
   EXPECT_EQ(sum.df, r - 2);
   EXPECT_EQ(sum.testable, 1);
   long double ss = 0;
-  vexfit_fit_sum_of_squares(full.fit, &ss);
+  ASSERT_EQ(vexfit_fit_sum_of_squares(full.fit, &ss), VEXFIT_OK);
   for (int i = 0; i < c.n; ++i) {
     SCOPED_TRACE(i);
     Handle without;
@@ -78,7 +78,7 @@ TEST_P(DiagnoseAgainstRefits, EveryPoint) {
     EXPECT_NEAR(lx[i], p.x2[i] - X, c.loo_tolerance);
     EXPECT_NEAR(ly[i], p.y2[i] - Y, c.loo_tolerance);
     long double ss_without = 0;
-    vexfit_fit_sum_of_squares(without.fit, &ss_without);
+    ASSERT_EQ(vexfit_fit_sum_of_squares(without.fit, &ss_without), VEXFIT_OK);
     const long double brute = (ss - ss_without) / 2 / (ss_without / (r - 2));
     EXPECT_NEAR(t[i], brute, 1e-6L * (1 + brute));
     EXPECT_EQ(verdict[i], t[i] > sum.critical ? VEXFIT_SUSPECT : VEXFIT_ACCEPTED);
@@ -111,17 +111,17 @@ TEST(Diagnose, ArgumentsAndOptionalOutputs) {
   Handle h;
   ASSERT_EQ(make(VEXFIT_CONFORMAL, 1, p, -1, h), VEXFIT_OK);
   for (long double alpha : {0.0L, 1.0L, -0.1L, static_cast<long double>(NAN)})
-    EXPECT_EQ(vexfit_diagnose(h.fit, alpha, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+    EXPECT_EQ(vexfit_diagnose(h.fit, alpha, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
               VEXFIT_E_ARGUMENT);
-  EXPECT_EQ(vexfit_diagnose(nullptr, 0.01L, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+  EXPECT_EQ(vexfit_diagnose(nullptr, 0.01L, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
             VEXFIT_E_ARGUMENT);
   vexfit_diagnosis sum{};
-  EXPECT_EQ(vexfit_diagnose(h.fit, 0.01L, &sum, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
+  EXPECT_EQ(vexfit_diagnose(h.fit, 0.01L, &sum, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
             VEXFIT_OK);
   EXPECT_EQ(sum.alpha, 0.01L);
   EXPECT_EQ(sum.df, 10);
   EXPECT_GT(sum.critical, 1);
-  EXPECT_EQ(vexfit_snoop(h.fit, 0.01L, -1, 5, nullptr, nullptr, nullptr, nullptr, nullptr), VEXFIT_E_ARGUMENT);
+  EXPECT_EQ(vexfit_snoop(h.fit, 0.01L, -1, 5, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), VEXFIT_E_ARGUMENT);
 }
 
 // Strided output: the statistics land in an array of records.
@@ -136,10 +136,10 @@ TEST(Diagnose, StridedRecords) {
   std::vector<Row> rows(9);
   std::vector<long double> plain(9);
   ASSERT_EQ(vexfit_diagnose(h.fit, 0.05L, nullptr, &rows[0].h, sizeof(Row), nullptr, 0, nullptr, 0, &rows[0].t,
-                            sizeof(Row), &rows[0].verdict, sizeof(Row)),
+                            sizeof(Row), &rows[0].verdict, sizeof(Row), nullptr),
             VEXFIT_OK);
   ASSERT_EQ(vexfit_diagnose(h.fit, 0.05L, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, plain.data(),
-                            sizeof(long double), nullptr, 0),
+                            sizeof(long double), nullptr, 0, nullptr),
             VEXFIT_OK);
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(rows[i].t, plain[i]);
@@ -160,7 +160,7 @@ TEST(Snoop, RemovesThePlantedBlundersInOrder) {
     int32_t removed[20], steps = -1;
     long double t[20], m0[20];
     int stop = -1;
-    ASSERT_EQ(vexfit_snoop(h.fit, VEXFIT_DEFAULT_ALPHA, 0, -1, removed, t, m0, &steps, &stop), VEXFIT_OK);
+    ASSERT_EQ(vexfit_snoop(h.fit, VEXFIT_DEFAULT_ALPHA, 0, -1, removed, t, m0, &steps, &stop, nullptr), VEXFIT_OK);
     ASSERT_EQ(steps, 2);
     EXPECT_EQ(removed[0], 3);
     EXPECT_EQ(removed[1], 11);
@@ -177,10 +177,10 @@ TEST(Snoop, RemovesThePlantedBlundersInOrder) {
     Handle rest;
     ASSERT_EQ(make(model, 1, q, -1, rest), VEXFIT_OK);
     long double m0_rest = 0;
-    vexfit_fit_m0(rest.fit, &m0_rest);
+    ASSERT_EQ(vexfit_fit_m0(rest.fit, &m0_rest), VEXFIT_OK);
     EXPECT_NEAR(m0[1], m0_rest, 1e-15L);
     // A limit of one step stops with a suspect left.
-    ASSERT_EQ(vexfit_snoop(h.fit, VEXFIT_DEFAULT_ALPHA, 0, 1, removed, t, m0, &steps, &stop), VEXFIT_OK);
+    ASSERT_EQ(vexfit_snoop(h.fit, VEXFIT_DEFAULT_ALPHA, 0, 1, removed, t, m0, &steps, &stop, nullptr), VEXFIT_OK);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(stop, VEXFIT_SNOOP_LIMIT);
   }

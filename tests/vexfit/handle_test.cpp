@@ -34,7 +34,7 @@ vexfit_status create(const Tables& t, Model m, int d, Handle& h, vexfit_defect* 
   vexfit_fit* f = nullptr;
   const ptrdiff_t s = sizeof(long double);
   const vexfit_status st = vexfit_fit_create(api_model(m), d, t.n, &t.x1[1], s, &t.y1[1], s,
-                                             &t.x2[1], s, &t.y2[1], s, 0, &f, defect);
+                                             &t.x2[1], s, &t.y2[1], s, 0, &f, defect, nullptr);
   h.reset(f);
   return st;
 }
@@ -121,16 +121,16 @@ TEST_P(SameAsTables, FitAndTransformBitForBit) {
   }
   const ptrdiff_t st = 6 * sizeof(long double);
   ASSERT_EQ(vexfit_transform(h.get(), np, &io[0], st, &io[1], st, &io[2], st, &io[3], st, &io[4],
-                             st, &io[5], st, 0),
+                             st, &io[5], st, 0, nullptr),
             VEXFIT_OK);
   std::vector<long double> Xk(np), Yk(np), Xm(np), dxs(np);
   ASSERT_EQ(vexfit_transform(h.get(), np, &io[0], st, &io[1], st, Xk.data(), sizeof(long double),
                              Yk.data(), sizeof(long double), nullptr, 0, nullptr, 0,
-                             VEXFIT_ADD_CORRECTION),
+                             VEXFIT_ADD_CORRECTION, nullptr),
             VEXFIT_OK);
   ASSERT_EQ(vexfit_transform(h.get(), np, &io[0], st, &io[1], st, Xm.data(), sizeof(long double),
                              nullptr, 0, dxs.data(), sizeof(long double), nullptr, 0,
-                             VEXFIT_NO_CORRECTION),
+                             VEXFIT_NO_CORRECTION, nullptr),
             VEXFIT_OK);
   for (size_t i = 0; i < np; ++i) {
     const PointResult p = t.point(pts[i].first, pts[i].second);
@@ -146,7 +146,7 @@ TEST_P(SameAsTables, FitAndTransformBitForBit) {
     yd[i] = static_cast<double>(pts[i].second);
   }
   ASSERT_EQ(vexfit_transform_d(h.get(), np, xd.data(), 8, yd.data(), 8, Xd.data(), 8, Yd.data(), 8,
-                               nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION),
+                               nullptr, 0, nullptr, 0, VEXFIT_ADD_CORRECTION, nullptr),
             VEXFIT_OK);
   for (size_t i = 0; i < np; ++i) {
     const PointResult p = t.point(xd[i], yd[i]);
@@ -181,14 +181,14 @@ TEST(Handle, ManyThreadsOnOneHandle) {
     threads.emplace_back([&, k] {
       auto& o = out[k];
       st[k] = vexfit_transform(h.get(), 6000, x.data(), 16, y.data(), 16, &o[0], 64, &o[1], 64,
-                               &o[2], 64, &o[3], 64, 0);
+                               &o[2], 64, &o[3], 64, 0, nullptr);
     });
   for (auto& th : threads) th.join();
   Handle alone;
   ASSERT_EQ(create(t, Model::conformal, 2, alone), VEXFIT_OK);
   std::vector<long double> ref(4 * 6000);
   ASSERT_EQ(vexfit_transform(alone.get(), 6000, x.data(), 16, y.data(), 16, &ref[0], 64, &ref[1], 64,
-                             &ref[2], 64, &ref[3], 64, 0),
+                             &ref[2], 64, &ref[3], 64, 0, nullptr),
             VEXFIT_OK);
   for (int k = 0; k < 8; ++k) {
     EXPECT_EQ(st[k], VEXFIT_OK);
@@ -264,7 +264,7 @@ TEST(Handle, StatusOfEachFailure) {
     vexfit_defect defect{99, 1, 1};
     const ptrdiff_t s = sizeof(long double);
     const vexfit_status st = vexfit_fit_create(c.model, c.degree, t.n, &t.x1[1], s, &t.y1[1], s,
-                                               &t.x2[1], s, &t.y2[1], s, 0, &f, &defect);
+                                               &t.x2[1], s, &t.y2[1], s, 0, &f, &defect, nullptr);
     EXPECT_EQ(st, c.status) << c.name << ": " << vexfit_status_message(st);
     EXPECT_EQ(f == nullptr, st != VEXFIT_OK) << c.name;
     EXPECT_EQ(defect.column, c.column) << c.name;
@@ -277,18 +277,18 @@ TEST(Handle, StatusOfEachFailure) {
   four(t);
   vexfit_fit* f = nullptr;
   EXPECT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 1, 4, nullptr, 16, &t.y1[1], 16, &t.x2[1], 16, &t.y2[1],
-                              16, 0, &f, nullptr),
+                              16, 0, &f, nullptr, nullptr),
             VEXFIT_E_ARGUMENT);
   EXPECT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 1, 4, &t.x1[1], 16, &t.y1[1], 16, &t.x2[1], 16,
-                              &t.y2[1], 16, -1e-3L, &f, nullptr),
+                              &t.y2[1], 16, -1e-3L, &f, nullptr, nullptr),
             VEXFIT_E_ARGUMENT);
   EXPECT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 1, 4, &t.x1[1], 16, &t.y1[1], 16, &t.x2[1], 16,
-                              &t.y2[1], 16, 0, nullptr, nullptr),
+                              &t.y2[1], 16, 0, nullptr, nullptr, nullptr),
             VEXFIT_E_ARGUMENT);
   long double v;
   EXPECT_EQ(vexfit_fit_m0(nullptr, &v), VEXFIT_E_ARGUMENT);
   EXPECT_EQ(vexfit_transform(nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                             nullptr, 0, 0),
+                             nullptr, 0, 0, nullptr),
             VEXFIT_E_ARGUMENT);
   for (int s = 0; s <= 7; ++s) EXPECT_GT(std::strlen(vexfit_status_message(s)), 5u) << s;
   EXPECT_STRNE(vexfit_status_message(VEXFIT_E_RANK_DEFECT), vexfit_status_message(VEXFIT_E_NOT_FINITE));
@@ -307,9 +307,9 @@ TEST(Handle, ArgumentsOfTheAccessorsAndTransform) {
   const long double x[2] = {std::numeric_limits<long double>::quiet_NaN(), kX0 + 1};
   const long double y[2] = {kY0, kY0 + 1};
   long double X[2], dx[2];
-  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 8u),
+  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 8u, nullptr),
             VEXFIT_E_ARGUMENT);
-  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 0),
+  EXPECT_EQ(vexfit_transform(h.get(), 2, x, 16, y, 16, X, 16, nullptr, 0, dx, 16, nullptr, 0, 0, nullptr),
             VEXFIT_E_NOT_FINITE);
   EXPECT_TRUE(std::isnan(X[0]) && std::isnan(dx[0]));
   EXPECT_TRUE(std::isfinite(X[1]) && std::isfinite(dx[1]));
@@ -362,6 +362,104 @@ TEST(Handle, UnknownsAndVersion) {
   const std::string v = std::to_string(VEXFIT_VERSION_MAJOR) + "." + std::to_string(VEXFIT_VERSION_MINOR) +
                         "." + std::to_string(VEXFIT_VERSION_PATCH);
   EXPECT_EQ(v, vexfit_version());
+  EXPECT_EQ(vexfit_version_number(), VEXFIT_VERSION_NUMBER);
+  EXPECT_EQ(vexfit_version_number(),
+            VEXFIT_MAKE_VERSION(VEXFIT_VERSION_MAJOR, VEXFIT_VERSION_MINOR, VEXFIT_VERSION_PATCH));
+}
+
+// Every _d twin on a fit of double coordinates: the long double entry's
+// figure rounded to double once (for the isometric model too), the
+// statistics and the snooping included.
+TEST(Handle, DoubleTwinsRoundTheLongDoubleFiguresOnce) {
+  for (const ModelCase c : {ModelCase{Model::conformal, 2}, ModelCase{Model::polynomial, 1},
+                            ModelCase{Model::isometric, 1}}) {
+    SCOPED_TRACE(case_name(c));
+    Tables t;
+    noisy(t, 30, 91);
+    t.x2[4] += 0.4L;  // a blunder for the snooping
+    std::vector<double> x1, y1, x2, y2;
+    for (int i = 1; i <= t.n; ++i) {
+      x1.push_back(static_cast<double>(t.x1[i]));
+      y1.push_back(static_cast<double>(t.y1[i]));
+      x2.push_back(static_cast<double>(t.x2[i]));
+      y2.push_back(static_cast<double>(t.y2[i]));
+    }
+    const std::vector<long double> lx1(x1.begin(), x1.end()), ly1(y1.begin(), y1.end()), lx2(x2.begin(), x2.end()),
+        ly2(y2.begin(), y2.end());
+    vexfit_fit *fd = nullptr, *fl = nullptr;
+    vexfit_defect_d defect{};
+    ASSERT_EQ(vexfit_fit_create_d(api_model(c.model), c.degree, t.n, x1.data(), 8, y1.data(), 8, x2.data(), 8,
+                                  y2.data(), 8, 0, &fd, &defect, nullptr),
+              VEXFIT_OK);
+    EXPECT_EQ(defect.column, -1);
+    Handle hd(fd);
+    ASSERT_EQ(vexfit_fit_create(api_model(c.model), c.degree, t.n, lx1.data(), 16, ly1.data(), 16, lx2.data(), 16,
+                                ly2.data(), 16, 0, &fl, nullptr, nullptr),
+              VEXFIT_OK);
+    Handle hl(fl);
+    const int count = vexfit_coefficient_count(api_model(c.model), c.degree);
+    std::vector<long double> cl(count), kl(count);
+    std::vector<double> cd(count), kd(count);
+    ASSERT_EQ(vexfit_fit_coefficients(fl, cl.data(), count), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_coefficients_d(fd, cd.data(), count), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_cofactors(fl, kl.data(), count), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_cofactors_d(fd, kd.data(), count), VEXFIT_OK);
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(cd[k], static_cast<double>(cl[k])) << k;
+      EXPECT_EQ(kd[k], static_cast<double>(kl[k])) << k;
+    }
+    long double ssl, m0l, cen[5];
+    double ssd, m0d, cend[5];
+    ASSERT_EQ(vexfit_fit_sum_of_squares(fl, &ssl), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_sum_of_squares_d(fd, &ssd), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_m0(fl, &m0l), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_m0_d(fd, &m0d), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_centring(fl, &cen[0], &cen[1], &cen[2], &cen[3], &cen[4]), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_centring_d(fd, &cend[0], &cend[1], &cend[2], &cend[3], &cend[4]), VEXFIT_OK);
+    EXPECT_EQ(ssd, static_cast<double>(ssl));
+    EXPECT_EQ(m0d, static_cast<double>(m0l));
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(cend[k], static_cast<double>(cen[k])) << k;
+    const std::size_t n = static_cast<std::size_t>(t.n);
+    std::vector<long double> vxl(n), vyl(n), h(n), lx(n), ly(n), st(n);
+    std::vector<double> vxd(n), vyd(n), hd_(n), lxd(n), lyd(n), std_(n);
+    std::vector<int> verdict(n), verdict_d(n);
+    ASSERT_EQ(vexfit_fit_residuals(fl, vxl.data(), 16, vyl.data(), 16), VEXFIT_OK);
+    ASSERT_EQ(vexfit_fit_residuals_d(fd, vxd.data(), 8, vyd.data(), 8), VEXFIT_OK);
+    vexfit_diagnosis sum;
+    vexfit_diagnosis_d sum_d;
+    ASSERT_EQ(vexfit_diagnose(fl, 0.001L, &sum, h.data(), 16, lx.data(), 16, ly.data(), 16, st.data(), 16,
+                              verdict.data(), sizeof(int), nullptr),
+              VEXFIT_OK);
+    ASSERT_EQ(vexfit_diagnose_d(fd, 0.001, &sum_d, hd_.data(), 8, lxd.data(), 8, lyd.data(), 8, std_.data(), 8,
+                                verdict_d.data(), sizeof(int), nullptr),
+              VEXFIT_OK);
+    EXPECT_EQ(sum_d.critical, static_cast<double>(sum.critical));
+    EXPECT_EQ(sum_d.most_significant, sum.most_significant);
+    EXPECT_EQ(sum_d.suspects, sum.suspects);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(vxd[i], static_cast<double>(vxl[i])) << i;
+      EXPECT_EQ(vyd[i], static_cast<double>(vyl[i])) << i;
+      EXPECT_EQ(hd_[i], static_cast<double>(h[i])) << i;
+      EXPECT_EQ(lxd[i], static_cast<double>(lx[i])) << i;
+      EXPECT_EQ(lyd[i], static_cast<double>(ly[i])) << i;
+      EXPECT_EQ(std_[i], static_cast<double>(st[i])) << i;
+      EXPECT_EQ(verdict_d[i], verdict[i]) << i;
+    }
+    int32_t removed[8], removed_d[8], steps = -1, steps_d = -2;
+    long double tl[8], ml[8];
+    double td[8], md[8];
+    int stop = -1, stop_d = -2;
+    ASSERT_EQ(vexfit_snoop(fl, 0.001L, 0, 8, removed, tl, ml, &steps, &stop, nullptr), VEXFIT_OK);
+    ASSERT_EQ(vexfit_snoop_d(fd, 0.001, 0, 8, removed_d, td, md, &steps_d, &stop_d, nullptr), VEXFIT_OK);
+    ASSERT_GE(steps, 1);
+    ASSERT_EQ(steps_d, steps);
+    EXPECT_EQ(stop_d, stop);
+    for (int k = 0; k < steps; ++k) {
+      EXPECT_EQ(removed_d[k], removed[k]);
+      EXPECT_EQ(td[k], static_cast<double>(tl[k]));
+      EXPECT_EQ(md[k], static_cast<double>(ml[k]));
+    }
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void ring(Tables& t, long double R, long double unit) {
 vexfit_status fit(const Tables& t, int model, int degree, long double precision, vexfit_defect& defect) {
   vexfit_fit* f = nullptr;
   const vexfit_status st = vexfit_fit_create(model, degree, t.n, &t.x1[1], 16, &t.y1[1], 16, &t.x2[1], 16,
-                                             &t.y2[1], 16, precision, &f, &defect);
+                                             &t.y2[1], 16, precision, &f, &defect, nullptr);
   vexfit_fit_destroy(f);
   return st;
 }

@@ -34,9 +34,9 @@ int main(void) {
     y2[i] = 2000 + 0.8 * cx[i] + 0.6 * cy[i];
   }
   vexfit_fit *fit = NULL;
-  vexfit_defect defect;
+  vexfit_defect_d defect;
   vexfit_status st = vexfit_fit_create_d(VEXFIT_CONFORMAL, 1, 4, x1, sizeof(double), y1, sizeof(double),
-                                         x2, sizeof(double), y2, sizeof(double), 0.0, &fit, &defect);
+                                         x2, sizeof(double), y2, sizeof(double), 0.0, &fit, &defect, NULL);
   check(st == VEXFIT_OK, vexfit_status_message(st));
   if (st != VEXFIT_OK) return 1;
 
@@ -62,7 +62,7 @@ int main(void) {
    * secondary coordinates. */
   double px[2] = {5750000, x1[0]}, py[2] = {7450000, y1[0]}, X[2], Y[2], dx[2], dy[2];
   st = vexfit_transform_d(fit, 2, px, sizeof(double), py, sizeof(double), X, sizeof(double), Y,
-                          sizeof(double), dx, sizeof(double), dy, sizeof(double), VEXFIT_ADD_CORRECTION);
+                          sizeof(double), dx, sizeof(double), dy, sizeof(double), VEXFIT_ADD_CORRECTION, NULL);
   check(st == VEXFIT_OK, "transform");
   check(fabs(X[0] - 1000) < 1e-9 && fabs(Y[0] - 2000) < 1e-9, "centre");
   check(fabs(X[1] - x2[0]) < 1e-9 && fabs(Y[1] - y2[0]) < 1e-9, "control point ends at x2, y2");
@@ -72,9 +72,10 @@ int main(void) {
   /* Collinear points: a rank defect of the affine model, at a[1,0]. */
   for (i = 0; i < 4; ++i) y1[i] = 7450000 + 2 * cx[i];
   st = vexfit_fit_create_d(VEXFIT_POLYNOMIAL, 1, 4, x1, sizeof(double), y1, sizeof(double), x2,
-                           sizeof(double), y2, sizeof(double), 0.0, &fit, &defect);
+                           sizeof(double), y2, sizeof(double), 0.0, &fit, &defect, NULL);
   check(st == VEXFIT_E_RANK_DEFECT && fit == NULL && defect.column == 3, "collinear: rank defect at column 3");
   check(strcmp(vexfit_version(), VEXFIT_VERSION_STRING) == 0, "version");
+  check(vexfit_version_number() == VEXFIT_VERSION_NUMBER, "numeric version");
   printf("vexfit %s: %d failures\n", vexfit_version(), failures);
   return failures == 0 ? 0 : 1;
 }

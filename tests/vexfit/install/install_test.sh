@@ -13,7 +13,9 @@ cmake --install "$build" --component runtime --prefix "$prefix" >/dev/null
 runtime=$(cd "$prefix" && find . -type f -o -type l | sort)
 echo "runtime: $runtime"
 # The runtime component is the shared library with its SONAME alone.
-if ! grep -q "^./$libdir/libvexfit.so.2" <<<"$runtime" || grep -qv "^./$libdir/libvexfit.so.2" <<<"$runtime"; then
+# The SOVERSION is the library's major version (vexfit/version.cmake).
+major=$(sed -n 's/^set(VEXFIT_VERSION_MAJOR \([0-9]*\))$/\1/p' "$here/../../../vexfit/version.cmake")
+if ! grep -q "^./$libdir/libvexfit.so.$major" <<<"$runtime" || grep -qv "^./$libdir/libvexfit.so.$major" <<<"$runtime"; then
   echo "runtime component holds other files"; exit 1
 fi
 cmake --install "$build" --component development --prefix "$prefix" >/dev/null

@@ -3,6 +3,8 @@
  * systems from control points, held in an opaque handle, and the batch
  * transformation of points with the Hausbrandt correction.  A C99 interface
  * beside the four table entries of vexfit.h, which are a thin layer over it.
+ * (The "2" names this interface, not the library's version: that is in
+ * vexfit_version.h and vexfit_version_number().)
  *
  * Models (coordinates in metres or any one length unit, normalised
  * arguments dimensionless):
@@ -25,14 +27,43 @@
  * long double; see vexfit_fit_create for when a system counts as rank
  * deficient.
  *
- * Errors: every entry returns a vexfit_status; VEXFIT_OK is 0, the other
- * codes are stable and vexfit_status_message gives an English text for
- * each.  No entry lets a C++ exception escape.
+ * Precision: the library computes in long double (x87 80-bit on x86-64).
+ * Every entry that takes or gives reals has a twin ending in _d that takes
+ * and gives double (and structs ending in _d with double members), for
+ * callers whose compiler or language has no 80-bit long double: inputs
+ * are converted exactly, the arithmetic is the same, and each output is
+ * the long double figure rounded to double once.
+ *
+ * Errors: every entry that can fail returns a vexfit_status (int32_t).
+ * The codes lie in documented ranges, so that a caller can tell a fault
+ * of its call from one of the machine without knowing every code:
+ *      0           VEXFIT_OK
+ *      1 ..  99    the call or its data: an argument out of range, control
+ *                  points that do not determine the model, a value that is
+ *                  not finite, an option this library does not have
+ *                  (all but 5 and 6, which keep their values of version 2)
+ *      5, 6,
+ *    100 .. 199    the machine or the library itself: memory, an internal
+ *                  fault
+ * A code never changes its value or meaning; new codes take free values
+ * of their range.  VEXFIT_STATUS_IS_SYSTEM tells the range, and
+ * vexfit_status_message gives an English text for every code.  No entry
+ * lets a C++ exception escape.  The entries carry the compiler's
+ * unused-result warning (VEXFIT_NODISCARD): a status must be looked at.
  *
  * Strides are in bytes (as numpy's), so that x and y may be columns of an
  * array of records; a stride of 0 reuses one value.  An output pointer may
  * be NULL when that output is not wanted.  Values are read and written
  * with memcpy, so no alignment beyond the byte is required.
+ *
+ * Structs that may grow (vexfit_options, vexfit_restore_params and their
+ * _d twins) begin with `size`, which the caller sets to sizeof the struct
+ * as its header defines it.  The library reads the members that lie
+ * within `size`; members beyond it take their defaults (0).  A size below
+ * that of the struct's first version is VEXFIT_E_ARGUMENT; bytes beyond
+ * the struct this library knows must be 0 (VEXFIT_E_UNSUPPORTED
+ * otherwise), so a caller built against a newer header that leaves the
+ * newer members at 0 works with an older library.
  *
  * Thread safety: a vexfit_fit is immutable after vexfit_fit_create
  * returns.  Every entry that takes a const vexfit_fit * may be called from
@@ -40,6 +71,8 @@
  * the transformation uses is built once, on the first call that needs it,
  * under a once-flag).  vexfit_fit_destroy must not race with any other use
  * of the same handle.  The entries that take no handle are thread-safe.
+ * The library reads no environment variable: what it may vary is passed
+ * in vexfit_options.
  */
 #ifndef VEXFIT2_H
 #define VEXFIT2_H
@@ -53,16 +86,31 @@
 extern "C" {
 #endif
 
-/* Stable codes; new codes may be added, existing ones keep their values. */
-typedef enum vexfit_status {
-  VEXFIT_OK = 0,
-  VEXFIT_E_ARGUMENT = 1,        /* a NULL handle or array, a model or degree out of range, a negative precision */
-  VEXFIT_E_TOO_FEW_POINTS = 2,  /* fewer equations (2n) than unknowns */
-  VEXFIT_E_RANK_DEFECT = 3,     /* the control points do not determine the model (see vexfit_defect) */
-  VEXFIT_E_NOT_FINITE = 4,      /* an input, or a value computed from the inputs, is not finite */
-  VEXFIT_E_NO_MEMORY = 5,       /* memory could not be allocated */
-  VEXFIT_E_INTERNAL = 6         /* an unexpected failure inside the library */
-} vexfit_status;
+/* The unused-result warning of the compiler on an entry's status. */
+#ifndef VEXFIT_NODISCARD
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define VEXFIT_NODISCARD [[nodiscard]]
+#elif defined(__GNUC__) || defined(__clang__)
+#define VEXFIT_NODISCARD __attribute__((warn_unused_result))
+#else
+#define VEXFIT_NODISCARD
+#endif
+#endif
+
+typedef int32_t vexfit_status;
+
+#define VEXFIT_OK 0
+#define VEXFIT_E_ARGUMENT 1        /* a NULL handle or array, a model or degree out of range, a negative precision */
+#define VEXFIT_E_TOO_FEW_POINTS 2  /* fewer equations (2n) than unknowns */
+#define VEXFIT_E_RANK_DEFECT 3     /* the control points do not determine the model (see vexfit_defect) */
+#define VEXFIT_E_NOT_FINITE 4      /* an input, or a value computed from the inputs, is not finite */
+#define VEXFIT_E_NO_MEMORY 5       /* memory could not be allocated */
+#define VEXFIT_E_INTERNAL 6        /* an unexpected failure inside the library */
+#define VEXFIT_E_UNSUPPORTED 7     /* an option or struct member this library or processor does not have */
+
+/* Nonzero for a code of the machine or the library (5, 6, 100..199). */
+#define VEXFIT_STATUS_IS_SYSTEM(s) \
+  ((s) == VEXFIT_E_NO_MEMORY || (s) == VEXFIT_E_INTERNAL || ((s) >= 100 && (s) <= 199))
 
 typedef enum vexfit_model {
   VEXFIT_CONFORMAL = 1,
@@ -74,6 +122,29 @@ typedef enum vexfit_model {
 #define VEXFIT_NO_CORRECTION 1u   /* skip the Hausbrandt correction: dx = dy = 0 */
 #define VEXFIT_ADD_CORRECTION 2u  /* X, Y receive the corrected X + dx, Y + dy */
 #define VEXFIT_FAST_CORRECTION 4u /* the correction's sums in double, vectorised (see vexfit_transform) */
+
+/* The variants of the correction's sums under VEXFIT_FAST_CORRECTION. */
+#define VEXFIT_KERNEL_AUTO 0      /* the widest the processor runs */
+#define VEXFIT_KERNEL_PORTABLE 1  /* plain double arithmetic */
+#define VEXFIT_KERNEL_AVX2 2      /* AVX2 with fused multiply-add */
+#define VEXFIT_KERNEL_AVX512 3    /* AVX-512F */
+
+/*
+ * What the caller may vary in a computation; NULL for all defaults.
+ *   threads  the most threads an entry uses: 0 the library's choice (the
+ *            hardware's threads, at most 8), 1 the calling thread alone;
+ *            negative is VEXFIT_E_ARGUMENT.  No result depends on it.
+ *   kernel   the variant of the sums under VEXFIT_FAST_CORRECTION
+ *            (VEXFIT_KERNEL_*); one this processor does not run is
+ *            VEXFIT_E_UNSUPPORTED (see vexfit_kernel_supported).
+ * Initialise with VEXFIT_OPTIONS_INIT (or set size and zero the rest).
+ */
+typedef struct vexfit_options {
+  size_t size;
+  int32_t threads;
+  int32_t kernel;
+} vexfit_options;
+#define VEXFIT_OPTIONS_INIT {sizeof(vexfit_options), 0, VEXFIT_KERNEL_AUTO}
 
 typedef struct vexfit_fit vexfit_fit;
 
@@ -90,11 +161,21 @@ typedef struct vexfit_defect {
   long double bound;
 } vexfit_defect;
 
-/* "2.0.0": the library's version (not the program's). */
+typedef struct vexfit_defect_d {
+  int column;
+  double pivot;
+  double bound;
+} vexfit_defect_d;
+
+/* "3.0.0": the library's version (not the program's), and the same as
+ * VEXFIT_MAKE_VERSION(major, minor, patch) of vexfit_version.h, so that a
+ * caller can compare the library it runs with against the header it was
+ * built with (VEXFIT_VERSION_NUMBER). */
 const char *vexfit_version(void);
+int32_t vexfit_version_number(void);
 
 /* English text for a status; "unknown status" for a code not listed. */
-const char *vexfit_status_message(int status);
+const char *vexfit_status_message(vexfit_status status);
 
 /* Unknowns u of a model: conformal 2d + 2, general polynomial
  * (d + 1)(d + 2), isometric 3 (degree ignored); 0 for a model or degree
@@ -103,6 +184,10 @@ int vexfit_unknowns(int model, int degree);
 
 /* Coefficients reported: u, and 4 for the isometric model; 0 out of range. */
 int vexfit_coefficient_count(int model, int degree);
+
+/* 1 when this processor runs the kernel (VEXFIT_KERNEL_*; AUTO always),
+ * else 0. */
+int vexfit_kernel_supported(int32_t kernel);
 
 /*
  * Fits `model` of `degree` to the n control points
@@ -129,90 +214,135 @@ int vexfit_coefficient_count(int model, int degree);
  * model.
  *
  * Fits of more than 25 000 control points are factorised in chunks on up
- * to 8 threads; the result does not depend on the number of threads.
+ * to options->threads threads; the result does not depend on the number
+ * of threads.
  */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_create(int model, int degree, int32_t n,
                                 const long double *x1, ptrdiff_t x1_stride,
                                 const long double *y1, ptrdiff_t y1_stride,
                                 const long double *x2, ptrdiff_t x2_stride,
                                 const long double *y2, ptrdiff_t y2_stride,
                                 long double precision, vexfit_fit **fit,
-                                vexfit_defect *defect);
+                                vexfit_defect *defect,
+                                const vexfit_options *options);
 
-/* The same from double coordinates (converted exactly to long double). */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_create_d(int model, int degree, int32_t n,
                                   const double *x1, ptrdiff_t x1_stride,
                                   const double *y1, ptrdiff_t y1_stride,
                                   const double *x2, ptrdiff_t x2_stride,
                                   const double *y2, ptrdiff_t y2_stride,
                                   double precision, vexfit_fit **fit,
-                                  vexfit_defect *defect);
+                                  vexfit_defect_d *defect,
+                                  const vexfit_options *options);
 
 /*
- * A handle from the parameters of an earlier fit, without fitting again:
- * what a fit's accessors reported, saved and read back.  model and degree
- * as for vexfit_fit_create (degree ignored for the isometric model); the n
+ * The parameters of an earlier fit, for vexfit_fit_restore: what a fit's
+ * accessors reported, saved and read back.  model and degree as for
+ * vexfit_fit_create (degree ignored for the isometric model); the n
  * control points with their primary (x1, y1) and secondary (x2, y2)
  * coordinates and residuals (vx, vy), each array with its byte stride;
  * the numeric scale and centroids; `count` coefficients and their
  * cofactors in report order (count = vexfit_coefficient_count); the sum
- * of squares.  The handle transforms, reports and answers every accessor
- * as the fitted handle did, bit for bit, when it is given that handle's
- * values exactly.  It holds no QR factor: the R factor is not restored.
- * VEXFIT_E_ARGUMENT for a model, degree, n or count out of range, a NULL
- * array, a scale that is not positive or a negative cofactor or sum of
- * squares; VEXFIT_E_TOO_FEW_POINTS when 2n is below the unknowns;
- * VEXFIT_E_NOT_FINITE for a value that is not finite.  On failure *fit is
- * NULL.
+ * of squares.  size = sizeof(vexfit_restore_params) (see the rule on
+ * structs that may grow above).
  */
-vexfit_status vexfit_fit_restore(int model, int degree, int32_t n,
-                                 const long double *x1, ptrdiff_t x1_stride,
-                                 const long double *y1, ptrdiff_t y1_stride,
-                                 const long double *x2, ptrdiff_t x2_stride,
-                                 const long double *y2, ptrdiff_t y2_stride,
-                                 const long double *vx, ptrdiff_t vx_stride,
-                                 const long double *vy, ptrdiff_t vy_stride,
-                                 long double scale, long double xo,
-                                 long double yo, long double Xo,
-                                 long double Yo,
-                                 const long double *coefficients,
-                                 const long double *cofactors, int count,
-                                 long double sum_of_squares,
-                                 vexfit_fit **fit);
+typedef struct vexfit_restore_params {
+  size_t size;
+  int model, degree;
+  int32_t n;
+  const long double *x1, *y1, *x2, *y2, *vx, *vy;
+  ptrdiff_t x1_stride, y1_stride, x2_stride, y2_stride, vx_stride, vy_stride;
+  long double scale, xo, yo, Xo, Yo;
+  const long double *coefficients, *cofactors;
+  int count;
+  long double sum_of_squares;
+} vexfit_restore_params;
+
+typedef struct vexfit_restore_params_d {
+  size_t size;
+  int model, degree;
+  int32_t n;
+  const double *x1, *y1, *x2, *y2, *vx, *vy;
+  ptrdiff_t x1_stride, y1_stride, x2_stride, y2_stride, vx_stride, vy_stride;
+  double scale, xo, yo, Xo, Yo;
+  const double *coefficients, *cofactors;
+  int count;
+  double sum_of_squares;
+} vexfit_restore_params_d;
+
+/*
+ * A handle from the parameters of an earlier fit, without fitting again.
+ * The handle transforms, reports and answers every accessor as the fitted
+ * handle did, bit for bit, when it is given that handle's values exactly.
+ * It holds no QR factor: the R factor is not restored, so vexfit_diagnose
+ * and vexfit_snoop refuse it (VEXFIT_E_ARGUMENT).
+ * VEXFIT_E_ARGUMENT for a NULL or too small params, a model, degree, n or
+ * count out of range, a NULL array, a scale that is not positive or a
+ * negative cofactor or sum of squares; VEXFIT_E_TOO_FEW_POINTS when 2n is
+ * below the unknowns; VEXFIT_E_NOT_FINITE for a value that is not finite.
+ * On failure *fit is NULL.
+ */
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_restore(const vexfit_restore_params *params, vexfit_fit **fit);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_restore_d(const vexfit_restore_params_d *params, vexfit_fit **fit);
 
 /* Frees a handle; NULL is accepted. */
 void vexfit_fit_destroy(vexfit_fit *fit);
 
 /* Model, degree (1 for the isometric model), n, unknowns u, redundancy
  * r = 2n - u and number of coefficients; any pointer may be NULL. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_sizes(const vexfit_fit *fit, int *model, int *degree,
                                int32_t *n, int *unknowns, int32_t *redundancy,
                                int *coefficients);
 
 /* The coefficients in report order, and their cofactors: `count` must be
  * at least vexfit_coefficient_count (VEXFIT_E_ARGUMENT otherwise). */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_coefficients(const vexfit_fit *fit, long double *out,
                                       int count);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_coefficients_d(const vexfit_fit *fit, double *out, int count);
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_cofactors(const vexfit_fit *fit, long double *out,
                                    int count);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_cofactors_d(const vexfit_fit *fit, double *out, int count);
 
 /* Sum of the squared residuals of both coordinates. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_sum_of_squares(const vexfit_fit *fit,
                                         long double *sum);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_sum_of_squares_d(const vexfit_fit *fit, double *sum);
 
 /* Unit mean error m0 = sqrt(sum of squares / r); 0 when r = 0 (an exactly
  * determined fit carries no estimate of it). */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_m0(const vexfit_fit *fit, long double *m0);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_m0_d(const vexfit_fit *fit, double *m0);
 
 /* Residuals of the n control points, in the order given to the creator. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_residuals(const vexfit_fit *fit, long double *vx,
                                    ptrdiff_t vx_stride, long double *vy,
                                    ptrdiff_t vy_stride);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_residuals_d(const vexfit_fit *fit, double *vx, ptrdiff_t vx_stride,
+                                     double *vy, ptrdiff_t vy_stride);
 
 /* Numeric scale and centroids. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_centring(const vexfit_fit *fit, long double *scale,
                                   long double *xo, long double *yo,
                                   long double *Xo, long double *Yo);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_centring_d(const vexfit_fit *fit, double *scale, double *xo,
+                                    double *yo, double *Xo, double *Yo);
 
 /*
  * Transforms `count` points (x[i], y[i]): X, Y the model values (or the
@@ -224,24 +354,35 @@ vexfit_status vexfit_fit_centring(const vexfit_fit *fit, long double *scale,
  * coordinate) of control positions the correction is the mean of their
  * residuals, exactly (vx_i, vy_i) for one, so a control point ends at its
  * secondary coordinates; that case costs O(1) through an index built on
- * the first call.  Outputs may not overlap inputs.  Every point is
- * transformed; the status is VEXFIT_E_NOT_FINITE when an input coordinate
- * was not finite (those points get NaN), VEXFIT_OK otherwise.  The
- * per-point entries of vexfit.h give the same figures bit for bit.
+ * the first call.  Every point is transformed; the status is
+ * VEXFIT_E_NOT_FINITE when an input coordinate was not finite (those
+ * points get NaN, the others their figures), VEXFIT_OK otherwise; after
+ * any other status the outputs are unspecified.  The per-point entries of
+ * vexfit.h give the same figures bit for bit.
+ *
+ * In place: an output may be the very array of an input (the same pointer
+ * and the same stride: X over x, Y over y, or crossed), so a batch can be
+ * transformed in its own arrays; outputs must not otherwise overlap
+ * inputs or each other.
  *
  * VEXFIT_FAST_CORRECTION: the sums of the correction in double, many
- * points at once with AVX-512 or AVX2 where the processor has them (chosen
- * at run time), in coordinates relative to the middle of the control
- * points.  X, Y by the model are unchanged (long double); each dx, dy
- * differs from the figure without the flag by at most 1e-9 m: the library
- * bounds the rounding error of every point and computes the point in long
- * double where the bound does not guarantee that (points within a few
- * millimetres of a control position, or astronomically far away), and the
- * coincident case above stays exact.  The figures do not depend on the
- * number of points per call, nor on the threads.  200 000 points with
- * 1 000 control points on one core: 0.87 s without the flag, 0.05 s with
- * AVX-512, 0.09 s with AVX2, 0.29 s with the portable variant.
+ * points at once (options->kernel: AVX-512 or AVX2 where the processor
+ * has them, chosen at run time, or the portable variant), in coordinates
+ * relative to the middle of the control points.  X, Y by the model are
+ * unchanged (long double); each dx, dy differs from the figure without
+ * the flag by at most 1e-9 m: the library bounds the rounding error of
+ * every point and computes the point in long double where the bound does
+ * not guarantee that (points within a few millimetres of a control
+ * position, or astronomically far away), and the coincident case above
+ * stays exact.  The figures do not depend on the number of points per
+ * call, nor on the threads, but their last bits do depend on the
+ * instruction set: AVX2 and AVX-512 give the same bits (fused
+ * multiply-add), the portable variant rounds each product and may differ
+ * from them in the last bits (within the bound above).  200 000 points
+ * with 1 000 control points on one core: 0.87 s without the flag, 0.05 s
+ * with AVX-512, 0.09 s with AVX2, 0.29 s with the portable variant.
  */
+VEXFIT_NODISCARD
 vexfit_status vexfit_transform(const vexfit_fit *fit, size_t count,
                                const long double *x, ptrdiff_t x_stride,
                                const long double *y, ptrdiff_t y_stride,
@@ -249,10 +390,9 @@ vexfit_status vexfit_transform(const vexfit_fit *fit, size_t count,
                                long double *Y, ptrdiff_t Y_stride,
                                long double *dx, ptrdiff_t dx_stride,
                                long double *dy, ptrdiff_t dy_stride,
-                               unsigned flags);
+                               unsigned flags, const vexfit_options *options);
 
-/* The same in double: inputs converted exactly, the arithmetic in long
- * double, the outputs rounded to double once. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_transform_d(const vexfit_fit *fit, size_t count,
                                  const double *x, ptrdiff_t x_stride,
                                  const double *y, ptrdiff_t y_stride,
@@ -260,8 +400,7 @@ vexfit_status vexfit_transform_d(const vexfit_fit *fit, size_t count,
                                  double *Y, ptrdiff_t Y_stride,
                                  double *dx, ptrdiff_t dx_stride,
                                  double *dy, ptrdiff_t dy_stride,
-                                 unsigned flags);
-
+                                 unsigned flags, const vexfit_options *options);
 
 /*
  * Tests of the single control points of a fit.  For point i (0-based, the
@@ -301,18 +440,41 @@ typedef struct vexfit_diagnosis {
   int32_t most_significant;  /* the suspect with the largest T, or -1 */
 } vexfit_diagnosis;
 
+typedef struct vexfit_diagnosis_d {
+  double alpha;
+  double critical;
+  int32_t df;
+  int testable;
+  int32_t suspects;
+  int32_t most_significant;
+} vexfit_diagnosis_d;
+
 /* The usual level of data snooping. */
 #define VEXFIT_DEFAULT_ALPHA 0.001L
 
-/* alpha in (0, 1), else VEXFIT_E_ARGUMENT.  Every output array (n values
- * with its byte stride) and summary may be NULL. */
+/* alpha in (0, 1), else VEXFIT_E_ARGUMENT; a handle without an R factor
+ * (vexfit_fit_restore) is VEXFIT_E_ARGUMENT too.  Every output array (n
+ * values with its byte stride) and summary may be NULL.  More than 40 000
+ * points are tested on up to options->threads threads. */
+VEXFIT_NODISCARD
 vexfit_status vexfit_diagnose(const vexfit_fit *fit, long double alpha,
                               vexfit_diagnosis *summary,
                               long double *leverage, ptrdiff_t leverage_stride,
                               long double *loo_x, ptrdiff_t loo_x_stride,
                               long double *loo_y, ptrdiff_t loo_y_stride,
                               long double *statistic, ptrdiff_t statistic_stride,
-                              int *verdict, ptrdiff_t verdict_stride);
+                              int *verdict, ptrdiff_t verdict_stride,
+                              const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_diagnose_d(const vexfit_fit *fit, double alpha,
+                                vexfit_diagnosis_d *summary,
+                                double *leverage, ptrdiff_t leverage_stride,
+                                double *loo_x, ptrdiff_t loo_x_stride,
+                                double *loo_y, ptrdiff_t loo_y_stride,
+                                double *statistic, ptrdiff_t statistic_stride,
+                                int *verdict, ptrdiff_t verdict_stride,
+                                const vexfit_options *options);
 
 /* Why vexfit_snoop stopped. */
 typedef enum vexfit_snoop_stop {
@@ -330,11 +492,21 @@ typedef enum vexfit_snoop_stop {
  * from) and m0_after[k] (m0 of the fit without it and the points removed
  * before it) for k = 0 .. *steps - 1; each array must hold
  * max(max_steps, 0) values, or n when max_steps is negative; any may be
- * NULL.  *stop says why it ended.
+ * NULL.  *stop says why it ended.  A handle without an R factor
+ * (vexfit_fit_restore) is VEXFIT_E_ARGUMENT.
  */
+VEXFIT_NODISCARD
 vexfit_status vexfit_snoop(const vexfit_fit *fit, long double alpha, long double precision,
                            int32_t max_steps, int32_t *removed, long double *statistic,
-                           long double *m0_after, int32_t *steps, int *stop);
+                           long double *m0_after, int32_t *steps, int *stop,
+                           const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_snoop_d(const vexfit_fit *fit, double alpha, double precision,
+                             int32_t max_steps, int32_t *removed, double *statistic,
+                             double *m0_after, int32_t *steps, int *stop,
+                             const vexfit_options *options);
+
 /*
  * A handle on the fit that vexconf or vexpoly of vexfit.h wrote into these
  * tables in this process (fit_vector, x2, y2, vx, vy as passed to them,
@@ -342,7 +514,9 @@ vexfit_status vexfit_snoop(const vexfit_fit *fit, long double alpha, long double
  * points that the per-point table entries would, with the same figures.
  * The tables must stay as the fit left them while the handle is used.
  * VEXFIT_E_ARGUMENT (and *fit NULL) when no remembered fit wrote them.
+ * (The tables of vexfit.h are long double by definition: no _d twin.)
  */
+VEXFIT_NODISCARD
 vexfit_status vexfit_fit_of_tables(const long double *fit_vector, const long double *x2,
                                    const long double *y2, const long double *vx,
                                    const long double *vy, int32_t n, vexfit_fit **fit);
