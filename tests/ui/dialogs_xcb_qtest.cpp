@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "../apply/shift_fit.h"
+#include "shift_fit.h"
 #include "apply/saved_fit_json.h"
 #include "ui/analysis_window.h"
 #include "ui/application.h"
