@@ -1,5 +1,6 @@
 // transformacja: planar coordinate transformation between two grid systems
 // from control points.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) makes a write fail with EFBIG instead of
+  // killing the process without a word: the failure is then reported as
+  // any other, and the file being written is given up whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   tp::CommandLine cl = tp::parseCommandLine(args);
   switch (cl.action) {

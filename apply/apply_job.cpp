@@ -1,5 +1,6 @@
 #include "apply/apply_job.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "apply/transformation.h"
 #include "apply/vector_apply.h"
 #include "text/cp1250.h"
+#include "text/working_folder.h"
 
 namespace tp {
 
@@ -31,6 +33,30 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
   std::vector<FileIdentity> keep;
   if (const std::optional<FileIdentity> self = identityOfPath(r.transformation)) keep.push_back(*self);
 
+  // The folder the output goes to, held for the whole application with a
+  // shared lock: a run in that folder waits for it as for another run (and
+  // this waits for a run there), other applications do not.  A folder that
+  // cannot even be opened is left to the writer to report.
+  WorkingFolder folder;
+  try {
+    folder.open(r.out, r.out);
+  } catch (const FileError&) {
+  }
+  if (folder.fd() >= 0) {
+    switch (folder.lock(std::chrono::milliseconds(2000), WorkingFolder::Kind::Shared)) {
+      case WorkingFolder::Lock::Busy:
+        throw ApplyError("w folderze pliku wynikowego " + r.out +
+                             " trwa przebieg transformacji; spróbuj ponownie, gdy się zakończy",
+                         3);
+      case WorkingFolder::Lock::Unavailable:
+        o.problems.push_back("folderu pliku wynikowego " + r.out +
+                             " nie można zablokować (system plików nie ma blokad): przebieg transformacji "
+                             "uruchomiony w nim w tym samym czasie mógłby zastąpić plik wynikowy");
+        break;
+      case WorkingFolder::Lock::Taken: break;
+    }
+  }
+
   if (isVectorRequest(r)) {
     VectorApplyOptions v;
     v.threads = r.threads;
@@ -42,7 +68,7 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
     checkCrs(v.targetCrs, r.targetCrs.empty() ? "crs.target pliku transformacji" : "--t_srs");
     progress.begin("wierzch.");
     const VectorApplySummary s = applyToDataset(t, r.in, r.out, v, progress);
-    o.problems = s.warnings;
+    o.problems.insert(o.problems.end(), s.warnings.begin(), s.warnings.end());
     if (s.failed > 0)
       o.problems.push_back(groupedNumber(s.failed) + " geometrii nie dało się przeliczyć; zapisano te obiekty bez geometrii");
     o.summary = "Zapisano " + r.out + " (" + s.driver + "): warstwy " + std::to_string(s.layers) + ", obiekty " +

@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "apply/apply_error.h"
@@ -250,39 +251,65 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   Pipeline pipe(static_cast<std::size_t>(threads) * 3);
   ListApplySummary summary;
 
-  std::vector<std::thread> workers;
-  for (unsigned i = 0; i < threads; ++i)
-    workers.emplace_back([&] {
-      try {
-        Job job;
-        while (pipe.take(job)) pipe.finished(job.seq, process(t, job, options));
-      } catch (...) {
-        pipe.stop(std::current_exception());
-      }
-    });
+  // One result, in block order, into the output.
+  std::uint64_t written = 0, bytesDone = 0;
+  auto writeDone = [&](Done& d) {
+    output.write(d.out);
+    summary.lines += d.result.lines;
+    summary.points += d.result.points;
+    summary.invalid += d.result.invalid;
+    for (InvalidLine& l : d.invalid)
+      if (summary.firstInvalid.size() < kReportedInvalidLines) summary.firstInvalid.push_back(std::move(l));
+    bytesDone += d.inputBytes;
+    ++written;
+    progress.update(bytesDone, total, summary.points);
+    if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano pliku " + out, 1);
+  };
 
-  // The writer: results in block order into the output.
-  std::uint64_t written = 0;
-  std::thread writer([&] {
+  // The writer and the workers.  A thread the system refuses (a limit of
+  // the user's processes, of the address space) is done without: fewer
+  // workers, or, without the writer or any worker, every block on this
+  // thread in turn; the output is the same byte for byte.
+  std::thread writer;
+  std::vector<std::thread> workers;
+  bool threaded = threads > 1;
+  if (threaded) {
     try {
-      std::uint64_t bytesDone = 0;
-      Done d;
-      while (pipe.next(written, d)) {
-        output.write(d.out);
-        summary.lines += d.result.lines;
-        summary.points += d.result.points;
-        summary.invalid += d.result.invalid;
-        for (InvalidLine& l : d.invalid)
-          if (summary.firstInvalid.size() < kReportedInvalidLines) summary.firstInvalid.push_back(std::move(l));
-        bytesDone += d.inputBytes;
-        ++written;
-        progress.update(bytesDone, total, summary.points);
-        if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano pliku " + out, 1);
+      writer = std::thread([&] {
+        try {
+          Done d;
+          while (pipe.next(written, d)) writeDone(d);
+        } catch (...) {
+          pipe.stop(std::current_exception());
+        }
+      });
+      for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back([&] {
+          try {
+            Job job;
+            while (pipe.take(job)) pipe.finished(job.seq, process(t, job, options));
+          } catch (...) {
+            pipe.stop(std::current_exception());
+          }
+        });
+    } catch (const std::system_error&) {
+      if (workers.empty()) {
+        threaded = false;
+        if (writer.joinable()) {
+          pipe.stop(nullptr);
+          writer.join();
+        }
       }
-    } catch (...) {
-      pipe.stop(std::current_exception());
     }
-  });
+  }
+  // Hands a block on: to the workers, or through the same steps at once.
+  auto deliver = [&](Job job) {
+    if (threaded) return pipe.push(std::move(job));
+    Done d = process(t, job, options);
+    writeDone(d);
+    return true;
+  };
+  auto stopped = [&] { return threaded && pipe.stopped(); };
 
   // The reader: blocks of whole lines; from a Ctrl-Z on the bytes are
   // copied as they are.
@@ -291,13 +318,13 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
     std::uint64_t line = 1, seq = 0;
     bool dataEnded = false;
     std::string chunk(kBlock, '\0');
-    while (!pipe.stopped()) {
+    while (!stopped()) {
       const std::size_t got = input.read(chunk.data(), kBlock);
       if (got == 0) break;
       std::string_view piece(chunk.data(), got);
       if (dataEnded) {
         Job j{seq++, line, std::string(piece), true, got};
-        if (!pipe.push(std::move(j))) break;
+        if (!deliver(std::move(j))) break;
         continue;
       }
       std::size_t usable = got;
@@ -321,24 +348,24 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
       j.inputBytes = cut;
       line += countLines(j.data);
       carry.erase(0, cut);
-      if (!pipe.push(std::move(j))) break;
+      if (!deliver(std::move(j))) break;
       if (dataEnded && !rest.empty()) {
         Job r{seq++, line, std::move(rest), true, 0};
         r.inputBytes = r.data.size();
-        if (!pipe.push(std::move(r))) break;
+        if (!deliver(std::move(r))) break;
       }
     }
-    if (!dataEnded && !carry.empty() && !pipe.stopped()) {
+    if (!dataEnded && !carry.empty() && !stopped()) {
       Job j{seq++, line, std::move(carry), false, 0};
       j.inputBytes = j.data.size();
-      pipe.push(std::move(j));
+      deliver(std::move(j));
     }
   } catch (...) {
     pipe.stop(std::current_exception());
   }
   pipe.close();
   for (std::thread& w : workers) w.join();
-  writer.join();
+  if (writer.joinable()) writer.join();
   input.close();
   if (std::exception_ptr e = pipe.error()) {
     output.abandon();

@@ -33,13 +33,14 @@ void checkRunTransformationSave(const WorkFileSet& files, const std::string& pat
   const std::optional<FileIdentity> target = identityOfPath(path);
   std::error_code ec;
   const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ec);
-  for (const std::string& shown : files.path) {
+  for (const std::string& shown : runFilePaths(files)) {
     const std::optional<std::string> p = fileSystemPath(shown);
     if (!p) continue;
     std::error_code ec2;
     const bool same = (target && identityOfPath(*p) == target) ||
                       (!ec && std::filesystem::weakly_canonical(*p, ec2) == wanted && !ec2);
-    if (same) throw ApplyError("plik transformacji " + path + " jest plikiem roboczym " + shown + "; nie nadpisuję go", 2);
+    if (same)
+      throw ApplyError("plik transformacji " + path + " jest plikiem obliczenia " + shown + "; nie nadpisuję go", 2);
   }
 }
 

@@ -56,6 +56,14 @@ WorkFileSet buildWorkFileSet(const std::string& folder) {
   return set;
 }
 
+std::vector<std::string> runFilePaths(const WorkFileSet& set) {
+  std::vector<std::string> paths(set.path.begin(), set.path.end());
+  const std::string& xy1 = set.path[kXy1];
+  const std::string folder = xy1.substr(0, xy1.size() - std::string_view(workFileSuffix(kXy1)).size());
+  for (const char* name : {"/wykluczone", "/Analiza.tra", "/.tp~blokada"}) paths.push_back(folder + name);
+  return paths;
+}
+
 void finishInterruptedWrites(const WorkFileSet& set) {
   const std::optional<std::string> protocol = fileSystemPath(set.path[kProtokol]);
   if (!protocol) return;

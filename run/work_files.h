@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tp {
 
@@ -45,6 +46,12 @@ WorkFileSet buildWorkFileSet(const std::string& folder);
 
 // Sets each exists flag from the file system (entries 1 to 7 in order).
 void refreshExistsFlags(WorkFileSet& set);
+
+// Every file a run reads or writes in the working folder (the paths as in
+// the set): the seven, wykluczone, Analiza.tra and the lock file that
+// stands in for the folder lock where the file system has none.  Another
+// command's output must be none of them.
+std::vector<std::string> runFilePaths(const WorkFileSet& set);
 
 // What a killed run (or another killed writer) left in the working folder:
 // a half-done switch of its outputs is finished, its temporaries are

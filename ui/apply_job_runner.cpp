@@ -4,10 +4,9 @@
 #include <chrono>
 #include <mutex>
 
-#include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "ui/modal_dialogs.h"
 
@@ -19,6 +18,8 @@ struct ApplyJobRunner::Shared : Progress {
   std::atomic<std::uint64_t> done{0}, total{0}, items{0};
   std::atomic<bool> cancel{false};
   std::atomic<const char*> unit{""};
+  std::mutex m;
+  ApplyOutcome outcome;  // set by the job when it ends
   void begin(const char* u) override { unit = u; }
   void update(std::uint64_t d, std::uint64_t t, std::uint64_t i) override {
     done = d;
@@ -62,16 +63,40 @@ ApplyJobRunner* ApplyJobRunner::start(QWidget* parent, const ApplyRequest& reque
   });
   runner->timer_->start(100);
 
-  auto* watcher = new QFutureWatcher<ApplyOutcome>(runner);
-  connect(watcher, &QFutureWatcher<ApplyOutcome>::finished, runner, [runner, watcher] {
+  // The job on a thread of its own.  Where the system gives no thread (a
+  // limit of the user's processes) it runs here, on one thread, with the
+  // window waiting: slower, never an abort.
+  auto finish = [runner, shared] {
     runner->timer_->stop();
     runner->dialog_->close();
-    const ApplyOutcome outcome = watcher->result();
+    ApplyOutcome outcome;
+    {
+      const std::lock_guard lock(shared->m);
+      outcome = std::move(shared->outcome);
+    }
     if (runner->done_) runner->done_(outcome);
     runner->dialog_->deleteLater();
     runner->deleteLater();
+  };
+  QThread* worker = QThread::create([request, shared] {
+    ApplyOutcome o = runApplyJob(request, *shared);
+    const std::lock_guard lock(shared->m);
+    shared->outcome = std::move(o);
   });
-  watcher->setFuture(QtConcurrent::run([request, shared] { return runApplyJob(request, *shared); }));
+  connect(worker, &QThread::finished, runner, finish);
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
+  if (!worker->isRunning() && !worker->isFinished()) {
+    delete worker;
+    ApplyRequest serial = request;
+    serial.threads = 1;
+    ApplyOutcome o = runApplyJob(serial, *shared);
+    {
+      const std::lock_guard lock(shared->m);
+      shared->outcome = std::move(o);
+    }
+    QTimer::singleShot(0, runner, finish);
+  }
   return runner;
 }
 

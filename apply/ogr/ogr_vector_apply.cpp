@@ -11,6 +11,7 @@
 #include <string_view>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include <cpl_conv.h>
@@ -76,9 +77,19 @@ std::uint64_t transformBatch(std::vector<FeaturePtr>& batch, SurveyAxesTransform
     work(0, n);
     return failed;
   }
+  // A thread the system refuses (a limit of the user's processes) leaves
+  // its share, and every later one, to this thread.
   std::vector<std::thread> pool;
   const std::size_t step = (n + threads - 1) / threads;
-  for (std::size_t from = 0; from < n; from += step) pool.emplace_back(work, from, std::min(n, from + step));
+  std::size_t from = 0;
+  for (; from < n; from += step) {
+    try {
+      pool.emplace_back(work, from, std::min(n, from + step));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(from, n);
   for (std::thread& t : pool) t.join();
   return failed;
 }

@@ -157,6 +157,30 @@ TEST(ListApply, RefusesToWriteOverTheInputByAnyName) {
   EXPECT_EQ(f.names(), (std::vector<std::string>{"hard", "in", "link"}));
 }
 
+// A read-only output is the user's to keep (a run refuses it too), and a
+// link at --out is replaced, never written through.
+TEST(ListApply, ReadOnlyOutputIsRefusedAndALinkIsNotFollowed) {
+  const Transformation shift(testsupport::shiftFit());
+  TempFolder f("apply-out");
+  f.write("in", "A 1 2\n");
+  f.write("out", "moje\n");
+  std::filesystem::permissions(f / "out", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  try {
+    apply(shift, f, "in", "out");
+    ADD_FAILURE() << "a read-only output replaced";
+  } catch (const ApplyError& e) {
+    EXPECT_EQ(e.exitStatus(), 3) << e.what();
+  }
+  EXPECT_EQ(f.read("out"), "moje\n");
+  f.write("cel", "cudzy\n");
+  std::filesystem::create_symlink("cel", f / "link");
+  apply(shift, f, "in", "link");
+  EXPECT_EQ(f.read("cel"), "cudzy\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(f / "link"));
+  EXPECT_EQ(f.read("link"), "A 1001.000 2002.000\n");
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"cel", "in", "link", "out"}));
+}
+
 TEST(ListApply, FailedWriteLeavesNoPartialOutput) {
   // A file size limit makes the writes fail half way (EFBIG) in a child
   // process; the earlier output and the folder must be as they were.

@@ -64,8 +64,11 @@ TEST(SaveCommand, RefusesAWorkingFileAndAnUnknownSystemBeforeTheRun) {
   TempFolder f("save-refused");
   copyExample("powiat", f);
   std::string err;
-  EXPECT_EQ(run(f, {f.file("xy2"), "", ""}, err), 2);
-  EXPECT_EQ(run(f, {f.file("Protokol.tra"), "", ""}, err), 2);
+  // Every file the run reads or writes, whether it exists or not.
+  for (const char* name : {"xy2", "Protokol.tra", "wykluczone", "Analiza.tra"}) {
+    EXPECT_EQ(run(f, {f.file(name), "", ""}, err), 2) << name;
+    EXPECT_NE(err.find("nie nadpisuję"), std::string::npos) << err;
+  }
   EXPECT_EQ(run(f, {f.file("t.json"), "", "EPSG:nonsense"}, err), 2);
   EXPECT_NE(err.find("--t_srs"), std::string::npos) << err;
   EXPECT_EQ(f.names(), (std::vector<std::string>{"xy1", "xy2"}));

@@ -6,7 +6,11 @@
 // attributes keep their values and types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -19,6 +23,7 @@
 #include "apply/vector_apply.h"
 #include "apply_fixtures.h"
 #include "text/coordinate_text.h"
+#include "text/temporary_names.h"
 
 namespace tp {
 namespace {
@@ -295,6 +300,130 @@ TEST_F(VectorApply, RefusesTheInputAsOutputAndLeavesNothingOnFailure) {
     EXPECT_EQ(e.exitStatus(), 2);
   }
   EXPECT_EQ(folder_.names(), before);
+}
+
+}  // namespace
+}  // namespace tp
+
+namespace tp {
+namespace {
+
+// The names in a folder, sorted (hidden ones too).
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> n;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n.push_back(e.path().filename().string());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+// A second layer "linie" in a dataset made by writeFixture.
+void addLayer(const std::string& path) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->CreateLayer("linie", nullptr, wkbLineString, nullptr);
+  ASSERT_TRUE(layer);
+  OGRFeature f(layer->GetLayerDefn());
+  OGRGeometry* g = nullptr;
+  ASSERT_EQ(OGRGeometryFactory::createFromWkt("LINESTRING (1000 2000, 1500 2500)", nullptr, &g), OGRERR_NONE);
+  f.SetGeometryDirectly(g);
+  ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+}
+
+// Nothing the command did not name is replaced or removed: a folder at
+// --out that holds anything, the per-layer files a driver would put beside
+// --out; a new folder takes them instead.
+TEST_F(VectorApply, TheUsersFilesBesideTheOutputStay) {
+  writeFixture(folder_.file("in.gpkg"), "GPKG", false);
+  addLayer(folder_.file("in.gpkg"));
+  namespace fs = std::filesystem;
+  fs::create_directory(folder_ / "wyniki");
+  folder_.write("wyniki/notatki.txt", "moje\n");
+  fs::copy_file(folder_ / "in.gpkg", folder_ / "wyniki" / "kopia.gpkg");
+  folder_.write("linie.csv", "moje,linie\n");
+  folder_.write("linie.shp", "moje linie");
+  const std::vector<std::string> before = folder_.names();
+  struct Case {
+    const char *out, *driver, *why;
+  } cases[] = {{"wyniki", "ESRI Shapefile", "nie jest pusty"},
+               {"wyniki", "CSV", "nie jest pusty"},
+               {"out.csv", "", "osobnym pliku"},
+               {"out.shp", "", "osobnym pliku"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " " + c.driver);
+    VectorApplyOptions o;
+    o.driver = c.driver;
+    Silent s;
+    try {
+      applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file(c.out), o, s);
+      ADD_FAILURE() << "written";
+    } catch (const ApplyError& e) {
+      EXPECT_EQ(e.exitStatus(), 2) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(folder_.names(), before);
+    EXPECT_EQ(namesIn(folder_ / "wyniki"), (std::vector<std::string>{"kopia.gpkg", "notatki.txt"}));
+    EXPECT_EQ(folder_.read("wyniki/notatki.txt"), "moje\n");
+    EXPECT_EQ(folder_.read("linie.csv"), "moje,linie\n");
+    EXPECT_EQ(folder_.read("linie.shp"), "moje linie");
+  }
+  // A new folder holds the layers, one file each.
+  VectorApplyOptions o;
+  o.driver = "CSV";
+  Silent s;
+  applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("nowy"), o, s);
+  EXPECT_EQ(namesIn(folder_ / "nowy"), (std::vector<std::string>{"linie.csv", "obiekty.csv"}));
+  EXPECT_EQ(folder_.read("linie.csv"), "moje,linie\n");
+}
+
+// A shapefile over an earlier one: the earlier one's sidecars that the new
+// one lacks go with it, so that an output without a system does not read
+// as the old one's; beside a shapefile that did not exist they are the
+// user's, and refused.
+TEST_F(VectorApply, AShapefileOverAnEarlierOneLeavesNoStaleSidecars) {
+  writeFixture(folder_.file("in.shp"), "ESRI Shapefile", false);
+  apply("in.shp", "out.shp", "EPSG:2177");
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "out.prj"));
+  folder_.write("out.qix", "indeks starego zbioru");
+  std::string code = "none";
+  apply("in.shp", "out.shp", "");
+  readAll(folder_.file("out.shp"), &code);
+  EXPECT_EQ(code, "none");  // no system any more
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prj"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.qix"));
+
+  folder_.write("nowy.prj", "PROJCS[\"moj\"]");
+  const std::vector<std::string> before = folder_.names();
+  try {
+    apply("in.shp", "nowy.shp", "");
+    ADD_FAILURE() << "written beside the user's nowy.prj";
+  } catch (const ApplyError& e) {
+    EXPECT_EQ(e.exitStatus(), 2) << e.what();
+  }
+  EXPECT_EQ(folder_.names(), before);
+  EXPECT_EQ(folder_.read("nowy.prj"), "PROJCS[\"moj\"]");
+}
+
+// The temporary folder of an apply that was killed is removed by the next
+// one; the user's own hidden files of similar names stay.
+TEST_F(VectorApply, TheNextApplyRemovesAKilledOnesTemporaryFolder) {
+  writeFixture(folder_.file("in.gpkg"), "GPKG", true);
+  const pid_t ended = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  // A temporary folder as the killed process named it.
+  std::string temp = temporaryName("out.gpkg");
+  const std::size_t pidAt = temp.find('~', temp.find('~', temp.rfind(".tp~") + 4) + 1) + 1;
+  temp.replace(pidAt, temp.find('~', pidAt) - pidAt, std::to_string(ended));
+  std::filesystem::create_directory(folder_ / temp);
+  folder_.write(temp + "/out.gpkg", std::string(100000, 'x'));
+  folder_.write(".out.gpkg.tmp-kopia", "moje\n");
+  apply("in.gpkg", "out.gpkg");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / temp));
+  EXPECT_EQ(folder_.read(".out.gpkg.tmp-kopia"), "moje\n");
 }
 
 }  // namespace

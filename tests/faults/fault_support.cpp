@@ -111,6 +111,11 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.processes);
       ::setrlimit(RLIMIT_NPROC, &rl);
     }
+    if (limits.fileSize != 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.fileSize);
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+    }
     if (limits.addressSpace != 0) {
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.addressSpace);
@@ -127,6 +132,7 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
     return run;
   }
   int status = 0;
+  if (limits.during) limits.during(pid);
   if (limits.killAfter.count() > 0) {
     std::this_thread::sleep_for(limits.killAfter);
     ::kill(pid, SIGKILL);

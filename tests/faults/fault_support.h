@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct Limits {
   int user = -1;                     // run as this user and group id (from root), -1 = as we are
   std::vector<std::string> environment;  // NAME=value entries, before the defaults
   std::chrono::microseconds killAfter{0};  // SIGKILL this long after the start, 0 = never
+  unsigned long long fileSize = 0;      // RLIMIT_FSIZE in bytes, 0 = none
+  // Called with the process id once it runs (to signal it, to watch its
+  // files); the run is waited for when it returns.
+  std::function<void(int pid)> during;
 };
 
 // Runs the built transformacja with the arguments, in the C locale (so the
