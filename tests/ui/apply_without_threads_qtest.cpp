@@ -18,7 +18,7 @@
 
 #include "apply/saved_fit_json.h"
 #include "ui/apply_job_runner.h"
-#include "../apply/shift_fit.h"
+#include "shift_fit.h"
 
 using namespace tp;
 
