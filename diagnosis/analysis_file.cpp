@@ -180,7 +180,7 @@ void testTable(Lines& out, const AnalysisReport& r) {
   if (r.settings.model == kIsometric)
     out.text("  Model izometryczny (nieliniowy): h, vx', vy', v' i T w linearyzacji w punkcie rozwiązania");
   if (!ct.computed) {
-    out.text("  Testów nie obliczono: biblioteka nie wyznaczyła transformacji ponownie");
+    out.text("  Testów nie obliczono: biblioteka nie wykonała testów punktów tej transformacji");
     return;
   }
   bool uncheckable = false;
