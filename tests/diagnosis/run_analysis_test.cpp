@@ -431,7 +431,7 @@ TEST(Snooping, SaysWhyItStopped) {
 }
 
 // When the exclusions take away the points the model needs, the defect
-// says so beside the specified count line.
+// says so beside the protocol's count line.
 TEST(Exclusion, DefectCausedByTheExclusionsIsSaid) {
   const std::vector<Point> pts = helmertPoints(12, 5);
   std::string all;
