@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "diagnostics.h"  // unit_eigenvalue_margin: an eigenvalue of H_ii this close to 1 counts as 1
+
 namespace vexfit {
 
 namespace {
-
-// An eigenvalue of H_ii this close to 1 counts as 1 (as in diagnostics.cpp).
-constexpr long double unit_eigenvalue_margin = 1e-8L;
 
 long double dot(const long double* a, const long double* b, int32_t c) {
   long double s = 0;

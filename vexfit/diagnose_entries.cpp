@@ -1,5 +1,10 @@
 // The C entries of the tests of single control points (vexfit2.h) over the
-// statistics of diagnostics.h and the state behind a handle.
+// statistics of diagnostics.h and the state behind a handle.  The leverage
+// blocks of a fit are computed once and kept in its state
+// (FitState::point_blocks), so that vexfit_diagnose at any level and
+// vexfit_snoop after it do not compute them again.  Snooping deletes each
+// removed point from the fit of the linear models (snooping.h) and fits
+// the isometric model, which is not linear, to the remaining points again.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +16,7 @@
 #include "fit_create.h"
 #include "fit_handle.h"
 #include "options.h"
+#include "snooping.h"
 #include "vexfit2.h"
 
 
@@ -21,19 +27,6 @@ template <class T>
 void put(T* p, std::ptrdiff_t stride, std::size_t i, T v) {
   if (p != nullptr)
     std::memcpy(reinterpret_cast<unsigned char*>(p) + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
-}
-
-SnoopFit diagnose_state(const FitState& s, long double alpha, int32_t threads) {
-  SnoopFit f;
-  const FitForDiagnosis in{s.columns, s.r.data(), s.n, s.redundancy(), s.sum_of_squares,
-                           s.vx + 1, s.vy + 1};
-  f.points.resize(static_cast<std::size_t>(s.n));
-  f.summary = diagnose(
-      in, [&](int32_t i, long double* rows) { return design_rows(s, s.x1[i + 1], s.y1[i + 1], rows); },
-      alpha, f.points.data(), threads);
-  const int32_t r = s.redundancy();
-  f.m0 = r > 0 ? std::sqrt(s.sum_of_squares / r) : 0.0L;
-  return f;
 }
 
 bool valid_alpha(long double alpha) { return alpha > 0 && alpha < 1; }
@@ -63,9 +56,21 @@ vexfit_status diagnose_entry(const vexfit_fit* fit, long double alpha, S* summar
   Options o;
   if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
-    const SnoopFit f = diagnose_state(*fit->state, alpha, o.threads);
-    for (std::size_t i = 0; i < f.points.size(); ++i) {
-      const PointStatistics& p = f.points[i];
+    const FitState& s = *fit->state;
+    const std::vector<PointStatistics>& blocks = s.point_blocks(o.threads);
+    // The tests point by point from the kept blocks, without a copy of them.
+    DiagnosisSummary sum = test_summary(s.redundancy(), alpha);
+    long double largest = -1;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      PointStatistics p = blocks[i];
+      test_point(p, s.vx[i + 1], s.vy[i + 1], sum, s.sum_of_squares);
+      if (p.verdict == PointVerdict::suspect) {
+        ++sum.suspects;
+        if (p.statistic > largest) {
+          largest = p.statistic;
+          sum.most_significant = static_cast<int32_t>(i);
+        }
+      }
       put(leverage, leverage_stride, i, static_cast<T>(p.leverage));
       put(loo_x, loo_x_stride, i, static_cast<T>(p.loo_x));
       put(loo_y, loo_y_stride, i, static_cast<T>(p.loo_y));
@@ -73,8 +78,8 @@ vexfit_status diagnose_entry(const vexfit_fit* fit, long double alpha, S* summar
       put(verdict, verdict_stride, i, static_cast<int>(p.verdict));
     }
     if (summary)
-      *summary = S{static_cast<T>(f.summary.alpha), static_cast<T>(f.summary.critical), f.summary.denominator_df,
-                   f.summary.testable, f.summary.suspects, f.summary.most_significant};
+      *summary = S{static_cast<T>(sum.alpha), static_cast<T>(sum.critical), sum.denominator_df, sum.testable,
+                   sum.suspects, sum.most_significant};
     return VEXFIT_OK;
   });
 }
@@ -88,28 +93,10 @@ vexfit_status snoop_entry(const vexfit_fit* fit, long double alpha, long double 
   if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
     const FitState& s = *fit->state;
-    const SnoopFit initial = diagnose_state(s, alpha, o.threads);
-    std::vector<long double> x1, y1, x2, y2;
-    const auto refit = [&](const std::vector<int32_t>& active, SnoopFit& out) {
-      x1.clear(), y1.clear(), x2.clear(), y2.clear();
-      for (int32_t i : active) {
-        x1.push_back(s.x1[i + 1]);
-        y1.push_back(s.y1[i + 1]);
-        x2.push_back(s.x2[i + 1]);
-        y2.push_back(s.y2[i + 1]);
-      }
-      std::shared_ptr<FitState> next;
-      const FitOutcome r = create_fit<long double>(s.model, s.degree, static_cast<int32_t>(active.size()),
-                                                   {x1.data()}, {y1.data()}, {x2.data()}, {y2.data()},
-                                                   precision, next, RankRule::precision, o.threads);
-      if (!r.ok()) {
-        if (r.status == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
-        return false;
-      }
-      out = diagnose_state(*next, alpha, o.threads);
-      return true;
-    };
-    const SnoopResult res = snoop(s.n, refit, max_steps, &initial);
+    const SnoopResult res =
+        s.model != Model::isometric
+            ? snoop_by_deletion(s, s.point_blocks(o.threads), alpha, precision, max_steps, o.threads)
+            : snoop_by_refits(s, alpha, precision, max_steps, o.threads);
     for (std::size_t k = 0; k < res.steps.size(); ++k) {
       put(removed, static_cast<ptrdiff_t>(sizeof(int32_t)), k, res.steps[k].removed);
       put(statistic, static_cast<ptrdiff_t>(sizeof(T)), k, static_cast<T>(res.steps[k].statistic));

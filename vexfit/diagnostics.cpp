@@ -16,13 +16,6 @@ namespace vexfit {
 
 namespace {
 
-// A leverage eigenvalue this close to 1 counts as 1.  The leverages come
-// from triangular solves in long double (relative error near 1e-17 for
-// the conditions of these design matrices), and 1 / (1 - h) multiplies
-// the rounding of the residuals (about 1e-12 m at grid magnitudes): below
-// 1e-8 the leave-one-out figures would be rounding amplified beyond 1e-4 m.
-constexpr long double unit_eigenvalue_margin = 1e-8L;
-
 // w = R^-T a: forward substitution with the transpose of the upper
 // triangle R (c x c, row-major).
 void solve_rt(int32_t c, const long double* r, const long double* a, long double* w) {
@@ -57,11 +50,61 @@ long double tail_probability(long double t, int32_t df) {
   return boost::math::cdf(boost::math::complement(f, static_cast<double>(t)));
 }
 
+long double largest_eigenvalue(const PointStatistics& p) {
+  const long double mean = (p.h11 + p.h22) / 2, half_gap = (p.h11 - p.h22) / 2;
+  return mean + std::sqrt(half_gap * half_gap + p.h12 * p.h12);
+}
+
+void leave_one_out(PointStatistics& p, long double ex, long double ey) {
+  p.leverage = (p.h11 + p.h22) / 2;
+  p.loo_x = p.loo_y = p.statistic = 0;
+  if (!(largest_eigenvalue(p) < 1 - unit_eigenvalue_margin)) {
+    p.verdict = PointVerdict::uncheckable;
+    return;
+  }
+  // (I - H)^-1 e by the adjugate of the 2 x 2 block.
+  const long double m11 = 1 - p.h11, m22 = 1 - p.h22, m12 = -p.h12;
+  const long double det = m11 * m22 - m12 * m12;
+  p.loo_x = (m22 * ex - m12 * ey) / det;
+  p.loo_y = (m11 * ey - m12 * ex) / det;
+  p.verdict = PointVerdict::no_test;
+}
+
+long double deletion_square(const PointStatistics& p, long double ex, long double ey) {
+  return std::max(0.0L, ex * p.loo_x + ey * p.loo_y);
+}
+
+void test_point(PointStatistics& p, long double ex, long double ey, const DiagnosisSummary& sum,
+                long double sum_of_squares) {
+  if (p.verdict == PointVerdict::uncheckable) return;
+  p.statistic = 0;
+  if (!sum.testable) {
+    p.verdict = PointVerdict::no_test;
+    return;
+  }
+  const long double q = deletion_square(p, ex, ey);
+  const long double rest = sum_of_squares - q;
+  if (rest > 0)
+    p.statistic = q / (2 * rest / sum.denominator_df);
+  else
+    p.statistic = q > 0 ? std::numeric_limits<long double>::infinity() : 0;
+  p.verdict = p.statistic > sum.critical ? PointVerdict::suspect : PointVerdict::accepted;
+}
+
+DiagnosisSummary test_summary(int32_t redundancy, long double alpha) {
+  DiagnosisSummary sum;
+  sum.alpha = alpha;
+  sum.denominator_df = redundancy - 2;
+  sum.testable = sum.denominator_df >= 1;
+  sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
+  return sum;
+}
+
 namespace {
 
-// The statistics of points first..last-1 into out (no summary).
-void diagnose_points(const FitForDiagnosis& fit, const DesignRows& rows, const DiagnosisSummary& sum,
-                     PointStatistics* out, int32_t first, int32_t last) {
+// The leverage blocks and leave-one-out residuals of points first..last-1.
+void block_points(const FitForDiagnosis& fit, const DesignRows& rows, PointStatistics* out, int32_t first,
+                  int32_t last) {
   const int32_t c = fit.columns;
   std::vector<long double> a(2 * static_cast<std::size_t>(c)), w(a.size());
   for (int32_t i = first; i < last; ++i) {
@@ -78,30 +121,7 @@ void diagnose_points(const FitForDiagnosis& fit, const DesignRows& rows, const D
       p.h11 = p.h22 = dot(w.data(), w.data(), c);
       p.h12 = 0;
     }
-    p.leverage = (p.h11 + p.h22) / 2;
-    const long double half_gap = (p.h11 - p.h22) / 2;
-    const long double top = p.leverage + std::sqrt(half_gap * half_gap + p.h12 * p.h12);
-    if (!(top < 1 - unit_eigenvalue_margin)) {
-      p.verdict = PointVerdict::uncheckable;
-      continue;
-    }
-    // (I - H)^-1 e by the adjugate of the 2 x 2 block.
-    const long double m11 = 1 - p.h11, m22 = 1 - p.h22, m12 = -p.h12;
-    const long double det = m11 * m22 - m12 * m12;
-    const long double ex = fit.vx[i], ey = fit.vy[i];
-    p.loo_x = (m22 * ex - m12 * ey) / det;
-    p.loo_y = (m11 * ey - m12 * ex) / det;
-    if (!sum.testable) {
-      p.verdict = PointVerdict::no_test;
-      continue;
-    }
-    const long double q = std::max(0.0L, ex * p.loo_x + ey * p.loo_y);
-    const long double rest = fit.sum_of_squares - q;
-    if (rest > 0)
-      p.statistic = q / (2 * rest / sum.denominator_df);
-    else
-      p.statistic = q > 0 ? std::numeric_limits<long double>::infinity() : 0;
-    p.verdict = p.statistic > sum.critical ? PointVerdict::suspect : PointVerdict::accepted;
+    leave_one_out(p, fit.vx[i], fit.vy[i]);
   }
 }
 
@@ -110,13 +130,7 @@ constexpr int32_t points_per_thread = 20000;
 
 }  // namespace
 
-DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
-                          long double alpha, PointStatistics* out, int32_t threads) {
-  DiagnosisSummary sum;
-  sum.alpha = alpha;
-  sum.denominator_df = fit.redundancy - 2;
-  sum.testable = sum.denominator_df >= 1;
-  sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
+void point_blocks(const FitForDiagnosis& fit, const DesignRows& rows, PointStatistics* out, int32_t threads) {
   // The points are independent: large fits are split over threads (the
   // figures do not depend on the split).
   const int32_t parts = std::clamp<int32_t>(fit.n / points_per_thread, 1, thread_width(threads));
@@ -127,7 +141,7 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
     try {
       const int32_t first = static_cast<int32_t>(static_cast<long long>(fit.n) * k / parts);
       const int32_t last = static_cast<int32_t>(static_cast<long long>(fit.n) * (k + 1) / parts);
-      diagnose_points(fit, rows, sum, out, first, last);
+      block_points(fit, rows, out, first, last);
     } catch (...) {
       failed[static_cast<std::size_t>(k)] = std::current_exception();
     }
@@ -150,8 +164,13 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
   }
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
+}
+
+DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out) {
+  DiagnosisSummary sum = test_summary(fit.redundancy, alpha);
   long double largest = -1;
-  for (int32_t i = 0; i < fit.n; ++i)
+  for (int32_t i = 0; i < fit.n; ++i) {
+    test_point(out[i], fit.vx[i], fit.vy[i], sum, fit.sum_of_squares);
     if (out[i].verdict == PointVerdict::suspect) {
       ++sum.suspects;
       if (out[i].statistic > largest) {
@@ -159,7 +178,14 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
         sum.most_significant = i;
       }
     }
+  }
   return sum;
+}
+
+DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows, long double alpha,
+                          PointStatistics* out, int32_t threads) {
+  point_blocks(fit, rows, out, threads);
+  return test_points(fit, alpha, out);
 }
 
 SnoopResult snoop(int32_t n, const Refit& refit, int32_t max_steps, const SnoopFit* initial) {

@@ -84,6 +84,13 @@ struct DiagnosisSummary {
 
 constexpr long double default_alpha = 0.001L;
 
+// A leverage eigenvalue this close to 1 counts as 1.  The leverages come
+// from triangular solves in long double (relative error near 1e-17 for
+// the conditions of these design matrices), and 1 / (1 - h) multiplies
+// the rounding of the residuals (about 1e-12 m at grid magnitudes): below
+// 1e-8 the leave-one-out figures would be rounding amplified beyond 1e-4 m.
+constexpr long double unit_eigenvalue_margin = 1e-8L;
+
 // The fit as the statistics need it.  r: columns x columns, row-major,
 // upper triangular; vx, vy: the residuals of points 0..n-1.
 struct FitForDiagnosis {
@@ -102,6 +109,25 @@ struct FitForDiagnosis {
 // general polynomial model; then H_ii = h I with h from that row).
 using DesignRows = std::function<int32_t(int32_t point, long double* rows)>;
 
+// The figures of one point from its leverage block (h11, h12, h22 set in
+// p) and residuals e = (ex, ey):
+//   largest_eigenvalue   of H_ii;
+//   leave_one_out        leverage, loo_x, loo_y, and the verdict
+//                        uncheckable (loo 0) or, for now, no_test;
+//   deletion_square      q = e^T (I - H_ii)^-1 e (0 for an uncheckable
+//                        point), what the sum of squares loses without it;
+//   test_point           statistic and verdict at the level of `sum` in a
+//                        fit with this sum of squares (after leave_one_out).
+// diagnose() is these over every point; snooping (snooping.h) applies them
+// to the blocks of the fits without the points it removes.
+long double largest_eigenvalue(const PointStatistics& p);
+void leave_one_out(PointStatistics& p, long double ex, long double ey);
+long double deletion_square(const PointStatistics& p, long double ex, long double ey);
+void test_point(PointStatistics& p, long double ex, long double ey, const DiagnosisSummary& sum,
+                long double sum_of_squares);
+// alpha, the degrees of freedom r - 2, testable and the critical value.
+DiagnosisSummary test_summary(int32_t redundancy, long double alpha);
+
 // F_{1-alpha}(2, df) by Boost.Math; 0 when df < 1 or alpha not in (0, 1).
 long double critical_value(long double alpha, int32_t df);
 
@@ -115,6 +141,11 @@ long double tail_probability(long double t, int32_t df);
 // once.
 DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
                           long double alpha, PointStatistics* out, int32_t threads = 0);
+// The same in its two parts: the leverage blocks and leave-one-out
+// residuals, which do not depend on the level (threaded as above), then
+// the tests of every point at level alpha.
+void point_blocks(const FitForDiagnosis& fit, const DesignRows& rows, PointStatistics* out, int32_t threads = 0);
+DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out);
 
 // Data snooping.  `refit` fits the model to the points listed in `active`
 // (indices into the original points, ascending) and fills m0 and the
@@ -144,6 +175,9 @@ struct SnoopResult {
   // A suspect remained after max_steps removals.
   bool stopped_at_limit = false;
   std::vector<int32_t> remaining;  // active points after the last step
+  // Points whose tests were brought from fit to fit (snoop_by_deletion,
+  // snooping.h); 0 for snooping by refits, which tests every point anew.
+  int32_t followed = 0;
 };
 
 // Removes the most significant suspect and refits, while a suspect remains

@@ -59,10 +59,13 @@ FitOutcome fit_points(FitState& s, long double precision, RankRule rule, int32_t
   if (2 * static_cast<int64_t>(s.n) < s.u || s.n < 1) return FitOutcome::failure(VEXFIT_E_TOO_FEW_POINTS);
   if (!centre(s.points(), s.centring))
     return all_at_one_place(s) ? FitOutcome::defect(0, 0, 0) : FitOutcome::failure(VEXFIT_E_NOT_FINITE);
-  const std::vector<long double> perturbation =
-      rule == RankRule::precision && s.model != Model::isometric
-          ? perturbation_bounds(s, coordinate_uncertainty(s, precision))
-                                  : std::vector<long double>{};
+  // The gradient sums stay with the state: snooping's rank test of the
+  // fits without its points starts from them (snooping.h).
+  std::vector<long double> perturbation;
+  if (rule == RankRule::precision && s.model != Model::isometric) {
+    s.gradient_sums = gradient_squares(s);
+    perturbation = perturbation_from(s.gradient_sums, coordinate_uncertainty(s, precision), s.centring.scale);
+  }
   switch (s.model) {
     case Model::conformal: return fit_conformal(s, perturbation, threads);
     case Model::polynomial: return fit_polynomial(s, perturbation, threads);

@@ -32,6 +32,18 @@ const ControlIndex& FitState::index() const {
   return *index_;
 }
 
+const std::vector<PointStatistics>& FitState::point_blocks(int32_t threads) const {
+  std::call_once(blocks_once_, [this, threads] {
+    auto blocks = std::make_unique<std::vector<PointStatistics>>(static_cast<std::size_t>(n));
+    const FitForDiagnosis in{columns, r.data(), n, redundancy(), sum_of_squares, vx + 1, vy + 1};
+    vexfit::point_blocks(
+        in, [this](int32_t i, long double* rows) { return design_rows(*this, x1[i + 1], y1[i + 1], rows); },
+        blocks->data(), threads);
+    blocks_ = std::move(blocks);
+  });
+  return *blocks_;
+}
+
 int32_t design_rows(const FitState& s, long double x, long double y, long double* rows) {
   const Centring& c = s.centring;
   const long double xi = (x - c.xo) * c.scale, eta = (y - c.yo) * c.scale;

@@ -36,6 +36,7 @@
 
 #include "control_index.h"
 #include "control_points.h"
+#include "diagnostics.h"
 
 namespace vexfit {
 
@@ -64,6 +65,10 @@ struct FitState {
   std::vector<long double> storage;
   std::vector<long double> coef, cofactor;  // report order
   long double sum_of_squares = 0;
+  // The sums over the points of the squared gradients of the design
+  // columns (rank_test.h, gradient_squares), when the fit's rank test
+  // used them; empty otherwise.
+  std::vector<long double> gradient_sums;
   // R of the QR in the normalised unknowns: columns x columns, row-major,
   // zero below the diagonal.
   int32_t columns = 0;
@@ -84,7 +89,18 @@ struct FitState {
   // (under a once-flag: safe from many threads).  Throws std::bad_alloc.
   const ControlIndex& index() const;
 
+  // The leverage blocks and leave-one-out residuals of the control points
+  // (diagnostics.h, point_blocks: they do not depend on the level of a
+  // test), computed on the first call under a once-flag with at most
+  // `threads` threads and kept, so that the tests at any level and data
+  // snooping start from the same figures without computing them again.
+  // Only for a state with its R factor (columns > 0).  Throws
+  // std::bad_alloc.
+  const std::vector<PointStatistics>& point_blocks(int32_t threads) const;
+
  private:
+  mutable std::once_flag blocks_once_;
+  mutable std::unique_ptr<const std::vector<PointStatistics>> blocks_;
   mutable std::once_flag index_once_;
   mutable std::unique_ptr<const ControlIndex> index_;
   mutable std::atomic<const ControlIndex*> built_{nullptr};  // index_ once built

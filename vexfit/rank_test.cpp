@@ -49,41 +49,56 @@ long double coordinate_uncertainty(const FitState& s, long double stated) {
   return std::fmax(0.5L / p, floor);
 }
 
-std::vector<long double> perturbation_bounds(const FitState& s, long double delta) {
-  if (s.model == Model::isometric || !(delta > 0)) return {};
+int point_decimals(long double x, long double y, long double eps) {
+  const int k = decimals_of(x, 0, eps);
+  return k <= 15 ? decimals_of(y, k, eps) : 16;
+}
+
+void add_gradient_squares(const FitState& s, long double x, long double y, long double sign, long double* g2) {
   const Centring& c = s.centring;
   const int32_t d = s.degree;
-  const int32_t columns = s.model == Model::conformal ? s.u : polynomial_terms(d);
-  std::vector<long double> g2(columns, 0.0L);
-  long double xp[10], ep[10];
-  for (int32_t i = 1; i <= s.n; ++i) {
-    const long double xi = (s.x1[i] - c.xo) * c.scale, eta = (s.y1[i] - c.yo) * c.scale;
-    if (s.model == Model::conformal) {
-      // Re z^m and Im z^m have gradients of length m |z|^(m-1) (Cauchy-
-      // Riemann); each of the columns of a[m] and b[m] holds one of them
-      // in the X row and the other in the Y row.
-      const long double r = d > 1 ? std::sqrt(xi * xi + eta * eta) : 0;  // |z| <= sqrt(2)
-      long double rm = 1;  // |z|^(m-1)
-      for (int32_t m = 1; m <= d; ++m) {
-        const long double g = m * rm;
-        g2[2 * m] += 2 * g * g;
-        g2[2 * m + 1] += 2 * g * g;
-        rm *= r;
-      }
-    } else {
-      monomial_powers(d, xi, eta, xp, ep);
-      int32_t col = 0;
-      for (int32_t a = 0; a <= d; ++a)
-        for (int32_t b = 0; b <= d - a; ++b, ++col) {
-          const long double gx = a > 0 ? a * xp[a - 1] * ep[b] : 0;
-          const long double gy = b > 0 ? b * xp[a] * ep[b - 1] : 0;
-          g2[col] += gx * gx + gy * gy;
-        }
+  const long double xi = (x - c.xo) * c.scale, eta = (y - c.yo) * c.scale;
+  if (s.model == Model::conformal) {
+    // Re z^m and Im z^m have gradients of length m |z|^(m-1) (Cauchy-
+    // Riemann); each of the columns of a[m] and b[m] holds one of them
+    // in the X row and the other in the Y row.
+    const long double r = d > 1 ? std::sqrt(xi * xi + eta * eta) : 0;  // |z| <= sqrt(2)
+    long double rm = 1;  // |z|^(m-1)
+    for (int32_t m = 1; m <= d; ++m) {
+      const long double g = m * rm;
+      g2[2 * m] += sign * (2 * g * g);
+      g2[2 * m + 1] += sign * (2 * g * g);
+      rm *= r;
     }
+  } else {
+    long double xp[10], ep[10];
+    monomial_powers(d, xi, eta, xp, ep);
+    int32_t col = 0;
+    for (int32_t a = 0; a <= d; ++a)
+      for (int32_t b = 0; b <= d - a; ++b, ++col) {
+        const long double gx = a > 0 ? a * xp[a - 1] * ep[b] : 0;
+        const long double gy = b > 0 ? b * xp[a] * ep[b - 1] : 0;
+        g2[col] += sign * (gx * gx + gy * gy);
+      }
   }
-  const long double unit = perturbation_margin * std::sqrt(2.0L) * delta * c.scale;
-  for (long double& g : g2) g = unit * std::sqrt(g);
+}
+
+std::vector<long double> gradient_squares(const FitState& s) {
+  const int32_t columns = s.model == Model::conformal ? s.u : polynomial_terms(s.degree);
+  std::vector<long double> g2(columns, 0.0L);
+  for (int32_t i = 1; i <= s.n; ++i) add_gradient_squares(s, s.x1[i], s.y1[i], 1, g2.data());
   return g2;
+}
+
+std::vector<long double> perturbation_from(std::vector<long double> g2, long double delta, long double scale) {
+  const long double unit = perturbation_margin * std::sqrt(2.0L) * delta * scale;
+  for (long double& g : g2) g = unit * std::sqrt(std::fmax(g, 0.0L));
+  return g2;
+}
+
+std::vector<long double> perturbation_bounds(const FitState& s, long double delta) {
+  if (s.model == Model::isometric || !(delta > 0)) return {};
+  return perturbation_from(gradient_squares(s), delta, s.centring.scale);
 }
 
 FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation) {

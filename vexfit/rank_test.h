@@ -59,4 +59,15 @@ std::vector<long double> perturbation_bounds(const FitState& s, long double delt
 
 FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation);
 
+// The parts of the above, for a test on a factor updated without points
+// (snooping.h): the decimals of one point (the smallest k <= 15 with x and
+// y integer multiples of 10^-k, 16 for none; those of a set are the
+// largest of its points'); the squared gradients G_j^2 of one point added
+// times sign to g2, and their sums over the state's points; the bounds
+// from such sums.
+int point_decimals(long double x, long double y, long double eps);
+void add_gradient_squares(const FitState& s, long double x, long double y, long double sign, long double* g2);
+std::vector<long double> gradient_squares(const FitState& s);
+std::vector<long double> perturbation_from(std::vector<long double> g2, long double delta, long double scale);
+
 }  // namespace vexfit

@@ -167,7 +167,10 @@ TEST(Snoop, RemovesThePlantedBlundersInOrder) {
     EXPECT_EQ(stop, VEXFIT_SNOOP_CLEAN);
     EXPECT_GT(m0[0], m0[1]);
     EXPECT_LT(m0[1], 0.02L);
-    // The m0 after the last step is that of a fit without both points.
+    // The m0 after the last step is that of a fit without both points, to
+    // the rounding of the residuals (about 1e-12 m at grid coordinates,
+    // which the snooping's sum of squares, taken from the first fit, keeps:
+    // 1e-10 relative).
     Points q;
     for (int i = 0; i < 20; ++i)
       if (i != 3 && i != 11) {
@@ -178,7 +181,7 @@ TEST(Snoop, RemovesThePlantedBlundersInOrder) {
     ASSERT_EQ(make(model, 1, q, -1, rest), VEXFIT_OK);
     long double m0_rest = 0;
     ASSERT_EQ(vexfit_fit_m0(rest.fit, &m0_rest), VEXFIT_OK);
-    EXPECT_NEAR(m0[1], m0_rest, 1e-15L);
+    EXPECT_NEAR(m0[1], m0_rest, 1e-10L * m0_rest);
     // A limit of one step stops with a suspect left.
     ASSERT_EQ(vexfit_snoop(h.fit, VEXFIT_DEFAULT_ALPHA, 0, 1, removed, t, m0, &steps, &stop, nullptr), VEXFIT_OK);
     EXPECT_EQ(steps, 1);

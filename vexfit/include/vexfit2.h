@@ -454,8 +454,14 @@ typedef struct vexfit_diagnosis_d {
 
 /* alpha in (0, 1), else VEXFIT_E_ARGUMENT; a handle without an R factor
  * (vexfit_fit_restore) is VEXFIT_E_ARGUMENT too.  Every output array (n
- * values with its byte stride) and summary may be NULL.  More than 40 000
- * points are tested on up to options->threads threads. */
+ * values with its byte stride) and summary may be NULL.  The first call on
+ * a handle computes the leverage blocks and leave-one-out residuals, which
+ * do not depend on alpha, on up to options->threads threads (more than
+ * 40 000 points) and keeps them in the handle (about 130 bytes a control
+ * point, under a once-flag as the control index): later calls at any level
+ * and vexfit_snoop take them from there.  200 000 control points of the
+ * conformal model of degree 1: about 0.05 s for the first call on one
+ * core, 0.004 s for a later one. */
 VEXFIT_NODISCARD
 vexfit_status vexfit_diagnose(const vexfit_fit *fit, long double alpha,
                               vexfit_diagnosis *summary,
@@ -485,9 +491,22 @@ typedef enum vexfit_snoop_stop {
 
 /*
  * Data snooping on the control points of `fit`: while a point is suspect
- * at level alpha, remove the one with the largest T and fit the model
- * again to the others (with `precision` as vexfit_fit_create takes it),
- * at most max_steps times (no limit when negative).  removed[k] (the index
+ * at level alpha, remove the one with the largest T and test the others
+ * in the fit without it, at most max_steps times (no limit when negative).
+ * The conformal and general polynomial models are linear: the point is
+ * deleted from the fit by the deletion formulas (its R factor and the
+ * leverage blocks updated, Cook & Weisberg 1982), exact up to rounding,
+ * without fitting again; only the points whose statistic could still be
+ * the largest are brought from fit to fit.  T and m0 then agree with
+ * those of a fit of the remaining points to about 1e-10 relative (the
+ * rounding of residuals at grid coordinates).  The isometric model is not
+ * linear and is fitted again to the remaining points at each step.
+ * Whether the model is determined without the point is decided as
+ * vexfit_fit_create decides it (with `precision` as it takes it), by the
+ * rank test on the updated factor or, near its bounds, by a fit of the
+ * remaining points.  200 000 control points of the conformal model of
+ * degree 1 with 1 cm noise, 50 removals: about 0.01 s after
+ * vexfit_diagnose on the handle (3 s by refitting at every step).  removed[k] (the index
  * of the point, 0-based), statistic[k] (its T in the fit it was removed
  * from) and m0_after[k] (m0 of the fit without it and the points removed
  * before it) for k = 0 .. *steps - 1; each array must hold
