@@ -132,6 +132,20 @@ endforeach()
 file(WRITE ${TP_PACKAGING_OUT}/runtime/triggers "activate-noawait ldconfig\n")
 file(WRITE ${TP_PACKAGING_OUT}/runtime/shlibs
   "libvexfit ${TP_VEXFIT_SOVERSION} ${TP_LIB_PACKAGE} (>= ${TP_DEBIAN_VERSION})\n")
+# The symbols file of the library package, from the ABI list the library
+# is checked against (vexfit/abi/libvexfit.symbols): every exported symbol
+# with the first version that has it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/vexfit/abi/libvexfit.symbols _tp_symbols REGEX "^[A-Z] ")
+set(_tp_symbols_text "libvexfit.so.${TP_VEXFIT_SOVERSION} ${TP_LIB_PACKAGE} #MINVER#\n* Build-Depends-Package: libvexfit-dev\n")
+foreach(line ${_tp_symbols})
+  string(REGEX REPLACE "^[A-Z] ([^@]+)(@@?)?(.*)$" "\\1@\\3" symbol "${line}")
+  if(NOT symbol MATCHES "@.")
+    string(REGEX REPLACE "^[A-Z] (.*)$" "\\1@\\1" symbol "${line}")
+  endif()
+  string(APPEND _tp_symbols_text " ${symbol} ${PROJECT_VERSION}\n")
+endforeach()
+file(WRITE ${TP_PACKAGING_OUT}/runtime/symbols "${_tp_symbols_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vexfit/abi/libvexfit.symbols)
 
 # --- CPack ------------------------------------------------------------------
 set(CPACK_GENERATOR "DEB")
@@ -185,7 +199,7 @@ All texts of the program are Polish.]=])
 set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_NAME "${TP_LIB_PACKAGE}")
 set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_SECTION "libs")
 set(CPACK_DEBIAN_LIBVEXFIT_PACKAGE_CONTROL_EXTRA
-  "${TP_PACKAGING_OUT}/runtime/shlibs;${TP_PACKAGING_OUT}/runtime/triggers")
+  "${TP_PACKAGING_OUT}/runtime/shlibs;${TP_PACKAGING_OUT}/runtime/symbols;${TP_PACKAGING_OUT}/runtime/triggers")
 # The runtime package takes its dependencies from dpkg-shlibdeps too, but
 # run by the CPack project file (packaging/cpack_project.cmake.in): CPack's
 # own run of it would also add postinst and postrm scripts calling
