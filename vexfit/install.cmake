@@ -1,5 +1,5 @@
 # Installation of libvexfit as a library of its own, in two components:
-#   runtime      libvexfit.so.N (what a libvexfit2 package holds)
+#   runtime      libvexfit.so.N (what a libvexfitN package holds)
 #   development  the headers, the libvexfit.so link, vexfit.pc and the
 #                CMake package vexfit::vexfit (a libvexfit-dev package)
 #   cmake --install build --component runtime --prefix DIR

@@ -87,8 +87,8 @@ void BM_Points200kWith1000Control(benchmark::State& st) {
 // the same control points: per point at least as fast as the per-point
 // entry above (the ratio of the two is the figure to watch).  Argument 0:
 // the model alone (no correction), 1: with the correction in 80-bit, 2:
-// with VEXFIT_FAST_CORRECTION (the double sums, the variant VEXFIT_SUMS
-// names or the widest the processor has).  The correction's own time is
+// with VEXFIT_FAST_CORRECTION (the double sums, the widest variant the
+// processor has: the options are the defaults).  The correction's own time is
 // that of 1 or 2 less that of 0.
 void BM_Batch200kWith1000Control(benchmark::State& st) {
   const unsigned flags[] = {VEXFIT_NO_CORRECTION, VEXFIT_ADD_CORRECTION,
