@@ -15,6 +15,7 @@
 #include "options.h"
 #include "point_transform.h"
 #include "vexfit2.h"
+#include "vexfit_correction.h"
 
 
 namespace vexfit {
@@ -193,6 +194,9 @@ VEXFIT_API const char* vexfit_status_message(vexfit_status status) {
     case VEXFIT_E_NO_MEMORY: return "out of memory";
     case VEXFIT_E_INTERNAL: return "internal error";
     case VEXFIT_E_UNSUPPORTED: return "an option this library or processor does not have";
+    case VEXFIT_E_CORRECTION_UNDETERMINED:
+      return "the correction cannot be fitted to or cross-validated on these control points";
+    case VEXFIT_E_TOO_MANY_POINTS: return "too many control points for the correction";
     default: return "unknown status";
   }
 }

@@ -55,7 +55,7 @@ CorrectionFit Collocation::with_model(const ResidualField& field, const Covarian
   return out;
 }
 
-CorrectionFit Collocation::fit(const ResidualField& field) {
+CorrectionFit Collocation::fit(const ResidualField& field, bool parallel) {
   const int32_t n = field.size();
   if (n < 1 || n > largest_collocation) return with_model(field, CovarianceModel{});
   const EmpiricalCovariance e = empirical_covariance(field);
@@ -70,7 +70,7 @@ CorrectionFit Collocation::fit(const ResidualField& field) {
   };
   std::thread second;
   try {
-    second = std::thread([&] {
+    if (parallel) second = std::thread([&] {
       try {
         fit_family(1);
       } catch (...) {

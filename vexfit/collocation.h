@@ -54,8 +54,9 @@ constexpr int32_t largest_collocation = 5000;
 
 class Collocation final : public Correction {
  public:
-  // Fits the covariance function (both families) and takes the better.
-  static CorrectionFit fit(const ResidualField& field);
+  // Fits the covariance function (both families, with `parallel` on a
+  // second thread) and takes the better.
+  static CorrectionFit fit(const ResidualField& field, bool parallel = true);
   // With a covariance function already fitted (a saved transformation).
   static CorrectionFit with_model(const ResidualField& field, const CovarianceModel& model);
 

@@ -9,6 +9,7 @@
 
 #include "vexfit.h"
 #include "vexfit2.h"
+#include "vexfit_correction.h"
 
 #define LAYOUT(type, size) _Static_assert(sizeof(type) == (size), "size of " #type)
 #define AT(type, member, offset) _Static_assert(offsetof(type, member) == (offset), #type "." #member)
@@ -45,6 +46,21 @@ AT(vexfit_restore_params_d, coefficients, 160);
 AT(vexfit_restore_params_d, count, 176);
 AT(vexfit_restore_params_d, sum_of_squares, 184);
 
+LAYOUT(vexfit_correction_params, 112);
+AT(vexfit_correction_params, kind, 8);
+AT(vexfit_correction_params, covariance, 12);
+AT(vexfit_correction_params, c0, 16);
+AT(vexfit_correction_params, smoothing, 64);
+AT(vexfit_correction_params, degrees_of_freedom, 96);
+LAYOUT(vexfit_correction_params_d, 64);
+AT(vexfit_correction_params_d, c0, 16);
+AT(vexfit_correction_params_d, smoothing, 40);
+AT(vexfit_correction_params_d, degrees_of_freedom, 56);
+
+_Static_assert(VEXFIT_E_CORRECTION_UNDETERMINED == 20 && VEXFIT_E_TOO_MANY_POINTS == 21, "correction statuses");
+_Static_assert(VEXFIT_CORRECTION_NONE == 0 && VEXFIT_CORRECTION_HAUSBRANDT == 1 && VEXFIT_CORRECTION_COLLOCATION == 2 &&
+                   VEXFIT_CORRECTION_TPS == 3 && VEXFIT_COVARIANCE_GAUSSIAN == 1 && VEXFIT_COVARIANCE_EXPONENTIAL == 2,
+               "corrections");
 _Static_assert(VEXFIT_OK == 0 && VEXFIT_E_ARGUMENT == 1 && VEXFIT_E_TOO_FEW_POINTS == 2 &&
                    VEXFIT_E_RANK_DEFECT == 3 && VEXFIT_E_NOT_FINITE == 4 && VEXFIT_E_NO_MEMORY == 5 &&
                    VEXFIT_E_INTERNAL == 6 && VEXFIT_E_UNSUPPORTED == 7,
@@ -109,3 +125,24 @@ vexfit_status (*const snoop)(const vexfit_fit *, LD, LD, int32_t, int32_t *, LD 
 vexfit_status (*const snoop_d)(const vexfit_fit *, double, double, int32_t, int32_t *, double *, double *,
                                int32_t *, int *, const vexfit_options *) = vexfit_snoop_d;
 vexfit_status (*const of_tables)(CL, CL, CL, CL, CL, int32_t, vexfit_fit **) = vexfit_fit_of_tables;
+
+/* vexfit_correction.h. */
+typedef const vexfit_correction *CC;
+vexfit_status (*const correction_create)(const vexfit_fit *, int32_t, vexfit_correction **,
+                                         const vexfit_options *) = vexfit_correction_create;
+vexfit_status (*const correction_restore)(const vexfit_fit *, const vexfit_correction_params *, vexfit_correction **,
+                                          const vexfit_options *) = vexfit_correction_restore;
+vexfit_status (*const correction_restore_d)(const vexfit_fit *, const vexfit_correction_params_d *,
+                                            vexfit_correction **, const vexfit_options *) = vexfit_correction_restore_d;
+void (*const correction_destroy)(vexfit_correction *) = vexfit_correction_destroy;
+vexfit_status (*const correction_params)(CC, vexfit_correction_params *) = vexfit_correction_params_of;
+vexfit_status (*const correction_params_d)(CC, vexfit_correction_params_d *) = vexfit_correction_params_of_d;
+vexfit_status (*const correction_transform)(CC, size_t, CL, S, CL, S, LD *, S, LD *, S, LD *, S, LD *, S, LD *, S,
+                                            unsigned, const vexfit_options *) = vexfit_correction_transform;
+vexfit_status (*const correction_transform_d)(CC, size_t, CD, S, CD, S, double *, S, double *, S, double *, S,
+                                              double *, S, double *, S, unsigned,
+                                              const vexfit_options *) = vexfit_correction_transform_d;
+vexfit_status (*const correction_cross_validate)(CC, LD *, int32_t *, LD *, S, LD *, S, int32_t *, S) =
+    vexfit_correction_cross_validate;
+vexfit_status (*const correction_cross_validate_d)(CC, double *, int32_t *, double *, S, double *, S, int32_t *, S) =
+    vexfit_correction_cross_validate_d;

@@ -7,6 +7,7 @@
 
 #include <vexfit.h>
 #include <vexfit2.h>
+#include <vexfit_correction.h>
 
 static int failures = 0;
 
@@ -67,6 +68,23 @@ int main(void) {
   check(fabs(X[0] - 1000) < 1e-9 && fabs(Y[0] - 2000) < 1e-9, "centre");
   check(fabs(X[1] - x2[0]) < 1e-9 && fabs(Y[1] - y2[0]) < 1e-9, "control point ends at x2, y2");
   check(fabs(dx[1] - e) < 1e-12, "correction at the control point is its residual");
+
+  /* The Hausbrandt correction through the corrections' interface: the
+   * same figures; no correction cross-validated on the four corners. */
+  vexfit_correction *hausbrandt = NULL, *none = NULL;
+  double cX[2], cdx[2], rms = 0;
+  check(vexfit_correction_create(fit, VEXFIT_CORRECTION_HAUSBRANDT, &hausbrandt, NULL) == VEXFIT_OK,
+        "Hausbrandt correction");
+  check(vexfit_correction_transform_d(hausbrandt, 2, px, sizeof(double), py, sizeof(double), cX, sizeof(double),
+                                      NULL, 0, cdx, sizeof(double), NULL, 0, NULL, 0, VEXFIT_ADD_CORRECTION,
+                                      NULL) == VEXFIT_OK &&
+            cX[0] == X[0] && cX[1] == X[1] && cdx[1] == dx[1],
+        "the correction's figures are vexfit_transform's");
+  check(vexfit_correction_create(fit, VEXFIT_CORRECTION_NONE, &none, NULL) == VEXFIT_OK &&
+            vexfit_correction_cross_validate_d(none, &rms, NULL, NULL, 0, NULL, 0, NULL, 0) == VEXFIT_OK && rms > 0,
+        "cross-validation");
+  vexfit_correction_destroy(hausbrandt);
+  vexfit_correction_destroy(none);
   vexfit_fit_destroy(fit);
 
   /* Collinear points: a rank defect of the affine model, at a[1,0]. */

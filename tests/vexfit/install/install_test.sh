@@ -19,7 +19,7 @@ if ! grep -q "^./$libdir/libvexfit.so.$major" <<<"$runtime" || grep -qv "^./$lib
   echo "runtime component holds other files"; exit 1
 fi
 cmake --install "$build" --component development --prefix "$prefix" >/dev/null
-for f in include/vexfit.h include/vexfit2.h include/vexfit_version.h "$libdir/libvexfit.so" \
+for f in include/vexfit.h include/vexfit2.h include/vexfit_correction.h include/vexfit_version.h "$libdir/libvexfit.so" \
          "$libdir/pkgconfig/vexfit.pc" "$libdir/cmake/vexfit/vexfitConfig.cmake" \
          "$libdir/cmake/vexfit/vexfitConfigVersion.cmake"; do
   [ -e "$prefix/$f" ] || { echo "missing $f"; exit 1; }
