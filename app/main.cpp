@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
       std::string folder = cl.folder ? *cl.folder : tp::readWorkingFolder();
       tp::SaveRequest save;
       if (cl.saveFile) save = {*cl.saveFile, cl.sourceCrs, cl.targetCrs};
-      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr, save, cl.diagnosis);
+      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr, save, cl.diagnosis, cl.correction);
     }
     case tp::CommandLine::Action::Apply:
       return tp::runApply(cl, std::cout, std::cerr);

@@ -29,7 +29,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool run = false, runOnly = false, apply = false;
-  bool applyOnly = false, saveOnly = false, runOrApply = false, diagnosisOnly = false;
+  bool applyOnly = false, saveOnly = false, runOrApply = false, diagnosisOnly = false, correctionOnly = false;
   std::optional<int> decimals;
   auto fail = [&](std::string why) {
     cl.action = CommandLine::Action::UsageError;
@@ -114,6 +114,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--snoop") {
       cl.diagnosis.snoop = true;
       diagnosisOnly = true;
+    } else if (a == "--correction") {
+      if (!value(v) || !parseCorrectionChoice(v, cl.correction.choice))
+        return fail("--correction wymaga wartości hausbrandt, none, collocation, tps lub auto");
+      cl.correction.given = true;
+      correctionOnly = true;
+    } else if (a == "--mean-errors") {
+      cl.correction.meanErrorFile = true;
+      correctionOnly = true;
     } else if (a == "--alpha") {
       if (!value(v) || !parseAlpha(v, cl.diagnosis.alpha))
         return fail("--alpha wymaga poziomu istotności z przedziału (0, 0.5], np. 0.001");
@@ -123,6 +131,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (diagnosisOnly && !run) return fail("opcje --exclude, --snoop i --alpha działają tylko z --run");
+  if (correctionOnly && !run) return fail("opcje --correction i --mean-errors działają tylko z --run");
+  if (cl.correction.meanErrorFile && !cl.correction.given)
+    return fail("--mean-errors działa tylko z --correction collocation lub auto");
   if (run && apply) return fail("--run i --apply wykluczają się");
   if (apply) {
     if (runOnly || cl.saveFile || saveOnly) return fail("opcje --model, --degree, --save i --s_srs działają tylko z --run");
@@ -152,6 +163,7 @@ std::string usageText() {
          "  transformacja --run [--folder FOLDER] [--model 1|2|3] [--degree 1..9]\n"
          "                [--decimals 2|3|4] [--threads N]\n"
          "                [--exclude NR,NR,...] [--snoop] [--alpha A]\n"
+         "                [--correction hausbrandt|none|collocation|tps|auto] [--mean-errors]\n"
          "      transformacja bez okna, jak przycisk WYKONAJ:\n"
          "      model 1 konforemna (domyślna), 2 ogólno-wielomianowa, 3 izometryczna;\n"
          "      stopień wielomianu (domyślnie 1); liczba miejsc po przecinku wyników\n"
@@ -160,6 +172,14 @@ std::string usageText() {
          "      wykluczone); --snoop: najpierw usuwa kolejno punkty podejrzane (test\n"
          "      punktu na poziomie A, domyślnie 0.001) i liczy bez nich; wynik testów\n"
          "      w pliku Analiza.tra.\n"
+         "      --correction: korekta po transformacji zamiast korekty Hausbrandta\n"
+         "      (domyślnej): none bez korekty, collocation kolokacja z funkcją\n"
+         "      kowariancji dopasowaną do odchyłek, tps funkcja sklejana cienkiej\n"
+         "      płyty z wygładzeniem z uogólnionej kroswalidacji, auto ta z\n"
+         "      najmniejszym błędem sprawdzianu krzyżowego (każdy punkt dostosowania\n"
+         "      pomijany kolejno); porównanie wszystkich korekt w pliku Analiza.tra.\n"
+         "      --mean-errors: z kolokacją także plik xy_sk1m.tra (jak xy_sk1.tra, z\n"
+         "      błędem średnim położenia korekty mp w ostatniej kolumnie).\n"
          "      Wypisuje wiersze 0-13 monitora; komunikaty o błędach i ostrzeżenia idą\n"
          "      na stderr.\n"
          "      Kod wyjścia: 0 koniec bez błędów (także gdy err.tra zawiera tylko\n"

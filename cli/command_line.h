@@ -7,6 +7,7 @@
 
 #include "diagnosis/diagnosis_stage.h"
 #include "fit/run_settings.h"
+#include "results/correction_choice.h"
 
 namespace tp {
 
@@ -17,6 +18,7 @@ struct CommandLine {
   RunSettings settings;               // --model, --degree, --decimals (with --run)
   int threads = 0;                    // --threads N (with --run); 0 = all cores
   DiagnosisOptions diagnosis;         // --exclude NAME,..., --snoop, --alpha A (with --run)
+  CorrectionRequest correction;       // --correction KIND, --mean-errors (with --run)
   std::string error;                  // what was wrong, for UsageError
 
   // --save FILE (with --run): the fitted transformation, with --s_srs and

@@ -54,7 +54,7 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
 }  // namespace
 
 int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
-                const SaveRequest& save, const DiagnosisOptions& diagnosis) {
+                const SaveRequest& save, const DiagnosisOptions& diagnosis, const CorrectionRequest& correction) {
   try {
     // The initialisation of the main window: paths and exists flags.
     WorkFileSet files = buildWorkFileSet(folder);
@@ -71,6 +71,7 @@ int runHeadless(const std::string& folder, const RunSettings& settings, int thre
     RunOptions options;
     options.threads = threads;
     options.diagnosis = diagnosis;
+    options.correction = correction;
     SavedFit record;
     record.unknowns = -1;  // stays so unless the run records its fit
     if (!save.path.empty()) options.fitRecord = &record;

@@ -55,7 +55,9 @@ struct SaveRequest {
 // only then (a run with errors saves nothing and says so); a failed save
 // gives status 3.  The specified files are the same with and without it.
 // `diagnosis`: exclusions, data snooping and the level of the point tests.
+// `correction`: the post-transformation correction asked for (--correction).
 int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
-                const SaveRequest& save = {}, const DiagnosisOptions& diagnosis = {});
+                const SaveRequest& save = {}, const DiagnosisOptions& diagnosis = {},
+                const CorrectionRequest& correction = {});
 
 }  // namespace tp

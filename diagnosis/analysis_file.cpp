@@ -283,12 +283,13 @@ std::string alphaText(long double alpha) {
 
 std::string analysisText(const AnalysisReport& r) {
   Lines out;
-  out.reserve(static_cast<std::size_t>(r.used.n) * 112 + 16384);
+  out.reserve(static_cast<std::size_t>(r.used.n) * 112 + r.corrections.size() + 16384);
   head(out, r);
   parameters(out, r);
   testTable(out, r);
   snooping(out, r);
   checkPoints(out, r);
+  out.raw(r.corrections);
   warnings(out, r);
   out.text(kRule);
   return out.take();

@@ -22,6 +22,9 @@ struct AnalysisReport {
   ControlColumns used;                      // the names of the control points
   const ControlAnalysis* analysis = nullptr;  // of the run's fit of them
   std::vector<std::string> warnings;  // UTF-8
+  // The section of the corrections of a run that asks for one (Windows-1250
+  // lines ended by CR LF, results/correction_texts.h); empty otherwise.
+  std::string corrections;
 };
 
 // The whole file: Windows-1250 lines, each ended by CR LF.

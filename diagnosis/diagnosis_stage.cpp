@@ -70,6 +70,11 @@ void DiagnosisStage::afterDefect(const Unknowns& unknowns) {
                       " dają " + integer(2 * set.used()) + " równań na " + integer(unknowns.u) + " niewiadomych.");
 }
 
+void DiagnosisStage::addCorrections(std::string section, const std::vector<std::string>& warnings) {
+  corrections_ = std::move(section);
+  warnings_.insert(warnings_.end(), warnings.begin(), warnings.end());
+}
+
 void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& settings, const FitResult& fit,
                                    Report& protocol, int threads) {
   if (!options_.enabled) return;
@@ -108,6 +113,7 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     report.analysis = &b.analysis;
     report.warnings = warnings_;
     report.warnings.insert(report.warnings.end(), b.warnings.begin(), b.warnings.end());
+    report.corrections = std::move(corrections_);
     b.text = analysisText(report);
     return b;
   };

@@ -89,6 +89,11 @@ class DiagnosisStage {
   void afterAnalysis(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
                      Report& protocol, int threads);
 
+  // Before afterAnalysis, in a run that asks for a correction: the section
+  // of Analiza.tra that compares the corrections (Windows-1250, CR LF) and
+  // the warnings of the correction.
+  void addCorrections(std::string section, const std::vector<std::string>& warnings);
+
   // After the result files: waits for the tests and the text of
   // Analiza.tra, and takes the warnings of the fit.
   void afterResults();
@@ -119,6 +124,7 @@ class DiagnosisStage {
   ListScanner scan1_, scan2_;
   std::vector<std::string> warnings_;
   std::string analysis_;  // Windows-1250, empty until afterResults
+  std::string corrections_;  // the section of addCorrections
   CheckPoints checks_;
   ControlColumns used_;
   struct Background {

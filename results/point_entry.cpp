@@ -11,9 +11,11 @@
 
 namespace tp {
 
-PointTransformer::PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit)
+PointTransformer::PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
+                                   const vexfit_correction* correction)
     : PointTransformer(nullptr, tables, settings, fit) {
   if (!fit.handle) throw std::invalid_argument("PointTransformer: a fit without its handle");
+  correction_ = correction;
 }
 
 PointTransformer::PointTransformer(PointEntry entry, const PointTables& tables, const SettledSettings& settings,
@@ -33,7 +35,13 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
     p = {none, none, none, none, none, none, none, invalid};
     return p;
   }
-  if (entry_ != nullptr) {
+  if (correction_ != nullptr) {
+    const vexfit_status s = vexfit_correction_transform(correction_, 1, &t.transform.x[i], 0, &t.transform.y[i], 0,
+                                                        &p.X, 0, &p.Y, 0, &p.dx, 0, &p.dy, 0, nullptr, 0, 0);
+    if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+    p.Xk = p.X + p.dx;
+    p.Yk = p.Y + p.dy;
+  } else if (entry_ != nullptr) {
     static constexpr std::int32_t kNoTable = 0;
     entry_(&t.transform.x[i], &t.transform.y[i], &p.X, &p.Y, &p.Xk, &p.Yk, &n_, &degree_, &fit_.scale, &fit_.xo,
            &fit_.yo, &fit_.Xo, &fit_.Yo, t.secondary.x, &high_, t.secondary.y, &high_, t.vx, &high_, t.vy, &high_,
@@ -84,6 +92,27 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
   const std::size_t count = static_cast<std::size_t>(last - first) + 1;
   const PointTables& t = tables_;
   constexpr std::ptrdiff_t in = sizeof(long double), st = sizeof(TransformedPoint);
+  if (correction_ != nullptr) {
+    // Another correction than Hausbrandt: one computation for every point,
+    // the same as operator()'s.
+    const vexfit_status s =
+        vexfit_correction_transform(correction_, count, &t.transform.x[first], in, &t.transform.y[first], in,
+                                    &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st, nullptr, 0, 0);
+    if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+    for (std::size_t k = 0; k < count; ++k) {
+      TransformedPoint& p = out[k];
+      const std::int32_t i = first + static_cast<std::int32_t>(k);
+      if (t.transform.invalid[i] != 0 || !(s == VEXFIT_OK || s == VEXFIT_E_NOT_FINITE)) {
+        p = (*this)(i);
+        continue;
+      }
+      p.invalidInput = 0;
+      p.Xk = p.X + p.dx;
+      p.Yk = p.Y + p.dy;
+      p.dr = std::sqrt(p.dx * p.dx + p.dy * p.dy);
+    }
+    return;
+  }
   const vexfit_status s =
       entry_ == nullptr ? vexfit_transform(fit_.handle.get(), count, &t.transform.x[first], in, &t.transform.y[first],
                                            in, &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st,

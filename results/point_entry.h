@@ -8,6 +8,7 @@
 #include "points/point_tables.h"
 #include "fit/run_settings.h"
 #include "vexfit2.h"
+#include "vexfit_correction.h"
 
 namespace tp {
 
@@ -39,8 +40,11 @@ struct TransformedPoint {
 class PointTransformer {
  public:
   // Through the fit's handle: one point at a time exactly as the library's
-  // per-point figures, many at once through its batch (rows()).
-  PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit);
+  // per-point figures, many at once through its batch (rows()).  With a
+  // correction (a run that asks for one other than Hausbrandt; kept alive
+  // by the caller), every point through it instead, one way for both.
+  PointTransformer(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
+                   const vexfit_correction* correction = nullptr);
   // Row by row through `entry`.
   PointTransformer(PointEntry entry, const PointTables& tables, const SettledSettings& settings, const FitResult& fit);
 
@@ -59,6 +63,7 @@ class PointTransformer {
 
  private:
   PointEntry entry_;
+  const vexfit_correction* correction_ = nullptr;
   const PointTables& tables_;
   std::int32_t n_, degree_, high_;
   FitResult fit_;

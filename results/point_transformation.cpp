@@ -7,11 +7,12 @@
 namespace tp {
 
 void TransformAndWrite(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
-                       Report& channels, ResultFiles files, int threads) {
-  const PointTransformer transform(tables, settings, fit);
-  WriteListingHead(channels);
+                       Report& channels, ResultFiles files, int threads, const PostCorrection* correction) {
+  const std::int32_t kind = correction ? correction->usedKind() : VEXFIT_CORRECTION_HAUSBRANDT;
+  const PointTransformer transform(tables, settings, fit, correction ? correction->transformHandle() : nullptr);
+  WriteListingHead(channels, kind);
   WritePointResults(transform, tables, settings.decimals, channels, files, threads);
-  WriteResultsTail(channels);
+  WriteResultsTail(channels, kind);
 }
 
 }  // namespace tp

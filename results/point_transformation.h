@@ -7,6 +7,7 @@
 #include "text/report.h"
 #include "fit/run_settings.h"
 #include "text/output_file.h"
+#include "results/post_correction.h"
 
 namespace tp {
 
@@ -17,8 +18,11 @@ struct ResultFiles {
 };
 
 // threads: 0 = as many as the machine has, 1 = the serial loop.  The
-// files are byte-identical for every thread count.
+// files are byte-identical for every thread count.  correction: the
+// correction of a run that asks for one (nullptr: Hausbrandt, as
+// specified); the protocol's texts then name the correction used.
 void TransformAndWrite(const PointTables& tables, const SettledSettings& settings, const FitResult& fit,
-                       Report& channels, ResultFiles files, int threads);
+                       Report& channels, ResultFiles files, int threads,
+                       const PostCorrection* correction = nullptr);
 
 }  // namespace tp

@@ -1,10 +1,13 @@
 #include "results/result_lines.h"
 
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "points/name_field.h"
+#include "results/correction_texts.h"
 
 namespace tp {
 
@@ -44,22 +47,28 @@ void appendXySkLine(std::string& out, const PointName& name, const TransformedPo
   appendNumber(out, p.dr, 8, d);
 }
 
-void WriteListingHead(Report& channels) {
+void WriteListingHead(Report& channels, std::int32_t correction) {
   static const Cp1250Text kLines[] = {
       Cp1250Text(" WYKAZ WSPÓŁRZĘDNYCH PRZED I PO TRANSFORMACJI"),
       Cp1250Text("                            współrzędne dane      współrzędne po transf.          korekty"),
-      Cp1250Text("                                  (pierwotne)   (bez korekt Hausbrandta)      Hausbrandta"),
+      Cp1250Text(listingHeaderLine2(VEXFIT_CORRECTION_HAUSBRANDT)),
       Cp1250Text("              Nr             x             y             X             Y       dx      dy"),
   };
-  for (const Cp1250Text& l : kLines) channels.protocolLine(l);
+  channels.protocolLine(kLines[0]);
+  channels.protocolLine(kLines[1]);
+  if (correction == VEXFIT_CORRECTION_HAUSBRANDT)
+    channels.protocolLine(kLines[2]);
+  else
+    channels.protocolLine(utf8ToCp1250(listingHeaderLine2(correction)));
+  channels.protocolLine(kLines[3]);
 }
 
-void WriteResultsTail(Report& channels) {
+void WriteResultsTail(Report& channels, std::int32_t correction) {
   static const Cp1250Text kRule(std::string(101, '-'));
   static const Cp1250Text kDescription[] = {
       Cp1250Text(" OPIS POZOSTAŁYCH PLIKÓW WYNIKOWYCH UTWORZONYCH W KATALOGU ROBOCZYM:"),
-      Cp1250Text(" xy.tra     - współrzędne po transformacji (bez korekt Hausbrandta) oraz"),
-      Cp1250Text("              obliczone składowe korekt Hausbrandta dx, dy"),
+      Cp1250Text(resultFileDescription(VEXFIT_CORRECTION_HAUSBRANDT)[0]),
+      Cp1250Text(resultFileDescription(VEXFIT_CORRECTION_HAUSBRANDT)[1]),
       Cp1250Text(" xy_sk.tra  - współrzędne  ostateczne  (po dodaniu korekt) oraz wartości"),
       Cp1250Text("              wypadkowe (długości wektorów) korekt dr=sqrt(dx*dx+dy*dy)"),
       Cp1250Text("              jako miary dokładności wpasowania punktów"),
@@ -68,7 +77,13 @@ void WriteResultsTail(Report& channels) {
   };
   static const Cp1250Text kClosing(std::string(87, '_') + "kolven_2006" + std::string(3, '_'));
   channels.protocolLine(kRule);
-  for (const Cp1250Text& l : kDescription) channels.protocolLine(l);
+  const std::vector<std::string> named = resultFileDescription(correction);
+  for (std::size_t k = 0; k < std::size(kDescription); ++k) {
+    if (correction != VEXFIT_CORRECTION_HAUSBRANDT && (k == 1 || k == 2))
+      channels.protocolLine(utf8ToCp1250(named[k - 1]));
+    else
+      channels.protocolLine(kDescription[k]);
+  }
   channels.protocolLine(kClosing);
 }
 

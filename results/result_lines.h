@@ -3,11 +3,13 @@
 // before and after the listing.  Windows-1250 bytes without line ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "results/point_entry.h"
 #include "points/point_name.h"
 #include "text/report.h"
+#include "vexfit_correction.h"
 
 namespace tp {
 
@@ -21,9 +23,11 @@ void appendXyLine(std::string& out, const PointName& name, const TransformedPoin
 // name(16) Xk(13) Yk(13) dr(8).
 void appendXySkLine(std::string& out, const PointName& name, const TransformedPoint& p, int d);
 
-// The heading and the three header lines of the listing.
-void WriteListingHead(Report& channels);
+// The heading and the three header lines of the listing; the correction
+// (VEXFIT_CORRECTION_*) names the correction that the dx, dy columns hold
+// (the specified lines for Hausbrandt).
+void WriteListingHead(Report& channels, std::int32_t correction = VEXFIT_CORRECTION_HAUSBRANDT);
 // The rule, the description of the result files and the closing line.
-void WriteResultsTail(Report& channels);
+void WriteResultsTail(Report& channels, std::int32_t correction = VEXFIT_CORRECTION_HAUSBRANDT);
 
 }  // namespace tp

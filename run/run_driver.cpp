@@ -21,6 +21,7 @@
 #include "points/list_reader.h"
 #include "text/field_formats.h"
 #include "run/report_channels.h"
+#include "run/run_corrections.h"
 #include "run/run_outputs.h"
 #include "text/text_files.h"
 #include "transformacja_version.h"
@@ -75,7 +76,8 @@ std::string modelCaption(std::int32_t model) {
 // The stages in their order.  Returns when the run is complete or a
 // defect or a list overflow ended it; file errors propagate.
 void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
-               ResultFiles results, const RunOptions& options, DiagnosisStage& diagnosis) {
+               ResultFiles results, const RunOptions& options, DiagnosisStage& diagnosis,
+               RunCorrections& corrections) {
   PointTables& t = ws.tables;
   t.resetCounts();
 
@@ -101,8 +103,9 @@ void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels
     diagnosis.afterDefect(unknowns);
   } else if (FitAndReport(t, settings, unknowns, ch, fit)) {
     AnalyseResiduals(t, settings, unknowns, ch);
+    corrections.afterAnalysis(t, set, settings, fit, diagnosis, options.threads);
     diagnosis.afterAnalysis(t, settings, fit, ch, options.threads);
-    TransformAndWrite(t, settings, fit, ch, results, options.threads);
+    TransformAndWrite(t, settings, fit, ch, results, options.threads, corrections.correction());
     diagnosis.afterResults();
     if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
   }
@@ -165,14 +168,21 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
       static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
       ch.protocolLine(kInput);
 
-      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, outputs.results(), options, diagnosis);
+      RunCorrections corrections(options.correction, files.folder);
+      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, outputs.results(), options, diagnosis,
+                corrections);
 
       xy1.close();
       xy2.close();
       const bool analysis = outputs.analysis() && diagnosis.writeAnalysis(*outputs.analysis());
       outputs.commit(analysis);
+      std::vector<std::string> late;
+      corrections.writeFiles(late);
+      if (!corrections.choiceMessage().empty())
+        fe.showMessage(MessageKind::Information, kApplicationTitle, corrections.choiceMessage());
       for (const std::string& w : outputs.warnings()) fe.notice(w);
       for (const std::string& w : diagnosis.warnings()) fe.notice(w);
+      for (const std::string& w : late) fe.notice(w);
     } catch (const FileError& e) {
       failure = e.message();
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include "run/frontend.h"
 #include "points/name_index.h"
 #include "points/point_tables.h"
+#include "results/correction_choice.h"
 #include "fit/run_settings.h"
 #include "run/work_files.h"
 
@@ -46,6 +47,8 @@ struct RunOptions {
   // set of control points and the analysis of its fit (after a defect too);
   // left untouched by a run that stops before matching.
   RunAnalysis* analysis = nullptr;
+  // --correction, --mean-errors (not given: Hausbrandt, as specified).
+  CorrectionRequest correction{};
 };
 
 // Runs one transformation with the settled settings, the working file set

@@ -21,7 +21,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dense_lapack.h"
 
 namespace corrections_bench {
 
@@ -60,20 +59,28 @@ inline Network simulate(const Case& c, std::uint64_t seed) {
   }
   std::vector<double> fx(n, 0), fy(n, 0);
   if (c.amplitude > 0) {
-    vexfit::dense::Matrix k(n, n);
-    for (int j = 0; j < n; ++j)
-      for (int i = j; i < n; ++i) {
+    // The field at the points: L g, L L^T the covariance (Cholesky, row
+    // by row, lower triangle in k[i * n + j]).
+    std::vector<double> k(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
         const double d = std::hypot(a[i] - a[j], b[i] - b[j]) / c.length;
-        k(i, j) = c.amplitude * c.amplitude * std::exp(-d * d) + (i == j ? 1e-10 : 0.0);
+        double s = c.amplitude * c.amplitude * std::exp(-d * d) + (i == j ? 1e-10 : 0.0);
+        for (int l = 0; l < j; ++l) s -= k[i * n + l] * k[j * n + l];
+        if (i == j) {
+          if (!(s > 0)) throw std::runtime_error("covariance not definite");
+          k[i * n + i] = std::sqrt(s);
+        } else {
+          k[i * n + j] = s / k[j * n + j];
+        }
       }
-    if (!vexfit::dense::cholesky_lower(k)) throw std::runtime_error("covariance not definite");
     std::vector<double> gx(n), gy(n);
     for (int i = 0; i < n; ++i) gx[i] = normal(rng);
     for (int i = 0; i < n; ++i) gy[i] = normal(rng);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j <= i; ++j) {
-        fx[i] += k(i, j) * gx[j];
-        fy[i] += k(i, j) * gy[j];
+        fx[i] += k[i * n + j] * gx[j];
+        fy[i] += k[i * n + j] * gy[j];
       }
   }
   Network net;

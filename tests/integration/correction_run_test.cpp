@@ -1,0 +1,284 @@
+// Runs with a post-transformation correction (--correction): the
+// specified files of an explicit Hausbrandt run are those of the default
+// run byte for byte; another correction is what xy.tra, xy_sk.tra and the
+// protocol carry, named in the protocol's texts; the comparison in
+// Analiza.tra with the check points beside it; auto's choice on simulated
+// networks; collocation's mean errors in Analiza.tra and xy_sk1m.tra; the
+// warnings when a correction or its file cannot be had.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "run_fixture.h"
+#include "simulated_networks.h"
+#include "text/cp1250.h"
+#include "text/field_formats.h"
+#include "vexfit_correction.h"
+
+namespace tp {
+namespace {
+
+using testing_support::WorkFolder;
+
+// A working folder from a simulated network: xy1 with every point, xy2
+// with the control points and `extra` of the check points (for exclusion),
+// coordinates with three decimals.
+struct NetworkFolder {
+  WorkFolder folder;
+  std::vector<std::string> names;
+  NetworkFolder(int caseIndex, int realisation, int extra = 0) {
+    const corrections_bench::Network net =
+        corrections_bench::simulate(corrections_bench::kCases[caseIndex], corrections_bench::seed_of(caseIndex, realisation));
+    std::string xy1, xy2;
+    char line[128];
+    for (std::size_t i = 0; i < net.x1.size(); ++i) {
+      names.push_back("P" + std::to_string(i + 1));
+      std::snprintf(line, sizeof line, "%s %.3Lf %.3Lf\n", names.back().c_str(), net.x1[i], net.y1[i]);
+      xy1 += line;
+      if (i < static_cast<std::size_t>(corrections_bench::kControl + extra)) {
+        std::snprintf(line, sizeof line, "%s %.3Lf %.3Lf\n", names.back().c_str(), net.x2[i], net.y2[i]);
+        xy2 += line;
+      }
+    }
+    folder.put("xy1", xy1);
+    folder.put("xy2", xy2);
+  }
+  struct Run {
+    int status = -1;
+    std::string messages;
+  };
+  Run run(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"--run", "--folder", folder.path().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const CommandLine cl = parseCommandLine(all);
+    EXPECT_EQ(cl.action, CommandLine::Action::Run) << cl.error;
+    std::ostringstream out, err;
+    Run r;
+    r.status = runHeadless(*cl.folder, cl.settings, 1, out, err, {}, cl.diagnosis, cl.correction);
+    r.messages = err.str();
+    return r;
+  }
+  std::string utf8(const char* name) const { return cp1250ToUtf8(folder.file(name)); }
+  bool exists(const char* name) const { return std::filesystem::exists(folder.path() / name); }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t a = 0;
+  while (a < text.size()) {
+    const std::size_t b = text.find("\r\n", a);
+    out.push_back(text.substr(a, b - a));
+    if (b == std::string::npos) break;
+    a = b + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> f;
+  for (std::string w; in >> w;) f.push_back(w);
+  return f;
+}
+
+const char* const kSpecified[] = {"Protokol.tra", "xy.tra", "xy_sk.tra", "xy_sk1.tra", "err.tra"};
+
+TEST(CorrectionRun, ExplicitHausbrandtKeepsEverySpecifiedByte) {
+  const NetworkFolder f(0, 0);
+  ASSERT_EQ(f.run({}).status, 0);
+  std::vector<std::string> before;
+  for (const char* name : kSpecified) before.push_back(f.folder.file(name));
+  const std::string analysis = f.folder.file("Analiza.tra");
+  EXPECT_EQ(analysis.find(utf8ToCp1250("KOREKTY PO TRANSFORMACJI")), std::string::npos);
+  ASSERT_EQ(f.run({"--correction", "hausbrandt"}).status, 0);
+  for (std::size_t k = 0; k < std::size(kSpecified); ++k) EXPECT_EQ(f.folder.file(kSpecified[k]), before[k]) << kSpecified[k];
+  const std::string with = f.utf8("Analiza.tra");
+  EXPECT_NE(with.find("KOREKTY PO TRANSFORMACJI"), std::string::npos);
+  EXPECT_NE(with.find("Użyta korekta: Hausbrandt (opcja --correction)"), std::string::npos);
+}
+
+// xy.tra of a collocation run against the library's collocation of the
+// same control points (the fit of the files' coordinates as the run makes
+// it), field by field; xy_sk.tra carries X + dx; the protocol names it.
+TEST(CorrectionRun, CollocationIsWhatTheResultFilesCarry) {
+  const NetworkFolder f(0, 1);
+  const NetworkFolder::Run r = f.run({"--correction", "collocation"});
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The control points as the run read them: xy2's names, xy1's coordinates.
+  std::vector<long double> x1, y1, x2, y2;
+  const std::vector<std::string> l1 = lines(f.folder.file("xy1")), l2 = lines(f.folder.file("xy2"));
+  auto parse = [](const std::string& text, std::vector<std::vector<std::string>>& out) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(fields(l));
+  };
+  std::vector<std::vector<std::string>> p1, p2;
+  parse(f.folder.file("xy1"), p1);
+  parse(f.folder.file("xy2"), p2);
+  for (const auto& s : p2) {
+    x2.push_back(std::stold(s[1]));
+    y2.push_back(std::stold(s[2]));
+    for (const auto& p : p1)
+      if (p[0] == s[0]) {
+        x1.push_back(std::stold(p[1]));
+        y1.push_back(std::stold(p[2]));
+      }
+  }
+  constexpr std::ptrdiff_t L = sizeof(long double);
+  vexfit_fit* fit = nullptr;
+  ASSERT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 1, static_cast<int32_t>(x1.size()), x1.data(), L, y1.data(), L,
+                              x2.data(), L, y2.data(), L, 0, &fit, nullptr),
+            VEXFIT_OK);
+  vexfit_correction* c = nullptr;
+  ASSERT_EQ(vexfit_correction_create(fit, VEXFIT_CORRECTION_COLLOCATION, &c), VEXFIT_OK);
+  const std::vector<std::string> xy = lines(f.folder.file("xy.tra")), sk = lines(f.folder.file("xy_sk.tra"));
+  ASSERT_EQ(xy.size(), 440u);
+  long double largest = 0;
+  for (std::size_t k = 0; k < xy.size(); ++k) {
+    const std::vector<std::string> a = fields(xy[k]), b = fields(sk[k]);
+    const auto& p = *std::find_if(p1.begin(), p1.end(), [&](const auto& q) { return q[0] == a[0]; });
+    const long double x = std::stold(p[1]), y = std::stold(p[2]);
+    long double X, Y, dx, dy;
+    ASSERT_EQ(vexfit_correction_transform(c, 1, &x, 0, &y, 0, &X, 0, &Y, 0, &dx, 0, &dy, 0, nullptr, 0, 0), VEXFIT_OK);
+    EXPECT_EQ(a[1], fixed(X, 0, 4));
+    EXPECT_EQ(a[3], fixed(dx, 0, 4)) << a[0];
+    EXPECT_EQ(a[4], fixed(dy, 0, 4)) << a[0];
+    EXPECT_EQ(b[1], fixed(X + dx, 0, 4));
+    EXPECT_EQ(b[3], fixed(std::sqrt(dx * dx + dy * dy), 0, 4));
+    largest = std::max(largest, std::fabs(dx));
+  }
+  EXPECT_GT(largest, 0.05L);  // a correlated distortion of 0.15 m: real corrections
+  vexfit_correction_destroy(c);
+  vexfit_fit_destroy(fit);
+  const std::string protocol = f.utf8("Protokol.tra");
+  EXPECT_NE(protocol.find("(bez korekt kolokacji)          kolokacja\r\n"), std::string::npos);
+  EXPECT_NE(protocol.find("obliczone składowe korekt kolokacji dx, dy"), std::string::npos);
+  EXPECT_EQ(protocol.find("Hausbrandt"), std::string::npos);
+}
+
+// The comparison: every correction with its leave-one-out figure, the
+// excluded points as check points beside it, auto's choice said.
+TEST(CorrectionRun, ComparisonWithCheckPointsAndTheChoiceOfAuto) {
+  const NetworkFolder f(0, 2, 30);
+  std::string exclude;
+  for (int i = 40; i < 70; ++i) exclude += (exclude.empty() ? "" : ",") + f.names[static_cast<std::size_t>(i)];
+  const NetworkFolder::Run r = f.run({"--correction", "auto", "--exclude", exclude});
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_NE(r.messages.find("Korekta wybrana sprawdzianem krzyżowym (--correction auto): "), std::string::npos);
+  const std::vector<std::string> a = lines(f.utf8("Analiza.tra"));
+  std::size_t at = 0;
+  while (at < a.size() && a[at].find("KOREKTY PO TRANSFORMACJI") == std::string::npos) ++at;
+  ASSERT_LT(at + 6, a.size());
+  const char* const labels[] = {"brak", "Hausbrandt", "kolokacja", "TPS"};
+  double loo[4], check[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<std::string> row = fields(a[at + 2 + k]);
+    ASSERT_GE(row.size(), 5u) << a[at + 2 + k];
+    EXPECT_EQ(row[0], labels[k]);
+    loo[k] = std::stod(row[1]);
+    EXPECT_EQ(row[2], "40");
+    check[k] = std::stod(row[3]);
+    EXPECT_EQ(row[4], "30");
+  }
+  // A correlated distortion: the choice is collocation or the spline, and
+  // it is the smallest leave-one-out figure; the check points agree that
+  // the corrections beat none.
+  const std::string used = a[at + 6];
+  EXPECT_TRUE(used.find("kolokacja (najmniejsze RMS LOO") != std::string::npos ||
+              used.find("TPS (najmniejsze RMS LOO") != std::string::npos)
+      << used;
+  const int chosen = used.find("kolokacja") != std::string::npos ? 2 : 3;
+  for (int k = 0; k < 4; ++k) EXPECT_LE(loo[chosen], loo[k]);
+  EXPECT_LT(check[chosen], check[0]);
+  EXPECT_LT(check[1], check[0]);
+}
+
+TEST(CorrectionRun, AutoOnWhiteNoiseDoesNotTakeHausbrandt) {
+  const NetworkFolder f(2, 3);
+  ASSERT_EQ(f.run({"--correction", "auto"}).status, 0);
+  const std::string a = f.utf8("Analiza.tra");
+  EXPECT_EQ(a.find("Użyta korekta: Hausbrandt"), std::string::npos);
+  EXPECT_NE(a.find("Użyta korekta: "), std::string::npos);
+}
+
+// Collocation's mean errors: a line for every transformed point in
+// Analiza.tra and in xy_sk1m.tra, whose Xk, Yk, dr are those of
+// xy_sk1.tra; a later run without the option removes the file.
+TEST(CorrectionRun, MeanErrorsOfCollocation) {
+  const NetworkFolder f(0, 4);
+  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors"}).status, 0);
+  const std::string file = f.folder.file("xy_sk1m.tra");
+  const std::vector<std::string> m = lines(file), sk1 = lines(f.folder.file("xy_sk1.tra"));
+  ASSERT_EQ(m.size(), 400u);
+  ASSERT_EQ(sk1.size(), 400u);
+  for (std::size_t k = 0; k < m.size(); ++k) {
+    // The line of xy_sk1.tra and the mean error after it.
+    ASSERT_EQ(m[k].substr(0, sk1[k].size()), sk1[k]);
+    ASSERT_EQ(m[k].size(), sk1[k].size() + 9);
+    const double mp = std::stod(m[k].substr(sk1[k].size()));
+    EXPECT_GT(mp, 0.0);
+    EXPECT_LT(mp, 0.5);
+  }
+  EXPECT_EQ(file.find('\n'), file.find("\r\n") + 1);
+  const std::string a = f.utf8("Analiza.tra");
+  EXPECT_NE(a.find("BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW TRANSFORMOWANYCH"), std::string::npos);
+  EXPECT_NE(a.find(fields(m.back())[0]), std::string::npos);
+  ASSERT_EQ(f.run({}).status, 0);
+  EXPECT_FALSE(f.exists("xy_sk1m.tra"));
+}
+
+TEST(CorrectionRun, WarningsWhenACorrectionOrItsFileCannotBeHad) {
+  // The spline gives no mean errors: no file, a warning.
+  const NetworkFolder f(0, 5);
+  NetworkFolder::Run r = f.run({"--correction", "tps", "--mean-errors"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.messages.find("Nie zapisano pliku xy_sk1m.tra"), std::string::npos);
+  EXPECT_FALSE(f.exists("xy_sk1m.tra"));
+  // Control points on a line: no spline; the run goes on with Hausbrandt
+  // and says so (the protocol too).
+  WorkFolder line;
+  std::string xy1, xy2;
+  for (int i = 0; i < 12; ++i) {
+    xy1 += "L" + std::to_string(i) + " " + std::to_string(1000 + 100 * i) + ".000 " + std::to_string(2000 + 50 * i) + ".000\n";
+    xy2 += "L" + std::to_string(i) + " " + std::to_string(5751000 + 100 * i) + "." + std::to_string(100 + 7 * (i % 3)) + " " +
+           std::to_string(7452000 + 50 * i) + "." + std::to_string(200 + 5 * (i % 4)) + "\n";
+  }
+  xy1 += "N1 1500.000 2600.000\n";
+  line.put("xy1", xy1);
+  line.put("xy2", xy2);
+  std::vector<std::string> args{"--run", "--folder", line.path().string(), "--correction", "tps"};
+  const CommandLine cl = parseCommandLine(args);
+  std::ostringstream out, err;
+  EXPECT_EQ(runHeadless(*cl.folder, cl.settings, 1, out, err, {}, cl.diagnosis, cl.correction), 0);
+  EXPECT_NE(err.str().find("Korekty TPS nie wyznaczono"), std::string::npos) << err.str();
+  EXPECT_NE(cp1250ToUtf8(line.file("Protokol.tra")).find("(bez korekt Hausbrandta)"), std::string::npos);
+}
+
+TEST(CorrectionRun, CommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+  } cases[] = {
+      {{"--run", "--correction", "auto"}, true},
+      {{"--run", "--correction", "collocation", "--mean-errors"}, true},
+      {{"--run", "--correction", "kriging"}, false},
+      {{"--run", "--correction"}, false},
+      {{"--run", "--mean-errors"}, false},
+      {{"--correction", "tps"}, false},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parseCommandLine(c.args);
+    EXPECT_EQ(cl.action == CommandLine::Action::Run, c.ok) << c.args.back() << " " << cl.error;
+  }
+  const CommandLine cl = parseCommandLine({"--run", "--correction", "tps"});
+  EXPECT_TRUE(cl.correction.given);
+  EXPECT_EQ(cl.correction.choice, CorrectionChoice::ThinPlateSpline);
+}
+
+}  // namespace
+}  // namespace tp
