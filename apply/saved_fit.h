@@ -18,6 +18,17 @@ struct SavedControlPoint {
   long double vx = 0, vy = 0;  // residuals, observed minus computed
 };
 
+// The post-transformation correction of the run, with the constants that
+// restore it without fitting them again (vexfit_correction.h).  A run that
+// did not ask for a correction records none: Hausbrandt, as specified.
+struct SavedCorrection {
+  bool recorded = false;      // written to the file (then format version 2)
+  std::int32_t kind = 1;      // VEXFIT_CORRECTION_*: 0 none, 1 Hausbrandt, 2 collocation, 3 spline
+  std::int32_t covariance = 0;  // collocation: 1 Gaussian, 2 exponential
+  long double c0 = 0, length = 0, noise = 0;  // collocation: m^2, m, m^2
+  long double smoothing = 0;                  // the spline's rho
+};
+
 struct SavedFit {
   std::int32_t model = 1;     // 1 conformal, 2 general polynomial, 3 isometric
   std::int32_t degree = 1;    // 1..9, 1 for the isometric model
@@ -29,6 +40,7 @@ struct SavedFit {
   std::vector<long double> coefficients, cofactors, meanErrors;
   long double sumOfSquares = 0, m0 = 0;
   std::vector<SavedControlPoint> points;
+  SavedCorrection correction;
 
   std::string program;         // "transformacja 5.0.0"
   std::string created;         // UTC, "2026-12-24T01:02:03Z"

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -120,10 +121,56 @@ bool isHex64(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+const char* const kCorrectionNames[] = {"none", "hausbrandt", "collocation", "tps"};
+const char* const kCovarianceNames[] = {"gaussian", "exponential"};
+
+ordered_json correctionJson(const SavedCorrection& c) {
+  ordered_json o;
+  o["kind"] = kCorrectionNames[c.kind];
+  if (c.kind == 2) {
+    o["covariance"] = kCovarianceNames[c.covariance == 2 ? 1 : 0];
+    putReal(o, "c0", c.c0);
+    putReal(o, "length", c.length);
+    putReal(o, "noise", c.noise);
+  } else if (c.kind == 3) {
+    putReal(o, "smoothing", c.smoothing);
+  }
+  return o;
+}
+
+std::int32_t nameIndex(const std::string& s, const char* const* names, std::size_t count, const std::string& where) {
+  for (std::size_t k = 0; k < count; ++k)
+    if (s == names[k]) return static_cast<std::int32_t>(k);
+  refuse("pole " + where + " = \"" + s.substr(0, 40) + "\" nie jest znaną wartością");
+}
+
+SavedCorrection parseCorrection(const json& o) {
+  SavedCorrection c;
+  c.recorded = true;
+  c.kind = nameIndex(text(o, "correction", "kind"), kCorrectionNames, std::size(kCorrectionNames), "correction.kind");
+  if (c.kind == 2) {
+    c.covariance = 1 + nameIndex(text(o, "correction", "covariance"), kCovarianceNames, std::size(kCovarianceNames),
+                                 "correction.covariance");
+    c.c0 = real(o, "correction", "c0");
+    c.length = real(o, "correction", "length");
+    c.noise = real(o, "correction", "noise");
+    if (c.c0 < 0 || !(c.length > 0) || c.noise < 0)
+      refuse("stałe kolokacji w correction muszą być nieujemne, a correction.length dodatnie");
+  } else if (c.kind == 3) {
+    c.smoothing = real(o, "correction", "smoothing");
+    if (!(c.smoothing > 0)) refuse("wygładzenie correction.smoothing musi być dodatnie");
+  }
+  return c;
+}
+
+}  // namespace
+
 std::string savedFitJson(const SavedFit& f) {
   ordered_json j;
   j["format"] = kSavedFitFormat;
-  j["version"] = kSavedFitVersion;
+  j["version"] = f.correction.recorded ? kSavedFitCorrectionVersion : kSavedFitVersion;
   j["program"] = f.program;
   j["created"] = f.created;
   ordered_json model;
@@ -171,6 +218,7 @@ std::string savedFitJson(const SavedFit& f) {
   control["count"] = f.points.size();
   control["points"] = points;
   j["control_points"] = control;
+  if (f.correction.recorded) j["correction"] = correctionJson(f.correction);
   ordered_json inputs;
   inputs["xy1_sha256"] = f.xy1Sha256;
   inputs["xy2_sha256"] = f.xy2Sha256;
@@ -198,9 +246,9 @@ SavedFit parseSavedFit(std::string_view input) {
   const std::string format = text(j, "", "format");
   if (format != kSavedFitFormat) refuse("nieznany format \"" + format.substr(0, 60) + "\"");
   const long long version = integerMember(j, "", "version", 0, 1000000);
-  if (version != kSavedFitVersion)
-    refuse("nieobsługiwana wersja formatu " + std::to_string(version) + " (program zna wersję " +
-           std::to_string(kSavedFitVersion) + ")");
+  if (version != kSavedFitVersion && version != kSavedFitCorrectionVersion)
+    refuse("nieobsługiwana wersja formatu " + std::to_string(version) + " (program zna wersje " +
+           std::to_string(kSavedFitVersion) + " i " + std::to_string(kSavedFitCorrectionVersion) + ")");
 
   SavedFit f;
   f.program = text(j, "", "program");
@@ -264,6 +312,11 @@ SavedFit parseSavedFit(std::string_view input) {
     p.vy = real(e, where, "vy");
     f.points.push_back(std::move(p));
   }
+  // Version 2 records the correction, version 1 has none (Hausbrandt).
+  if (version == kSavedFitCorrectionVersion)
+    f.correction = parseCorrection(member(j, "", "correction"));
+  else if (j.contains("correction"))
+    refuse("pole correction w pliku wersji " + std::to_string(kSavedFitVersion));
   const json& inputs = member(j, "", "inputs");
   f.xy1Sha256 = text(inputs, "inputs", "xy1_sha256");
   f.xy2Sha256 = text(inputs, "inputs", "xy2_sha256");

@@ -19,6 +19,10 @@ namespace tp {
 
 inline constexpr const char* kSavedFitFormat = "transformacja-plaska/przeksztalcenie";
 inline constexpr int kSavedFitVersion = 1;
+// The version of a file that records a post-transformation correction
+// (member "correction"): a program that knows only version 1 refuses it
+// instead of applying the Hausbrandt correction in its place.
+inline constexpr int kSavedFitCorrectionVersion = 2;
 
 // The JSON text (UTF-8, LF line ends, two-space indentation).
 std::string savedFitJson(const SavedFit& fit);

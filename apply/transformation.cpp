@@ -6,13 +6,19 @@
 #include "apply/apply_error.h"
 #include "fit/library_status.h"
 #include "vexfit2.h"
+#include "vexfit_correction.h"
 
 namespace tp {
 
 // The library's handle, restored from the saved values without a new fit.
 struct Transformation::Tables {
   vexfit_fit* handle = nullptr;
-  ~Tables() { vexfit_fit_destroy(handle); }
+  // The saved correction other than Hausbrandt, restored from its constants.
+  vexfit_correction* correction = nullptr;
+  ~Tables() {
+    vexfit_correction_destroy(correction);
+    vexfit_fit_destroy(handle);
+  }
 };
 
 Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::make_unique<Tables>()) {
@@ -55,6 +61,21 @@ Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::ma
   if (st == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
   if (st != VEXFIT_OK)
     throw ApplyError("biblioteka vexfit nie przyjmuje zapisanej transformacji (" + libraryStatusText(st) + ")", 2);
+  const SavedCorrection& c = fit.correction;
+  if (c.recorded && c.kind != VEXFIT_CORRECTION_HAUSBRANDT) {
+    vexfit_correction_params cp{};
+    cp.size = sizeof cp;
+    cp.kind = c.kind;
+    cp.covariance = c.covariance;
+    cp.c0 = c.c0;
+    cp.length = c.length;
+    cp.noise = c.noise;
+    cp.smoothing = c.smoothing;
+    const vexfit_status cs = vexfit_correction_restore(tables_->handle, &cp, &tables_->correction, nullptr);
+    if (cs == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+    if (cs != VEXFIT_OK)
+      throw ApplyError("biblioteka vexfit nie przyjmuje zapisanej korekty (" + libraryStatusText(cs) + ")", 2);
+  }
 }
 
 Transformation::~Transformation() = default;
@@ -65,8 +86,12 @@ void Transformation::transform(std::size_t count, const long double* x, const lo
   // A point that is not finite gets NaN, which the callers check for; that
   // status says only that there was one.  Any other failure leaves the
   // outputs unspecified: no figure of this call may be written.
-  const vexfit_status st = vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s,
-                                            hausbrandt ? VEXFIT_ADD_CORRECTION : VEXFIT_NO_CORRECTION, nullptr);
+  const vexfit_status st =
+      hausbrandt && tables_->correction != nullptr
+          ? vexfit_correction_transform(tables_->correction, count, x, s, y, s, X, s, Y, s, dx, s, dy, s, nullptr, 0,
+                                        VEXFIT_ADD_CORRECTION, nullptr)
+          : vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s,
+                             hausbrandt ? VEXFIT_ADD_CORRECTION : VEXFIT_NO_CORRECTION, nullptr);
   if (st != VEXFIT_OK && st != VEXFIT_E_NOT_FINITE)
     throw ApplyError("biblioteka vexfit nie przekształciła punktów (" + libraryStatusText(st) +
                          "); nie zapisano pliku wynikowego",

@@ -20,11 +20,12 @@ class Transformation {
   Transformation& operator=(const Transformation&) = delete;
 
   // Points (x[i], y[i]), surveyors' axes (x north, y east), i < count:
-  // X[i], Y[i] the final coordinates, with the Hausbrandt correction
-  // unless hausbrandt is false; dx, dy (may be null) the correction.
-  // Safe to call from several threads at once.  A point that is not
-  // finite gets NaN; throws ApplyError (3) when the library fails (its
-  // outputs then hold nothing to write).
+  // X[i], Y[i] the final coordinates, with the saved correction (the
+  // Hausbrandt correction unless the run recorded another) unless
+  // hausbrandt is false; dx, dy (may be null) the correction.  Safe to
+  // call from several threads at once.  A point that is not finite gets
+  // NaN; throws ApplyError (3) when the library fails (its outputs then
+  // hold nothing to write).
   void transform(std::size_t count, const long double* x, const long double* y, long double* X, long double* Y,
                  long double* dx, long double* dy, bool hausbrandt) const;
 

@@ -37,7 +37,7 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
   }
   if (correction_ != nullptr) {
     const vexfit_status s = vexfit_correction_transform(correction_, 1, &t.transform.x[i], 0, &t.transform.y[i], 0,
-                                                        &p.X, 0, &p.Y, 0, &p.dx, 0, &p.dy, 0, nullptr, 0, 0);
+                                                        &p.X, 0, &p.Y, 0, &p.dx, 0, &p.dy, 0, nullptr, 0, 0, nullptr);
     if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
     p.Xk = p.X + p.dx;
     p.Yk = p.Y + p.dy;
@@ -97,7 +97,7 @@ void PointTransformer::rows(std::int32_t first, std::int32_t last, int decimals,
     // the same as operator()'s.
     const vexfit_status s =
         vexfit_correction_transform(correction_, count, &t.transform.x[first], in, &t.transform.y[first], in,
-                                    &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st, nullptr, 0, 0);
+                                    &out[0].X, st, &out[0].Y, st, &out[0].dx, st, &out[0].dy, st, nullptr, 0, 0, nullptr);
     if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
     for (std::size_t k = 0; k < count; ++k) {
       TransformedPoint& p = out[k];

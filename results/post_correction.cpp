@@ -98,7 +98,7 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
   // Fitted at once: the dense corrections on threads of their own.
   std::vector<vexfit_status> created(figures_.size(), VEXFIT_OK);
   inParallel(static_cast<int>(figures_.size()), [&](int k) {
-    created[k] = vexfit_correction_create(fit.handle.get(), figures_[k].kind, &handles_[k]->c);
+    created[k] = vexfit_correction_create(fit.handle.get(), figures_[k].kind, &handles_[k]->c, nullptr);
   });
   for (std::size_t k = 0; k < figures_.size(); ++k) {
     CorrectionFigure& f = figures_[k];
@@ -139,7 +139,7 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
       if (!f.fitted) continue;
       const vexfit_status s = vexfit_correction_transform(handles_[k]->c, m, cx1.data(), L, cy1.data(), L, X.data(),
                                                           L, Y.data(), L, nullptr, 0, nullptr, 0, nullptr, 0,
-                                                          VEXFIT_ADD_CORRECTION);
+                                                          VEXFIT_ADD_CORRECTION, nullptr);
       throwOnMemory(s);
       if (s != VEXFIT_OK) continue;
       long double sum = 0;
@@ -193,7 +193,7 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
       const std::int32_t count = std::min(chunk, last - a + 1);
       const vexfit_status s = vexfit_correction_transform(c, static_cast<std::size_t>(count), &tables.transform.x[a],
                                                           L, &tables.transform.y[a], L, X, L, Y, L, dx, L, dy, L, me,
-                                                          L, VEXFIT_ADD_CORRECTION);
+                                                          L, VEXFIT_ADD_CORRECTION, nullptr);
       if (s == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
       for (std::int32_t j = 0; j < count; ++j) {
         CorrectedPoint& p = points_[static_cast<std::size_t>(a + j - n - 1)];

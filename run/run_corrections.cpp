@@ -43,6 +43,21 @@ void RunCorrections::afterAnalysis(const PointTables& tables, const ControlPoint
   diagnosis.addCorrections(correctionSection(*correction_, tables, settings.decimals), warnings);
 }
 
+void RunCorrections::record(SavedFit& fit) const {
+  if (!correction_) return;
+  vexfit_correction_params p{};
+  p.size = sizeof p;
+  if (vexfit_correction_params_of(correction_->usedHandle(), &p) != VEXFIT_OK) return;
+  SavedCorrection& c = fit.correction;
+  c.recorded = true;
+  c.kind = p.kind;
+  c.covariance = p.covariance;
+  c.c0 = p.c0;
+  c.length = p.length;
+  c.noise = p.noise;
+  c.smoothing = p.smoothing;
+}
+
 void RunCorrections::writeFiles(std::vector<std::string>& warnings) {
   const std::string shown = folder_ + "\\" + kMeanErrorFileName;
   if (!write_) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/saved_fit.h"
 #include "diagnosis/diagnosis_stage.h"
 #include "fit/fit_report.h"
 #include "points/control_points.h"
@@ -37,6 +38,10 @@ class RunCorrections {
   // and possible (whole or not at all), else removes an earlier one.  A
   // failure is no failure of the run: it is added to the warnings.
   void writeFiles(std::vector<std::string>& warnings);
+
+  // Into the saved transformation: the correction used and its constants,
+  // when the run asked for a correction (nothing otherwise).
+  void record(SavedFit& fit) const;
 
   // What the run says of the choice of `auto` (UTF-8), empty otherwise.
   const std::string& choiceMessage() const { return choice_; }

@@ -107,7 +107,10 @@ void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels
     diagnosis.afterAnalysis(t, settings, fit, ch, options.threads);
     TransformAndWrite(t, settings, fit, ch, results, options.threads, corrections.correction());
     diagnosis.afterResults();
-    if (options.fitRecord) *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
+    if (options.fitRecord) {
+      *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
+      corrections.record(*options.fitRecord);
+    }
   }
   // After a defect too: the window shows why.
   if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, solvable ? &fit : nullptr);

@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apply/saved_fit_json.h"
+#include "cli/apply_command.h"
 #include "cli/command_line.h"
 #include "run_fixture.h"
 #include "simulated_networks.h"
@@ -60,7 +63,9 @@ struct NetworkFolder {
     EXPECT_EQ(cl.action, CommandLine::Action::Run) << cl.error;
     std::ostringstream out, err;
     Run r;
-    r.status = runHeadless(*cl.folder, cl.settings, 1, out, err, {}, cl.diagnosis, cl.correction);
+    SaveRequest save;
+    if (cl.saveFile) save.path = *cl.saveFile;
+    r.status = runHeadless(*cl.folder, cl.settings, 1, out, err, save, cl.diagnosis, cl.correction);
     r.messages = err.str();
     return r;
   }
@@ -132,10 +137,10 @@ TEST(CorrectionRun, CollocationIsWhatTheResultFilesCarry) {
   constexpr std::ptrdiff_t L = sizeof(long double);
   vexfit_fit* fit = nullptr;
   ASSERT_EQ(vexfit_fit_create(VEXFIT_CONFORMAL, 1, static_cast<int32_t>(x1.size()), x1.data(), L, y1.data(), L,
-                              x2.data(), L, y2.data(), L, 0, &fit, nullptr),
+                              x2.data(), L, y2.data(), L, 0, &fit, nullptr, nullptr),
             VEXFIT_OK);
   vexfit_correction* c = nullptr;
-  ASSERT_EQ(vexfit_correction_create(fit, VEXFIT_CORRECTION_COLLOCATION, &c), VEXFIT_OK);
+  ASSERT_EQ(vexfit_correction_create(fit, VEXFIT_CORRECTION_COLLOCATION, &c, nullptr), VEXFIT_OK);
   const std::vector<std::string> xy = lines(f.folder.file("xy.tra")), sk = lines(f.folder.file("xy_sk.tra"));
   ASSERT_EQ(xy.size(), 440u);
   long double largest = 0;
@@ -144,7 +149,7 @@ TEST(CorrectionRun, CollocationIsWhatTheResultFilesCarry) {
     const auto& p = *std::find_if(p1.begin(), p1.end(), [&](const auto& q) { return q[0] == a[0]; });
     const long double x = std::stold(p[1]), y = std::stold(p[2]);
     long double X, Y, dx, dy;
-    ASSERT_EQ(vexfit_correction_transform(c, 1, &x, 0, &y, 0, &X, 0, &Y, 0, &dx, 0, &dy, 0, nullptr, 0, 0), VEXFIT_OK);
+    ASSERT_EQ(vexfit_correction_transform(c, 1, &x, 0, &y, 0, &X, 0, &Y, 0, &dx, 0, &dy, 0, nullptr, 0, 0, nullptr), VEXFIT_OK);
     EXPECT_EQ(a[1], fixed(X, 0, 4));
     EXPECT_EQ(a[3], fixed(dx, 0, 4)) << a[0];
     EXPECT_EQ(a[4], fixed(dy, 0, 4)) << a[0];
@@ -257,6 +262,48 @@ TEST(CorrectionRun, WarningsWhenACorrectionOrItsFileCannotBeHad) {
   EXPECT_EQ(runHeadless(*cl.folder, cl.settings, 1, out, err, {}, cl.diagnosis, cl.correction), 0);
   EXPECT_NE(err.str().find("Korekty TPS nie wyznaczono"), std::string::npos) << err.str();
   EXPECT_NE(cp1250ToUtf8(line.file("Protokol.tra")).find("(bez korekt Hausbrandta)"), std::string::npos);
+}
+
+// The saved transformation records the correction and its constants, and
+// --apply on xy1 gives every point the final coordinates of xy_sk.tra.
+TEST(CorrectionRun, SavedCorrectionIsWhatApplyUses) {
+  for (const char* kind : {"collocation", "tps", "none"}) {
+    SCOPED_TRACE(kind);
+    const NetworkFolder f(0, 6);
+    const std::string json = (f.folder.path() / "t.json").string();
+    const NetworkFolder::Run r = f.run({"--correction", kind, "--save", json});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const SavedFit saved = loadSavedFit(json);
+    EXPECT_TRUE(saved.correction.recorded);
+    EXPECT_EQ(saved.correction.kind, std::string(kind) == "collocation" ? 2 : std::string(kind) == "tps" ? 3 : 0);
+    EXPECT_NE(f.folder.file("t.json").find("\"version\": 2"), std::string::npos);
+    const std::string out = (f.folder.path() / "applied.txt").string();
+    const CommandLine cl = parseCommandLine({"--apply", json, "--in", (f.folder.path() / "xy1").string(), "--out", out,
+                                             "--quiet", "--threads", "3"});
+    ASSERT_EQ(cl.action, CommandLine::Action::Apply) << cl.error;
+    std::ostringstream o, e;
+    ASSERT_EQ(runApply(cl, o, e), 0) << e.str();
+    std::istringstream applied(testing_support::readFile(out));
+    std::map<std::string, std::vector<std::string>> final;
+    for (const std::string& l : lines(f.folder.file("xy_sk.tra"))) {
+      const std::vector<std::string> w = fields(l);
+      final[w[0]] = w;
+    }
+    std::size_t count = 0;
+    for (std::string l; std::getline(applied, l); ++count) {
+      const std::vector<std::string> w = fields(l);
+      ASSERT_EQ(w.size(), 3u) << l;
+      EXPECT_EQ(w[1], final[w[0]][1]) << w[0];
+      EXPECT_EQ(w[2], final[w[0]][2]) << w[0];
+    }
+    EXPECT_EQ(count, 440u);
+  }
+  // A run without --correction saves version 1 without the member.
+  const NetworkFolder f(0, 6);
+  const std::string json = (f.folder.path() / "plain.json").string();
+  ASSERT_EQ(f.run({"--save", json}).status, 0);
+  EXPECT_FALSE(loadSavedFit(json).correction.recorded);
+  EXPECT_EQ(f.folder.file("plain.json").find("correction"), std::string::npos);
 }
 
 TEST(CorrectionRun, CommandLine) {
