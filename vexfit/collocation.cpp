@@ -19,8 +19,6 @@ long double squared_distance(const std::vector<double>& qx, const std::vector<do
   return ex * ex + ey * ey;
 }
 
-// Points per block of the mean-error product (n x 64 doubles).
-constexpr std::size_t block = 64;
 
 }  // namespace
 
@@ -159,7 +157,7 @@ bool Collocation::build() {
   solve(rx, ax_);
   solve(ry, ay_);
   // Refinement against K in long double: r = v - K a, a += K^-1 r.
-  for (int pass = 0; pass < 2; ++pass) {
+  {  // one pass of refinement
     rx = field_.vx;
     ry = field_.vy;
     for (int32_t j = 0; j < n; ++j) {
@@ -188,6 +186,12 @@ bool Collocation::build() {
     s += ex * ex + ey * ey;
   }
   loo_rms_ = std::sqrt(s / n);
+  // L^-1 kept with its rows packed, for the mean errors and the
+  // leave-one-out weights.
+  rows_.resize(un * (un + 1) / 2);
+  for (int32_t r = 0; r < n; ++r)
+    for (int32_t i = 0; i <= r; ++i) rows_[static_cast<std::size_t>(r) * (r + 1) / 2 + i] = linv_(r, i);
+  linv_ = dense::Matrix();
   plan_.shape = model_.family == CovarianceFamily::gaussian ? KernelShape::gaussian
                                                             : KernelShape::exponential;
   const double length = static_cast<double>(model_.length);
@@ -202,14 +206,6 @@ bool Collocation::build() {
     plan_.wy[i] = static_cast<double>(model_.c0 * ay_[i]);
   }
   return true;
-}
-
-void Collocation::kernel_row(long double X, long double Y, double* c) const {
-  const double x = static_cast<double>(X - cx_), y = static_cast<double>(Y - cy_);
-  for (std::size_t j = 0; j < qx_.size(); ++j) {
-    const double ex = x - qx_[j], ey = y - qy_[j];
-    c[j] = model_.signal(std::sqrt(ex * ex + ey * ey));
-  }
 }
 
 void Collocation::correct(std::size_t count, const long double* X, const long double* Y,
@@ -246,39 +242,60 @@ void Collocation::mean_error(std::size_t count, const long double* X, const long
     return;
   }
   const double c0 = static_cast<double>(model_.c0);
-  for (std::size_t first = 0; first < count; first += block) {
-    const int32_t b = static_cast<int32_t>(std::min(block, count - first));
-    dense::Matrix c(n, b);
-    for (int32_t p = 0; p < b; ++p) kernel_row(X[first + p], Y[first + p], c.column(p));
-    dense::lower_times(linv_, false, c);
-    for (int32_t p = 0; p < b; ++p) {
-      const std::size_t k = first + static_cast<std::size_t>(p);
-      const double* t = c.column(p);
-      double q = 0;
-      for (int32_t r = 0; r < n; ++r) q += t[r] * t[r];
-      m[k] = std::isnan(X[k]) || std::isnan(Y[k]) ? X[k] + Y[k]
-                                                  : std::sqrt(static_cast<long double>(std::max(c0 - q, 0.0)));
+  const QuadraticSums sums = quadratic_sums();
+  std::vector<double> work(static_cast<std::size_t>(n) * kQuadraticLanes);
+  constexpr std::size_t chunk = 8 * kQuadraticLanes;
+  double ax[chunk], ay[chunk], q[chunk];
+  for (std::size_t first = 0; first < count; first += chunk) {
+    const std::size_t k = std::min(chunk, count - first);
+    // Padded with the last point to whole blocks.
+    const std::size_t padded = (k + kQuadraticLanes - 1) / kQuadraticLanes * kQuadraticLanes;
+    for (std::size_t j = 0; j < padded; ++j) {
+      const std::size_t i = first + std::min(j, k - 1);
+      ax[j] = static_cast<double>(X[i] - cx_);
+      ay[j] = static_cast<double>(Y[i] - cy_);
+    }
+    sums(plan_, c0, rows_.data(), padded, ax, ay, q, work.data());
+    for (std::size_t j = 0; j < k; ++j) {
+      const std::size_t i = first + j;
+      m[i] = std::isnan(X[i]) || std::isnan(Y[i]) ? X[i] + Y[i]
+                                                  : std::sqrt(static_cast<long double>(std::max(c0 - q[j], 0.0)));
     }
   }
 }
 
 bool Collocation::leave_one_out(int32_t columns, const long double* y, long double* z) const {
   const int32_t n = size();
-  const std::size_t total = static_cast<std::size_t>(n) * static_cast<std::size_t>(columns);
+  const std::size_t un = static_cast<std::size_t>(n);
+  const std::size_t total = un * static_cast<std::size_t>(columns);
   if (n < 2) return false;
   if (!model_.has_signal()) {
     std::fill(z, z + total, 0.0L);
     return true;
   }
-  dense::Matrix b(n, columns);
-  for (std::size_t k = 0; k < total; ++k) b.data[k] = static_cast<double>(y[k]);
-  dense::lower_times(linv_, false, b);
-  dense::lower_times(linv_, true, b);
-  for (int32_t c = 0; c < columns; ++c)
-    for (int32_t i = 0; i < n; ++i) {
-      const std::size_t k = static_cast<std::size_t>(i) + static_cast<std::size_t>(c) * n;
-      z[k] = y[k] - static_cast<long double>(b.data[k]) / inv_diag_[i];
+  // (K^-1 y) = L^-T (L^-1 y) with the packed rows of L^-1, in double.
+  std::vector<double> t(un), u(un);
+  for (int32_t c = 0; c < columns; ++c) {
+    const long double* yc = y + static_cast<std::size_t>(c) * un;
+    const double* row = rows_.data();
+    for (int32_t r = 0; r < n; ++r) {
+      double sum = 0;
+      for (int32_t i = 0; i <= r; ++i) sum += row[i] * static_cast<double>(yc[i]);
+      t[r] = sum;
+      row += r + 1;
     }
+    std::fill(u.begin(), u.end(), 0.0);
+    row = rows_.data();
+    for (int32_t r = 0; r < n; ++r) {
+      const double tr = t[r];
+      for (int32_t i = 0; i <= r; ++i) u[i] += row[i] * tr;
+      row += r + 1;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i) + static_cast<std::size_t>(c) * un;
+      z[k] = y[k] - static_cast<long double>(u[i]) / inv_diag_[i];
+    }
+  }
   return true;
 }
 

@@ -16,15 +16,16 @@
 // Computation: positions relative to the mean control position, rounded
 // to double once (1e-12 m for an area of tens of kilometres).  K = C +
 // sigma^2 I in double, Cholesky K = L L^T (LAPACK), L^-1 formed; the
-// weights a = K^-1 v are refined twice in long double against K with its
-// kernel in long double, so that they do not depend on the rounding of the
-// factorisation beyond about cond(K) 1e-19.  s(P): the kernel sums of
+// weights a = K^-1 v are refined once in long double against K with its
+// kernel in long double, which leaves of the factorisation's rounding
+// about (cond(K) 1e-16)^2 + cond(K) 1e-19 relative (below 1e-10 at the
+// floor's condition, 1e-15 at the usual ones).  s(P): the kernel sums of
 // kernel_sums.h (double, vectorised across points) with the weights
 // rounded to double; the rounding error is about 1e-16 sum_j |c_j a_j|,
-// below 1e-9 m in the tests even at the noise floor.  m(P): ||L^-1 c||^2
-// in double (a triangular product,
-// n^2 / 2 operations per point, in blocks of points through BLAS),
-// relative error below about sqrt(cond(K)) 1e-16 of C0.
+// below 1e-9 m in the tests even at the noise floor.  m(P): |L^-1 c|^2
+// by the quadratic sums of kernel_sums.h (double, vectorised across
+// points, n^2 / 2 multiply-adds per point), relative error below about
+// sqrt(cond(K)) 1e-16 of C0.
 //
 // The covariance family is chosen between the Gaussian and the exponential
 // fit of covariance_model.h by the smaller leave-one-out RMS of the
@@ -37,8 +38,9 @@
 // other points is v_i - (B v)_i / B_ii, so
 //   sum_{j != i} W_ij y_j = y_i - (B y)_i / B_ii.
 //
-// Memory: 16 n^2 bytes while fitting (K and L^-1), 8 n^2 bytes kept (L^-1);
-// fits of more than largest_collocation control points are refused.
+// Memory: 16 n^2 bytes while fitting (K and L^-1), 4 n^2 bytes kept (the
+// packed L^-1); fits of more than largest_collocation control points are
+// refused.
 #pragma once
 
 #include <vector>
@@ -78,15 +80,14 @@ class Collocation final : public Correction {
   Collocation() = default;
   // Factorises and solves; false when K is not positive definite.
   bool build();
-  // c[j] = C(|P - P_j|) at the double coordinates relative to the centre.
-  void kernel_row(long double X, long double Y, double* c) const;
 
   ResidualField field_;
   CovarianceModel model_;
   long double cx_ = 0, cy_ = 0;   // centre: the mean position
   std::vector<double> qx_, qy_;   // positions relative to it
   std::vector<long double> ax_, ay_;  // K^-1 vx, K^-1 vy
-  dense::Matrix linv_;                // L^-1
+  dense::Matrix linv_;                // L^-1 while building
+  std::vector<double> rows_;          // then its rows packed (kernel_sums.h)
   std::vector<double> inv_diag_;      // diag(K^-1)
   long double loo_rms_ = 0;
   KernelPlan plan_;  // the kernel sums: positions and C0 a in double

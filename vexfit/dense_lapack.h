@@ -7,8 +7,8 @@
 // noise floor of covariance_model.h; thin-plate spline: the smallest
 // smoothing of thin_plate_spline.h).  Their coefficients are then refined
 // in long double against the same system with its kernel evaluated in long
-// double, so that they do not depend on the rounding of the provider's
-// factors (nor on its threads) beyond about cond 1e-19.  Every routine
+// double, so that the rounding of the provider's factors (and its threads)
+// leaves only about (cond 1e-16)^2 + cond 1e-19 of them.  Every routine
 // here is reentrant; the reference implementation keeps no state between
 // calls.
 #pragma once

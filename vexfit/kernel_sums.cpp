@@ -18,6 +18,18 @@ KernelSums kernel_sums() {
   return best;
 }
 
+QuadraticSums quadratic_sums() {
+  static const QuadraticSums best = [] {
+    switch (best_sums_isa()) {
+      case SumsIsa::avx512: return &quadratic_sums_avx512;
+      case SumsIsa::avx2: return &quadratic_sums_avx2;
+      case SumsIsa::portable: break;
+    }
+    return &quadratic_sums_portable;
+  }();
+  return best;
+}
+
 void kernel_sums_any(const KernelPlan& plan, std::size_t count, const double* ax, const double* ay,
                      double* sx, double* sy) {
   const KernelSums sums = kernel_sums();

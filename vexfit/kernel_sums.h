@@ -36,6 +36,27 @@ struct KernelPlan {
 // Points are processed in multiples of this many lanes; callers pad.
 inline constexpr std::size_t kKernelLanes = 16;
 
+// The quadratic form of collocation's mean error for many points at once:
+//   q[j] = |L^-1 c_j|^2,  c_j = C0 k(d2_ij), i = 0..n-1,
+// L^-1 lower triangular, its rows packed (row r, entries 0..r, at
+// r (r + 1) / 2).  Points in blocks of kQuadraticLanes (callers pad);
+// `work` holds n kQuadraticLanes doubles.  Rounding: each element of
+// L^-1 c_j carries at most (r + 2) 2^-53 of the sum of the magnitudes of
+// its terms.
+inline constexpr std::size_t kQuadraticLanes = 32;
+using QuadraticSums = void (*)(const KernelPlan& plan, double c0, const double* rows, std::size_t count,
+                               const double* ax, const double* ay, double* q, double* work);
+
+void quadratic_sums_portable(const KernelPlan&, double, const double*, std::size_t, const double*, const double*,
+                             double*, double*);
+void quadratic_sums_avx2(const KernelPlan&, double, const double*, std::size_t, const double*, const double*,
+                         double*, double*);
+void quadratic_sums_avx512(const KernelPlan&, double, const double*, std::size_t, const double*, const double*,
+                           double*, double*);
+
+// The widest variant this processor runs.
+QuadraticSums quadratic_sums();
+
 // count must be a multiple of kKernelLanes.
 using KernelSums = void (*)(const KernelPlan& plan, std::size_t count, const double* ax,
                             const double* ay, double* sx, double* sy);

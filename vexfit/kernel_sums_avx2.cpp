@@ -13,4 +13,9 @@ void kernel_sums_avx2(const KernelPlan& plan, std::size_t count, const double* a
   sums_loop(plan, count, ax, ay, sx, sy);
 }
 
+void quadratic_sums_avx2(const KernelPlan& plan, double c0, const double* rows, std::size_t count,
+                         const double* ax, const double* ay, double* q, double* work) {
+  quadratic_loop(plan, c0, rows, count, ax, ay, q, work);
+}
+
 }  // namespace vexfit

@@ -322,7 +322,7 @@ bool ThinPlateSpline::solve(long double rho) {
   solve_system(field_.vy, zero, ay_, by_);
   // Refinement against the system with K in long double.
   std::vector<long double> r1x(un), r1y(un), da(un);
-  for (int pass = 0; pass < 2; ++pass) {
+  {  // one pass of refinement
     long double r2x[3] = {0, 0, 0}, r2y[3] = {0, 0, 0};
     for (int32_t i = 0; i < n; ++i) {
       const long double x = (field_.px[i] - cx_) / h_, y = (field_.py[i] - cy_) / h_;

@@ -38,10 +38,9 @@
 // P = Q2 L^-T = Q [0; L^-T] (n x m), so that
 //   Q2 (M + rho I)^-1 Q2^T = P P^T,   (I - S)_ii = rho |P_i|^2,
 //   a = P P^T v,   b = R^-1 Q1^T (v - (K + rho I) a),
-// refined twice in long double against the system with its kernel in long
-// double at the (double) normalised positions, so that the coefficients do
-// not depend on the rounding of the factorisation beyond about
-// cond 1e-19.  Evaluation: the kernel sums of kernel_sums.h (double,
+// refined once in long double against the system with its kernel in long
+// double at the (double) normalised positions, which leaves of the
+// factorisation's rounding about (cond 1e-16)^2 + cond 1e-19 relative.  Evaluation: the kernel sums of kernel_sums.h (double,
 // vectorised across points, a rounded to double) plus the affine part in
 // long double; the rounding error is about 1e-16 sum_j |a_j phi_j|, below
 // 1e-9 m in the tests.

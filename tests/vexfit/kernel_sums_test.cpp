@@ -112,6 +112,53 @@ TEST(KernelSums, EveryVariantWithinItsBoundOfTheLongDoubleSums) {
   }
 }
 
+// The quadratic form of collocation's mean error against long double, for
+// every variant this processor runs.
+TEST(KernelSums, QuadraticFormOfEveryVariantAgainstLongDouble) {
+  const KernelPlan k = plan(KernelShape::gaussian, 120, 13);
+  const int n = k.n;
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> w(-3, 3);
+  std::vector<double> rows(static_cast<std::size_t>(n) * (n + 1) / 2);
+  for (double& v : rows) v = w(rng);
+  const std::size_t count = 2 * vexfit::kQuadraticLanes;
+  std::vector<double> ax(count), ay(count), q(count), work(static_cast<std::size_t>(n) * vexfit::kQuadraticLanes);
+  std::uniform_real_distribution<double> p(-2500, 2500);
+  for (std::size_t j = 0; j < count; ++j) {
+    ax[j] = p(rng);
+    ay[j] = p(rng);
+  }
+  const double c0 = 0.0225;
+  const vexfit::SumsIsa isas[] = {vexfit::SumsIsa::portable, vexfit::SumsIsa::avx2, vexfit::SumsIsa::avx512};
+  const vexfit::QuadraticSums variants[] = {&vexfit::quadratic_sums_portable, &vexfit::quadratic_sums_avx2,
+                                            &vexfit::quadratic_sums_avx512};
+  for (int v = 0; v < 3; ++v) {
+    if (!vexfit::sums_isa_supported(isas[v])) continue;
+    variants[v](k, c0, rows.data(), count, ax.data(), ay.data(), q.data(), work.data());
+    for (std::size_t j = 0; j < count; ++j) {
+      std::vector<long double> c(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const long double ex = static_cast<long double>(ax[j]) - k.px[i], ey = static_cast<long double>(ay[j]) - k.py[i];
+        c[i] = c0 * kernel_ld(KernelShape::gaussian, k.s, ex * ex + ey * ey);
+      }
+      long double want = 0, magnitude = 0;
+      const double* row = rows.data();
+      for (int r = 0; r < n; ++r) {
+        long double t = 0, m = 0;
+        for (int i = 0; i <= r; ++i) {
+          t += row[i] * c[i];
+          m += std::fabs(row[i] * c[i]);
+        }
+        want += t * t;
+        magnitude += 2 * std::fabs(t) * m * (r + 4) * 0x1p-53L + m * m * 0x1p-100L;
+        row += r + 1;
+      }
+      ASSERT_NEAR(q[j], static_cast<double>(want), static_cast<double>(magnitude + want * 0x1p-50L))
+          << vexfit::sums_isa_name(isas[v]) << " " << j;
+    }
+  }
+}
+
 // A count that is not a multiple of the lanes gives the figures of the
 // padded batch.
 TEST(KernelSums, AnyCountEqualsThePaddedBatch) {
