@@ -35,44 +35,43 @@ bool HausbrandtCorrection::leave_one_out(int32_t columns, const long double* y,
   if (n_ < 2) return false;  // no other point to predict from
   const std::size_t n = static_cast<std::size_t>(n_);
   const long double t = index_->tolerance();
-  std::vector<long double> w(n);
+  // Positions relative to the first one, in double: the weights of a
+  // cross-validation figure need no more (relative error about 1e-16).
+  std::vector<double> px(n), py(n), w(n), yd(n * static_cast<std::size_t>(columns));
   for (std::size_t i = 0; i < n; ++i) {
-    const long double xi = x2_[i + 1] - vx_[i + 1], yi = y2_[i + 1] - vy_[i + 1];
+    px[i] = static_cast<double>((x2_[i + 1] - vx_[i + 1]) - (x2_[1] - vx_[1]));
+    py[i] = static_cast<double>((y2_[i + 1] - vy_[i + 1]) - (y2_[1] - vy_[1]));
+  }
+  for (std::size_t k = 0; k < yd.size(); ++k) yd[k] = static_cast<double>(y[k]);
+  const double t2 = static_cast<double>(t * t);
+  for (std::size_t i = 0; i < n; ++i) {
     // Weights of the other points; where some coincide with P_i only those
     // count, with equal weights.
+    double sum = 0;
     bool coincident = false;
-    long double sum = 0;
     for (std::size_t j = 0; j < n; ++j) {
-      w[j] = 0;
-      if (j == i) continue;
-      const long double ex = xi - (x2_[j + 1] - vx_[j + 1]), ey = yi - (y2_[j + 1] - vy_[j + 1]);
-      const long double d2 = ex * ex + ey * ey;
-      if (d2 <= t * t) {
-        if (!coincident) {
-          for (std::size_t l = 0; l < j; ++l) w[l] = 0;
-          coincident = true;
-          sum = 0;
-        }
-        w[j] = 1;
-        sum += 1;
-      } else if (!coincident) {
-        w[j] = 1 / d2;
-        sum += w[j];
+      const double ex = px[i] - px[j], ey = py[i] - py[j];
+      const double d2 = ex * ex + ey * ey;
+      coincident = coincident || (j != i && d2 <= t2);
+      w[j] = j == i ? 0.0 : 1.0 / d2;
+    }
+    if (coincident) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double ex = px[i] - px[j], ey = py[i] - py[j];
+        w[j] = j != i && ex * ex + ey * ey <= t2 ? 1.0 : 0.0;
       }
     }
+    for (std::size_t j = 0; j < n; ++j) sum += w[j];
     if (!(sum > 0 && std::isfinite(sum))) {
       // Every weight underflowed: the plain mean, the limit.
-      sum = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        w[j] = j == i ? 0 : 1;
-        sum += w[j];
-      }
+      for (std::size_t j = 0; j < n; ++j) w[j] = j == i ? 0.0 : 1.0;
+      sum = static_cast<double>(n - 1);
     }
     for (int32_t c = 0; c < columns; ++c) {
-      const long double* yc = y + static_cast<std::size_t>(c) * n;
-      long double s = 0;
+      const double* yc = yd.data() + static_cast<std::size_t>(c) * n;
+      double s = 0;
       for (std::size_t j = 0; j < n; ++j) s += w[j] * yc[j];
-      z[i + static_cast<std::size_t>(c) * n] = s / sum;
+      z[i + static_cast<std::size_t>(c) * n] = static_cast<long double>(s / sum);
     }
   }
   return true;

@@ -12,7 +12,8 @@
 // d_ij = |P_i - P_j|; where other control positions coincide with P_i
 // (within the tolerance of control_index.h) the mean of their residuals,
 // and where every weight underflows the plain mean, as the correction
-// itself does.  O(n^2) per column.
+// itself does.  In double (the figures of a cross-validation need no
+// more): O(n^2) per column.
 #pragma once
 
 #include <vector>
