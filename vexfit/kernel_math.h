@@ -62,22 +62,25 @@ namespace vexfit::kernel_math {
   p = madd(p, r, 0.5);
   p = madd(p, r, 1.0);
   p = madd(p, r, 1.0);
-  const int64_t kb = std::bit_cast<int64_t>(t) - std::bit_cast<int64_t>(magic);
+  // k + 1023 in the exponent field; unsigned, so that a NaN argument (an
+  // undefined point) wraps instead of overflowing: its result is NaN.
+  const uint64_t kb = std::bit_cast<uint64_t>(t) - std::bit_cast<uint64_t>(magic);
   return p * std::bit_cast<double>((kb + 1023) << 52);
 }
 
 [[gnu::always_inline]] inline double log_pos(double x) {
   constexpr double ln2_hi = 6.93147180369123816490e-01;
   constexpr double ln2_lo = 1.90821492927058770002e-10;
-  constexpr int64_t half_root = 0x3fe6a09e667f3bcd;  // sqrt(1/2)
+  constexpr uint64_t half_root = 0x3fe6a09e667f3bcd;  // sqrt(1/2)
   constexpr double magic = 6755399441055744.0;
   x = std::max(x, 1e-300);
-  const int64_t u = std::bit_cast<int64_t>(x) - half_root;
-  // e + 1023 by a logical shift (positive for every x >= 1e-300), then e
-  // as a double through the rounding constant.
-  const int64_t eb = static_cast<int64_t>(static_cast<uint64_t>(u + (int64_t{1023} << 52)) >> 52);
+  // Unsigned arithmetic on the representation (it wraps, by definition).
+  const uint64_t u = std::bit_cast<uint64_t>(x) - half_root;
+  // e + 1023 by a logical shift (below 2047 for every finite x >= 1e-300),
+  // then e as a double through the rounding constant.
+  const uint64_t eb = (u + (uint64_t{1023} << 52)) >> 52;
   const double m = std::bit_cast<double>((u & 0x000fffffffffffff) + half_root);
-  const double ed = std::bit_cast<double>(std::bit_cast<int64_t>(magic) + eb) - (magic + 1023.0);
+  const double ed = std::bit_cast<double>(std::bit_cast<uint64_t>(magic) + eb) - (magic + 1023.0);
   const double s = (m - 1) / (m + 1);
   const double z = s * s;
   double p = 2.0 / 23;
