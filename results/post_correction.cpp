@@ -156,8 +156,10 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
   const auto labelOf = [](std::int32_t kind) { return correctionLabel(kind); };
   if (request.choice == CorrectionChoice::Automatic) {
     const CorrectionFigure* best = nullptr;
-    for (const CorrectionFigure& f : figures_)  // ties go to the simpler correction
-      if (f.validated && (best == nullptr || f.looRms < best->looRms)) best = &f;
+    // Ties (within 1e-9 relative: the same figure rounded along another
+    // path) go to the simpler correction.
+    for (const CorrectionFigure& f : figures_)
+      if (f.validated && (best == nullptr || f.looRms < best->looRms * (1 - 1e-9L))) best = &f;
     if (best != nullptr) {
       used_ = best->kind;
       automatic_ = true;

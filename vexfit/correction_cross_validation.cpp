@@ -106,7 +106,9 @@ int32_t smallest_rms(const std::vector<const CrossValidation*>& figures) {
   for (std::size_t k = 0; k < figures.size(); ++k) {
     const CrossValidation* f = figures[k];
     if (f == nullptr || !f->available) continue;
-    if (best < 0 || f->rms < figures[static_cast<std::size_t>(best)]->rms) best = static_cast<int32_t>(k);
+    // Better by more than rounding: figures within 1e-9 relative (the
+    // same figure computed along other paths) are a tie.
+    if (best < 0 || f->rms < figures[static_cast<std::size_t>(best)]->rms * (1 - 1e-9L)) best = static_cast<int32_t>(k);
   }
   return best;
 }

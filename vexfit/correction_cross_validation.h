@@ -54,9 +54,10 @@ struct CrossValidation {
 // std::bad_alloc.
 CrossValidation cross_validate(const FitState& s, const Correction& c);
 
-// The smallest rms among the available figures; an exact tie goes to the
-// earlier entry (order them from the simplest correction on).  -1 when
-// none is available.
+// The smallest rms among the available figures; a tie (figures within
+// 1e-9 relative of each other: the same figure along other paths of
+// rounding) goes to the earlier entry (order them from the simplest
+// correction on).  -1 when none is available.
 int32_t smallest_rms(const std::vector<const CrossValidation*>& figures);
 
 }  // namespace vexfit

@@ -306,6 +306,22 @@ TEST(CorrectionRun, SavedCorrectionIsWhatApplyUses) {
   EXPECT_EQ(f.folder.file("plain.json").find("correction"), std::string::npos);
 }
 
+// Three control points: without any one of them the similarity is fitted
+// exactly by the other two, every correction predicts the same zero, and
+// the figures differ by rounding alone: auto takes no correction.
+TEST(CorrectionRun, AutoTakesTheSimplerOfEqualFigures) {
+  WorkFolder f;
+  f.put("xy1", "A 100.00 100.00\nB 900.00 150.00\nC 500.00 800.00\nD 400.00 400.00\n");
+  f.put("xy2", "A 5000100.010 6000100.020\nB 5000899.980 6000150.010\nC 5000500.020 6000799.990\n");
+  const CommandLine cl = parseCommandLine({"--run", "--folder", f.path().string(), "--correction", "auto"});
+  std::ostringstream out, err;
+  ASSERT_EQ(runHeadless(*cl.folder, cl.settings, 1, out, err, {}, cl.diagnosis, cl.correction), 0) << err.str();
+  const std::string a = cp1250ToUtf8(f.file("Analiza.tra"));
+  EXPECT_NE(a.find("Użyta korekta: brak (najmniejsze RMS LOO"), std::string::npos);
+  EXPECT_NE(a.find("TPS                  -       -          -       -  nie wyznaczono: wymaga co najmniej 4"),
+            std::string::npos);
+}
+
 TEST(CorrectionRun, CommandLine) {
   const struct {
     std::vector<std::string> args;

@@ -307,6 +307,10 @@ TEST(CorrectionCrossValidation, TiesGoToTheSimplerCorrection) {
   c.available = false;
   c.rms = 0.01L;
   EXPECT_EQ(vexfit::smallest_rms({&a, &b, &c}), 0);
+  b.rms = 0.05L * (1 - 1e-12L);  // smaller by rounding only
+  EXPECT_EQ(vexfit::smallest_rms({&a, &b}), 0);
+  b.rms = 0.05L * (1 - 1e-6L);
+  EXPECT_EQ(vexfit::smallest_rms({&a, &b}), 1);
   EXPECT_EQ(vexfit::smallest_rms({&c}), -1);
 }
 
