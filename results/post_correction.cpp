@@ -42,10 +42,10 @@ void throwOnMemory(vexfit_status s) {
 }
 
 // Runs f(0) .. f(count - 1), each on a thread of its own where one can be
-// had (here otherwise); the first exception of any is thrown here after
-// all have ended.
+// had (here otherwise; all here when serial); the first exception of any
+// is thrown here after all have ended.
 template <class F>
-void inParallel(int count, F f) {
+void inParallel(int count, bool serial, F f) {
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(count));
   auto guarded = [&](int k) {
     try {
@@ -58,6 +58,7 @@ void inParallel(int count, F f) {
   std::vector<int> here;
   for (int k = 1; k < count; ++k) {
     try {
+      if (serial) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       workers.emplace_back(guarded, k);
     } catch (const std::system_error&) {
       here.push_back(k);
@@ -96,9 +97,13 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
     handles_.push_back(std::make_unique<Handle>());
   }
   // Fitted at once: the dense corrections on threads of their own.
+  // --threads 1: every fit on this thread (collocation's two families too).
+  const bool serial = threads == 1;
+  vexfit_options options = VEXFIT_OPTIONS_INIT;
+  options.threads = serial ? 1 : 0;
   std::vector<vexfit_status> created(figures_.size(), VEXFIT_OK);
-  inParallel(static_cast<int>(figures_.size()), [&](int k) {
-    created[k] = vexfit_correction_create(fit.handle.get(), figures_[k].kind, &handles_[k]->c, nullptr);
+  inParallel(static_cast<int>(figures_.size()), serial, [&](int k) {
+    created[k] = vexfit_correction_create(fit.handle.get(), figures_[k].kind, &handles_[k]->c, &options);
   });
   for (std::size_t k = 0; k < figures_.size(); ++k) {
     CorrectionFigure& f = figures_[k];
@@ -185,7 +190,7 @@ PostCorrection::PostCorrection(const CorrectionRequest& request, const FitResult
   const std::int32_t rows = tables.transformCount - n;
   points_.resize(static_cast<std::size_t>(rows));
   const int parts = std::max(1, std::min(resultThreads(threads, rows), rows / 256 + 1));
-  inParallel(parts, [&](int part) {
+  inParallel(parts, serial, [&](int part) {
     const std::int32_t first = n + 1 + static_cast<std::int32_t>(static_cast<long long>(rows) * part / parts);
     const std::int32_t last = n + static_cast<std::int32_t>(static_cast<long long>(rows) * (part + 1) / parts);
     constexpr std::int32_t chunk = 256;

@@ -56,7 +56,7 @@ struct NetworkFolder {
     int status = -1;
     std::string messages;
   };
-  Run run(const std::vector<std::string>& args) const {
+  Run run(const std::vector<std::string>& args, int threads = 1) const {
     std::vector<std::string> all{"--run", "--folder", folder.path().string()};
     all.insert(all.end(), args.begin(), args.end());
     const CommandLine cl = parseCommandLine(all);
@@ -65,7 +65,7 @@ struct NetworkFolder {
     Run r;
     SaveRequest save;
     if (cl.saveFile) save.path = *cl.saveFile;
-    r.status = runHeadless(*cl.folder, cl.settings, 1, out, err, save, cl.diagnosis, cl.correction);
+    r.status = runHeadless(*cl.folder, cl.settings, threads, out, err, save, cl.diagnosis, cl.correction);
     r.messages = err.str();
     return r;
   }
@@ -233,6 +233,11 @@ TEST(CorrectionRun, MeanErrorsOfCollocation) {
   const std::string a = f.utf8("Analiza.tra");
   EXPECT_NE(a.find("BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW TRANSFORMOWANYCH"), std::string::npos);
   EXPECT_NE(a.find(fields(m.back())[0]), std::string::npos);
+  // On every core (the fits and the mean errors on threads of their own):
+  // the same bytes.
+  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors"}, 0).status, 0);
+  EXPECT_EQ(f.folder.file("xy_sk1m.tra"), file);
+  EXPECT_EQ(cp1250ToUtf8(f.folder.file("Analiza.tra")), a);
   ASSERT_EQ(f.run({}).status, 0);
   EXPECT_FALSE(f.exists("xy_sk1m.tra"));
 }
