@@ -54,15 +54,16 @@ bool TForm4::loadPath(const std::string& path) {
     reportFileError(shownQString(e.message()));
     return false;
   }
-  const DocumentText doc = decodeDocument(bytes);
+  DocumentText doc = decodeDocument(bytes);
   bytes = std::string();
   setText(QString::fromStdString(doc.utf8));
-  encoding_ = doc.encoding;
+  doc.utf8 = std::string();  // the window holds the text
+  file_ = std::move(doc);
   return true;
 }
 
 bool TForm4::confirmEncodable() {
-  if (encoding_ != TextEncoding::Windows1250) return true;
+  if (file_.encoding != TextEncoding::Windows1250) return true;
   const std::optional<Unencodable> bad = firstUnencodable(text());
   if (!bad) return true;
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramCaption),
@@ -88,7 +89,9 @@ bool TForm4::writePath(const std::string& path) {
   }
   if (!confirmEncodable()) return false;
   try {
-    writeWholeFile(*file, shown, encodeDocument(text().toStdString(), encoding_), Naming::User);
+    std::string bytes = encodeDocument(text().toStdString(), file_);
+    writeWholeFile(*file, shown, bytes, Naming::User);
+    file_.bytes = std::move(bytes);
   } catch (const FileError& e) {
     reportFileError(shownQString(e.message()));
     return false;
@@ -104,7 +107,7 @@ void TForm4::fileNew() {
   all.select(QTextCursor::Document);
   all.removeSelectedText();
   Memo1->document()->setModified(modified);
-  encoding_ = TextEncoding::Windows1250;
+  file_ = DocumentText{};
   madeWithNew_ = true;
   // The folder keeps its own bytes; only the name is new.
   if (captionFilePart(caption_) != QStringLiteral("Nowy dokument")) path_ = pathFolderPart(path_) + "Nowy dokument";

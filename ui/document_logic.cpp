@@ -45,6 +45,10 @@ std::optional<Unencodable> firstUnencodable(const QString& text) {
     const qsizetype len = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     const QString one = text.mid(i, len);
     const char32_t code = len == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : c.unicode();
+    if (code == 0x23CE) {  // the sign of a CR within a line, written as CR
+      i += len;
+      continue;
+    }
     auto it = known.find(code);
     if (it == known.end()) it = known.emplace(code, utf8ToCp1250(one.toStdString()) != "?").first;
     if (!it->second) return Unencodable{one, line};

@@ -18,7 +18,8 @@ QString captionFilePart(const QString& caption);
 std::string pathFolderPart(const std::string& path);
 
 // The first character of a text that Windows-1250 lacks, with its line
-// (from 1).
+// (from 1).  The sign of a CR within a line (U+23CE) is none: it is
+// written as the CR it stands for.
 struct Unencodable {
   QString character;
   int line = 0;

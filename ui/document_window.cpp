@@ -370,7 +370,7 @@ void TForm4::asqwe() {
 
 bool TForm4::showPoint(const std::string& name) {
   const QString wanted =
-      encoding_ == TextEncoding::Utf8 ? QString::fromStdString(name) : QString::fromStdString(cp1250ToUtf8(name));
+      file_.encoding == TextEncoding::Utf8 ? QString::fromStdString(name) : QString::fromStdString(cp1250ToUtf8(name));
   const std::optional<int> line = pointLine(text(), wanted);
   if (!line) return false;
   const QTextBlock block = Memo1->document()->findBlockByNumber(*line);

@@ -38,7 +38,7 @@ class TForm4 : public QMainWindow {
   void setCaption(const QString& caption);
   const std::string& path() const { return path_; }
   void setPath(const std::string& path);
-  TextEncoding encoding() const { return encoding_; }
+  TextEncoding encoding() const { return file_.encoding; }
   bool isModified() const;
   QPlainTextEdit* editor() const { return Memo1; }
   const QFont& textFont() const { return textFont_; }
@@ -123,7 +123,9 @@ class TForm4 : public QMainWindow {
 
   QString caption_;
   std::string path_;
-  TextEncoding encoding_ = TextEncoding::Windows1250;
+  // The file as it was read or last saved, so that a save keeps what the
+  // user did not touch (text/document_codec.h); none after New.
+  DocumentText file_;
   bool madeWithNew_ = false;  // Save goes through the save dialog
   QFont textFont_;
   QFont fontDialogChoice_;  // the font dialog starts with its own last choice

@@ -8,42 +8,43 @@
 
 namespace tp::fuzz {
 
-namespace {
-
-// The bytes a save writes for an unedited file: every line end (CR LF,
-// LF, lone CR) as CR LF, and CR LF after a last line that had none.
-std::string withCrLfLineEnds(std::string_view b) {
-  std::string out;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i] == '\r' || b[i] == '\n') {
-      out += "\r\n";
-      if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
-    } else {
-      out += b[i];
-    }
-  }
-  if (!out.empty() && (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0)) out += "\r\n";
-  return out;
-}
-
-}  // namespace
-
 int documentCodec(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   const DocumentText doc = decodeDocument(bytes);
   TP_FUZZ_CHECK(reference::validUtf8(doc.utf8), "the text is UTF-8");
   TP_FUZZ_CHECK(doc.utf8.find('\r') == std::string::npos, "a CR left in the text");
-  const std::string saved = encodeDocument(doc.utf8, doc.encoding);
-  const std::string expected = withCrLfLineEnds(bytes);
-  TP_FUZZ_CHECK(saved == expected, "bytes -> text -> bytes changes more than the line ends");
-  // A file already in CR LF form comes back byte for byte.
-  if (expected == bytes) TP_FUZZ_CHECK(saved == bytes, "a CR LF file changes");
+  // The lines of the run's reader: one per LF, and the rest.
+  std::size_t lfs = 0, breaks = 0;
+  for (char c : bytes) lfs += c == '\n';
+  for (char c : doc.utf8) breaks += c == '\n';
+  TP_FUZZ_CHECK(breaks == lfs, "the window has " + std::to_string(breaks + 1) + " lines, the run " +
+                                   std::to_string(lfs + 1));
 
-  // A saved file opens as the same text in the same encoding.
-  const DocumentText again = decodeDocument(saved);
-  TP_FUZZ_CHECK(again.encoding == doc.encoding, "encoding after a save");
-  TP_FUZZ_CHECK(encodeDocument(again.utf8, again.encoding) == saved, "second save differs");
+  // Saved unedited, the file comes back byte for byte.
+  TP_FUZZ_CHECK(encodeDocument(doc.utf8, doc) == bytes, "an unedited save changes the file");
+
+  // An empty file is saved as a text of no file (every line ended).
+  if (bytes.empty()) return 0;
+  // A line added at the end, and one at the start: the file's own lines
+  // keep their bytes, and the saved file opens as the edited text.
+  for (const bool atStart : {false, true}) {
+    const std::string edited = atStart ? "P0 1.5 2.5\n" + doc.utf8 : doc.utf8 + "\nP9 1.5 2.5";
+    const std::string saved = encodeDocument(edited, doc);
+    const DocumentText again = decodeDocument(saved);
+    // A file that ended with a line break ends with one after a line added
+    // at its end.
+    const bool finalBreak = !atStart && bytes.back() == '\n';
+    TP_FUZZ_CHECK(again.utf8 == edited + (finalBreak ? "\n" : "") || again.encoding != doc.encoding,
+                  "the saved file reads as another text");
+    // Where the file has no such line, its bytes stand whole beside the
+    // new one (otherwise which of two equal lines is the new one is open).
+    if (doc.utf8.find("1.5 2.5") != std::string::npos) continue;
+    if (!atStart) TP_FUZZ_CHECK(saved.compare(0, bytes.size(), bytes) == 0, "a line added at the end changed the others");
+    if (atStart)
+      TP_FUZZ_CHECK(saved.size() >= bytes.size() && saved.compare(saved.size() - bytes.size(), bytes.size(), bytes) == 0,
+                    "a line added at the start changed the others");
+  }
   return 0;
 }
 

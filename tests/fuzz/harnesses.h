@@ -62,7 +62,9 @@ int listBlock(const std::uint8_t* data, std::size_t size);
 int exclusions(const std::uint8_t* data, std::size_t size);
 
 #ifdef TP_HAVE_DOCUMENT_CODEC
-// The document window's decode and encode: bytes -> text -> bytes.
+// The document window's decode and encode: the window's lines are the
+// run's; bytes -> text -> bytes gives the same bytes; a line added at the
+// start or the end leaves the file's own bytes whole and reads back.
 int documentCodec(const std::uint8_t* data, std::size_t size);
 #endif
 

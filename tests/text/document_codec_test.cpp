@@ -45,8 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OverlongIsWindows1250", "\xc0\x80", TextEncoding::Windows1250, "\xc5\x94\xe2\x82\xac"},
         DecodeCase{"SurrogateIsWindows1250", "\xed\xa0\x80", TextEncoding::Windows1250,
                    "\xc3\xad\xc2\xa0\xe2\x82\xac"},
-        DecodeCase{"LineEndsUnified", "a\r\nb\nc\rd", TextEncoding::Windows1250, "a\nb\nc\nd"},
-        DecodeCase{"CrCrLfIsTwoBreaks", "a\r\r\nb", TextEncoding::Windows1250, "a\n\nb"}),
+        // Lines as the list reader has them: a line ends at LF, a CR
+        // elsewhere is a character of its line, shown as the sign U+23CE.
+        DecodeCase{"LinesEndAtLf", "a\r\nb\nc\rd", TextEncoding::Windows1250, "a\nb\nc\xe2\x8f\x8e" "d"},
+        DecodeCase{"CrBeforeCrLfIsACharacter", "a\r\r\nb", TextEncoding::Windows1250, "a\xe2\x8f\x8e\nb"},
+        DecodeCase{"LoneCrListIsOneLine", "1 1 1\r2 2 2\r", TextEncoding::Windows1250,
+                   "1 1 1\xe2\x8f\x8e" "2 2 2\xe2\x8f\x8e"},
+        // A UTF-8 file that holds the sign itself shows a CR as U+E00D.
+        DecodeCase{"SignOfTheFileKept", "\xe2\x8f\x8e\ra\n", TextEncoding::Utf8, "\xe2\x8f\x8e\xee\x80\x8d" "a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EncodeCase {
@@ -77,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Utf8StaysUtf8", "a\xd0\xb6\nb", TextEncoding::Utf8, "a\xd0\xb6\r\nb\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every byte value but CR and LF, on lines ended by CR LF, comes back as
-// it was; with LF line ends it comes back with CR LF.
+// Every byte value but CR and LF, on lines ended by CR LF or by LF, comes
+// back as it was.
 TEST(RoundTrip, EveryByteValueWindows1250) {
   std::string crlf, lf;
   for (int b = 0; b < 256; ++b) {
@@ -94,16 +100,50 @@ TEST(RoundTrip, EveryByteValueWindows1250) {
   lf += "\n";
   DocumentText d = decodeDocument(crlf);
   ASSERT_EQ(d.encoding, TextEncoding::Windows1250);
-  EXPECT_EQ(encodeDocument(d.utf8, d.encoding), crlf);
+  EXPECT_EQ(encodeDocument(d.utf8, d), crlf);
   DocumentText d2 = decodeDocument(lf);
-  EXPECT_EQ(encodeDocument(d2.utf8, d2.encoding), crlf);
+  EXPECT_EQ(encodeDocument(d2.utf8, d2), lf);
 }
 
 TEST(RoundTrip, Utf8File) {
   const std::string file = "Zbi\xc3\xb3r \xe2\x82\xac \xf0\x9f\x98\x80\r\n\r\nko\xc5\x84\x69\x65\r\n";
   DocumentText d = decodeDocument(file);
   ASSERT_EQ(d.encoding, TextEncoding::Utf8);
-  EXPECT_EQ(encodeDocument(d.utf8, d.encoding), file);
+  EXPECT_EQ(encodeDocument(d.utf8, d), file);
+}
+
+// A save keeps the bytes and line ends of every line the user did not
+// touch; an edited line ends as the line it replaces did, a line beyond
+// them as most of the file's lines end; a CR's sign goes back as CR.
+TEST(RoundTrip, SaveKeepsWhatTheUserDidNotTouch) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string (*edit)(std::string);
+    std::string saved;
+  } cases[] = {
+      {"a lone-CR list unedited", "1 1 1\r2 2 2\r3 3 3\r4 4 4\r", [](std::string t) { return t; },
+       "1 1 1\r2 2 2\r3 3 3\r4 4 4\r"},
+      {"a lone-CR list with a point added", "1 1 1\r2 2 2\r", [](std::string t) { return t + "\n3 3 3"; },
+       "1 1 1\r2 2 2\r\r\n3 3 3"},
+      {"mixed ends, the middle line edited", "a\r\nb\nc", [](std::string t) { return t.replace(2, 1, "B"); },
+       "a\r\nB\nc"},
+      {"LF ends, a line inserted", "a\nb\nc\n", [](std::string t) { return t.insert(2, "x\n"); },
+       "a\nx\nb\nc\n"},
+      {"no break after the last line, which is edited", "a\r\nb", [](std::string t) { return t + "b"; },
+       "a\r\nbb"},
+      {"the last line and its break removed", "a\r\nb\r\n", [](std::string) { return std::string("a"); }, "a"},
+      {"a line typed after the final break", "a\r\n", [](std::string t) { return t + "b"; }, "a\r\nb\r\n"},
+      {"a line whose text ends in a CR, a line added after it", "a\nb\r", [](std::string t) { return t + "\nc"; },
+       "a\nb\r\r\nc"},
+      {"a CR typed as its sign", "a\r\n", [](std::string) { return std::string("a\xe2\x8f\x8e" "b\n"); },
+       "a\rb\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DocumentText d = decodeDocument(c.file);
+    EXPECT_EQ(encodeDocument(c.edit(d.utf8), d), c.saved);
+  }
 }
 
 }  // namespace

@@ -350,25 +350,37 @@ class DocumentWindowTest : public QObject {
   }
 
   // Every byte value but CR and LF comes back unchanged after open and
-  // save, the five without a Windows-1250 character included; LF line
-  // ends come back as CR LF.
+  // save, the five without a Windows-1250 character included, and so do
+  // the LF line ends the user did not touch.
   void everyByteSurvivesOpenAndSave() {
-    QByteArray bytes, crlf;
+    QByteArray bytes;
     for (int b = 0; b < 256; ++b) {
       if (b == '\r' || b == '\n') continue;
       bytes.append(char(b));
-      crlf.append(char(b));
-      if (b % 16 == 15) {
-        bytes.append('\n');
-        crlf.append("\r\n");
-      }
+      if (b % 16 == 15) bytes.append('\n');
     }
     bytes.append('\n');
-    crlf.append("\r\n");
     TForm4* w = openWith(bytes, "bajty");
     QCOMPARE(w->encoding(), TextEncoding::Windows1250);
     QVERIFY(w->fileSave());
-    QCOMPARE(readFile(dir_.path() + "/bajty"), crlf);
+    QCOMPARE(readFile(dir_.path() + "/bajty"), bytes);
+  }
+
+  // A list whose lines end with a lone CR is one line for the run (its
+  // reader ends lines at LF only): the window shows it as one line, with
+  // the sign of each CR, and a save leaves the file as it was; an edit
+  // changes only the line edited.
+  void loneCrListIsOneLineAndSavesAsItWas() {
+    const QByteArray list("1 100 100\r2 300 100\r3 300 300\r4 100 300\r");
+    TForm4* w = openWith(list, "xy1");
+    QCOMPARE(w->editor()->document()->blockCount(), 1);
+    QCOMPARE(w->editor()->toPlainText(), QString::fromUtf8("1 100 100⏎2 300 100⏎3 300 300⏎4 100 300⏎"));
+    QVERIFY(w->fileSave());
+    QCOMPARE(readFile(dir_.path() + "/xy1"), list);
+    w->editor()->moveCursor(QTextCursor::End);
+    w->editor()->insertPlainText("\n5 1 1");
+    QVERIFY(w->fileSave());
+    QCOMPARE(readFile(dir_.path() + "/xy1"), list + "\r\n5 1 1");
   }
 
   void encodings_data() {
@@ -377,7 +389,7 @@ class DocumentWindowTest : public QObject {
     QTest::addColumn<QByteArray>("saved");  // after "ś" is typed at the start
     QTest::newRow("UTF-8 stays UTF-8")
         << QByteArray("Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\ng\xc4\x99\xc5\x9bl\xc4\x85") << int(TextEncoding::Utf8)
-        << QByteArray("\xc5\x9bZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\r\ng\xc4\x99\xc5\x9bl\xc4\x85\r\n");
+        << QByteArray("\xc5\x9bZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\ng\xc4\x99\xc5\x9bl\xc4\x85");
     QTest::newRow("Windows-1250 stays Windows-1250")
         << QByteArray("Za\xbf\xf3\xb3\xe6\r\n") << int(TextEncoding::Windows1250)
         << QByteArray("\x9cZa\xbf\xf3\xb3\xe6\r\n");
