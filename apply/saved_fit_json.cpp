@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apply/apply_error.h"
+#include "apply/saved_fit_check.h"
 #include "text/output_file.h"
 #include "text/coordinate_text.h"
 
@@ -232,15 +233,119 @@ std::string savedFitJson(const SavedFit& f) {
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The bounds of what the loader builds before it checks anything: a
+// hostile file (50 MB of "[", a million members) is refused at once
+// instead of growing a tree many times its size.
+constexpr std::size_t kMaxDepth = 12;            // the format needs 5
+constexpr std::size_t kMaxValues = 100000;       // outside the control points
+constexpr std::size_t kMaxPointValues = 64;      // members of one control point
+constexpr std::size_t kMaxPoints = 200000;       // the largest list
+constexpr std::size_t kMaxNameBytes = 64;        // a point name: 16 bytes of Windows-1250 as UTF-8
+
+SavedControlPoint readPoint(const json& e, std::size_t i) {
+  const std::string where = "control_points.points[" + std::to_string(i) + "]";
+  if (!e.is_object()) refuse(where + " nie jest obiektem");
+  SavedControlPoint p;
+  p.name = text(e, where, "name");
+  if (p.name.size() > kMaxNameBytes) refuse("nazwa punktu " + where + ".name jest za długa");
+  p.x1 = real(e, where, "x1");
+  p.y1 = real(e, where, "y1");
+  p.x2 = real(e, where, "x2");
+  p.y2 = real(e, where, "y2");
+  p.vx = real(e, where, "vx");
+  p.vy = real(e, where, "vy");
+  return p;
+}
+
+// Follows the parse through nlohmann's callbacks: counts, bounds the depth
+// and the number of values, and takes each control point out of the tree
+// as soon as it is complete, so that the tree holds only the small part
+// of the file around them.
+class BoundedParse {
+ public:
+  bool event(int depth, json::parse_event_t e, json& parsed) {
+    const auto d = static_cast<std::size_t>(depth);
+    switch (e) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        if (kinds_.size() >= kMaxDepth) refuse("zagnieżdżenie głębsze niż " + std::to_string(kMaxDepth) + " poziomów");
+        if (inPoints(d) && e == json::parse_event_t::array_start) refuse(pointName() + " nie jest obiektem");
+        if (inPoints(d)) pointValues_ = 0;
+        kinds_.push_back(e == json::parse_event_t::object_start ? 'o' : 'a');
+        return true;
+      case json::parse_event_t::key:
+        if (keys_.size() <= d) keys_.resize(d + 1);
+        keys_[d] = parsed.is_string() ? parsed.get<std::string>() : std::string();
+        count(d);
+        return true;
+      case json::parse_event_t::value:
+        if (inPoints(d)) refuse(pointName() + " nie jest obiektem");
+        count(d);
+        return true;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!kinds_.empty()) kinds_.pop_back();
+        if (e == json::parse_event_t::object_end && inPoints(d)) {
+          if (points_.size() >= kMaxPoints) refuse("ponad " + std::to_string(kMaxPoints) + " punktów dostosowania");
+          points_.push_back(readPoint(parsed, points_.size()));
+          return false;  // not kept in the tree
+        }
+        if (e == json::parse_event_t::array_end && d == 2 && isPointsPath()) {
+          if (pointsSeen_) refuse("pole control_points.points podane dwa razy");
+          pointsSeen_ = true;
+        }
+        return true;
+    }
+    return true;
+  }
+  std::vector<SavedControlPoint>& points() { return points_; }
+
+ private:
+  bool isPointsPath() const { return keys_.size() > 2 && keys_[1] == "control_points" && keys_[2] == "points"; }
+  // An element of the array control_points.points, at depth 3.
+  bool inPoints(std::size_t d) const {
+    return d == 3 && kinds_.size() == 3 && kinds_[1] == 'o' && kinds_[2] == 'a' && isPointsPath();
+  }
+  bool inAPoint() const {
+    return kinds_.size() >= 4 && kinds_[1] == 'o' && kinds_[2] == 'a' && isPointsPath();
+  }
+  std::string pointName() const { return "control_points.points[" + std::to_string(points_.size()) + "]"; }
+  void count(std::size_t) {
+    if (inAPoint()) {
+      if (++pointValues_ > kMaxPointValues) refuse(pointName() + " ma za dużo pól");
+    } else if (++values_ > kMaxValues) {
+      refuse("ponad " + std::to_string(kMaxValues) + " wartości poza punktami dostosowania");
+    }
+  }
+  std::vector<char> kinds_;
+  std::vector<std::string> keys_;
+  std::vector<SavedControlPoint> points_;
+  std::size_t values_ = 0, pointValues_ = 0;
+  bool pointsSeen_ = false;
+};
+
+}  // namespace
+
 SavedFit parseSavedFit(std::string_view input) {
+  SavedFit f = parseSavedFitStructure(input);
+  checkSavedFitConsistency(f);
+  return f;
+}
+
+SavedFit parseSavedFitStructure(std::string_view input) {
   json j;
+  BoundedParse bounded;
   try {
-    j = json::parse(input.begin(), input.end());
+    j = json::parse(input.begin(), input.end(),
+                    [&](int depth, json::parse_event_t e, json& parsed) { return bounded.event(depth, e, parsed); });
   } catch (const json::parse_error& e) {
     refuse("to nie jest poprawny tekst JSON (bajt " + std::to_string(e.byte) + ")");
-  } catch (const json::exception& e) {
-    // A number too large for any type, a nesting too deep.
-    refuse(std::string("to nie jest poprawny tekst JSON (") + e.what() + ")");
+  } catch (const json::out_of_range&) {
+    refuse("liczba w tekście JSON poza zakresem liczb, które program czyta");
+  } catch (const json::exception&) {
+    refuse("to nie jest poprawny tekst JSON");
   }
   if (!j.is_object()) refuse("to nie jest obiekt JSON");
   const std::string format = text(j, "", "format");
@@ -293,25 +398,13 @@ SavedFit parseSavedFit(std::string_view input) {
   const long long n = integerMember(control, "control_points", "count", 1, 200000);
   const json& points = member(control, "control_points", "points");
   if (!points.is_array()) refuse("pole control_points.points nie jest tablicą");
-  if (points.size() != static_cast<std::size_t>(n))
-    refuse("control_points.count = " + std::to_string(n) + ", a punktów jest " + std::to_string(points.size()));
+  if (bounded.points().size() != static_cast<std::size_t>(n))
+    refuse("control_points.count = " + std::to_string(n) + ", a punktów jest " +
+           std::to_string(bounded.points().size()));
   if (2 * n < f.unknowns) refuse("za mało punktów dostosowania dla modelu");
   if (integerMember(model, "model", "redundancy", -1000, 400000) != 2 * n - f.unknowns)
     refuse("model.redundancy nie zgadza się z liczbą punktów i niewiadomych");
-  f.points.reserve(static_cast<std::size_t>(n));
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::string where = "control_points.points[" + std::to_string(i) + "]";
-    const json& e = points[i];
-    SavedControlPoint p;
-    p.name = text(e, where, "name");
-    p.x1 = real(e, where, "x1");
-    p.y1 = real(e, where, "y1");
-    p.x2 = real(e, where, "x2");
-    p.y2 = real(e, where, "y2");
-    p.vx = real(e, where, "vx");
-    p.vy = real(e, where, "vy");
-    f.points.push_back(std::move(p));
-  }
+  f.points = std::move(bounded.points());
   // Version 2 records the correction, version 1 has none (Hausbrandt).
   if (version == kSavedFitCorrectionVersion)
     f.correction = parseCorrection(member(j, "", "correction"));

@@ -6,8 +6,12 @@
 // the loader uses.  The loader refuses, with a Polish message naming the
 // member, a file of another format or version, a member that is missing,
 // of the wrong type or not finite, a plain number that is not the double
-// of its exact text, counts that disagree and a coefficient count that
-// does not fit the model and degree.
+// of its exact text, counts that disagree, a coefficient count that
+// does not fit the model and degree, and a file whose values are not the
+// fit of its own control points (edited after it was saved).  The JSON
+// text is read with bounds on its depth and size, the control points
+// taken out one by one, so that a hostile file costs no more memory than
+// a few times its own size.
 #pragma once
 
 #include <string>
@@ -28,8 +32,12 @@ inline constexpr int kSavedFitCorrectionVersion = 2;
 std::string savedFitJson(const SavedFit& fit);
 
 // Parses the text; throws ApplyError (status 2) for anything that is not
-// a complete saved transformation.
+// a complete saved transformation, or one whose values disagree with its
+// own control points (saved_fit_check.h).
 SavedFit parseSavedFit(std::string_view text);
+
+// The same without that last check: every member as the file has it.
+SavedFit parseSavedFitStructure(std::string_view text);
 
 // Writes the file atomically (temporary name, then rename): a failure
 // leaves the previous file as it was.  Throws ApplyError (3).

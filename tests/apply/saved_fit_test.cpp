@@ -90,7 +90,7 @@ TEST(SavedFit, ExactTextsGiveBackEvery80BitValue) {
   for (long double v : values) {
     SavedFit f = testsupport::shiftFit();
     f.xo = v;
-    const SavedFit back = parseSavedFit(savedFitJson(f));
+    const SavedFit back = parseSavedFitStructure(savedFitJson(f));
     EXPECT_TRUE(sameBits(back.xo, v)) << exactText(v);
   }
 }
