@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/text_files.h"
+
 namespace tp {
 
 class ApplyError : public std::runtime_error {
@@ -17,7 +19,13 @@ class ApplyError : public std::runtime_error {
   int status_;
 };
 
-// "reason" of errno e in the user's language, as strerror gives it.
-std::string systemReason(int e);
+// The file layer's error as one Polish line ("błąd odczytu pliku P: brak
+// dostępu"), for the messages of the apply command.
+ApplyError applyErrorOf(const FileError& e, int exitStatus = 3);
+
+// A standard exception as a Polish reason: no memory, a system error with
+// its reason, anything else as an unexpected internal error (its English
+// text is not shown).
+std::string polishReasonOf(const std::exception& e);
 
 }  // namespace tp

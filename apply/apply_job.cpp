@@ -1,11 +1,13 @@
 #include "apply/apply_job.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
 
 #include "apply/apply_error.h"
 #include "apply/crs.h"
+#include "apply/input_kind.h"
 #include "apply/list_apply.h"
 #include "apply/saved_fit_json.h"
 #include "apply/transformation.h"
@@ -26,8 +28,19 @@ std::string seconds(double s) {
   return t + " s";
 }
 
+std::string metres(long double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  std::string t(buf);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return t + " m";
+}
+
 ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
   ApplyOutcome o;
+  if (r.reprojectInput && r.ignoreInputCrs) throw ApplyError("--reproject-input i --ignore-input-srs wykluczają się", 2);
+  if (r.margin && !(*r.margin >= 0)) throw ApplyError("--margin wymaga nieujemnej liczby metrów", 2);
   const SavedFit fit = loadSavedFit(r.transformation);
   const Transformation t(fit);
   std::vector<FileIdentity> keep;
@@ -62,28 +75,54 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
     v.threads = r.threads;
     v.hausbrandt = r.hausbrandt;
     v.driver = r.driver;
-    v.targetCrs = r.targetCrs.empty() ? fit.targetCrs : r.targetCrs;
     v.sourceCrs = fit.sourceCrs;
+    v.resultCrs = r.assignedCrs.empty() ? fit.targetCrs : r.assignedCrs;
+    v.reprojectTo = r.targetCrs;
+    v.layerCrs = r.reprojectInput ? LayerCrsPolicy::Reproject
+                 : r.ignoreInputCrs ? LayerCrsPolicy::Ignore
+                                    : LayerCrsPolicy::Refuse;
+    v.decimals = r.decimals;
+    v.csvDecimals = fit.decimals;
+    v.xyFields = r.xyFields;
+    v.margin = r.margin ? *r.margin : -1;
+    v.outsideIsError = r.noExtrapolation;
     v.keep = keep;
-    checkCrs(v.targetCrs, r.targetCrs.empty() ? "crs.target pliku transformacji" : "--t_srs");
+    checkCrs(v.resultCrs, r.assignedCrs.empty() ? "crs.target pliku transformacji" : "--a_srs");
+    checkCrs(v.reprojectTo, "--t_srs");
     progress.begin("wierzch.");
     const VectorApplySummary s = applyToDataset(t, r.in, r.out, v, progress);
+    for (const std::string& l : s.losses) o.problems.push_back("utracono: " + l);
     o.problems.insert(o.problems.end(), s.warnings.begin(), s.warnings.end());
     if (s.failed > 0)
       o.problems.push_back(groupedNumber(s.failed) + " geometrii nie dało się przeliczyć; zapisano te obiekty bez geometrii");
+    if (s.invalid > 0)
+      o.problems.push_back(groupedNumber(s.invalid) +
+                           " wierszy CSV z błędnymi współrzędnymi (przepisane bez zmian, bez geometrii)");
     o.summary = "Zapisano " + r.out + " (" + s.driver + "): warstwy " + std::to_string(s.layers) + ", obiekty " +
                 groupedNumber(s.features) + ", wierzchołki " + groupedNumber(s.vertices) + ", błędne " +
-                groupedNumber(s.failed) + ", czas " + seconds(s.seconds);
-    o.status = s.failed > 0 ? 1 : 0;
+                groupedNumber(s.failed + s.invalid) + ", utracone " + groupedNumber(s.losses.size()) +
+                ", poza obszarem punktów dostosowania " + groupedNumber(s.outsideControl) + " (margines " +
+                metres(s.margin) + "), czas " + seconds(s.seconds);
+    o.status = s.failed > 0 || s.invalid > 0 || !s.losses.empty() ? 1 : 0;
     return o;
   }
 
-  if (!r.targetCrs.empty()) o.problems.push_back("--t_srs dotyczy tylko zbiorów wektorowych; pominięto");
+  {
+    const std::optional<FileIdentity> outId = identityOfPath(r.out), inId = identityOfPath(r.in);
+    if (outId && (std::find(keep.begin(), keep.end(), *outId) != keep.end() || (inId && *outId == *inId)))
+      throw ApplyError("plik wynikowy " + r.out + " jest plikiem wejściowym (lub dowiązaniem do niego); nie nadpisuję go", 2);
+  }
+  checkListOutputName(r.out);
+  if (!r.targetCrs.empty() || !r.assignedCrs.empty())
+    throw ApplyError("--t_srs i --a_srs dotyczą zbiorów wektorowych, a wejście jest wykazem współrzędnych", 2);
+  if (!r.xyFields.empty()) throw ApplyError("--xy-fields dotyczy plików CSV, a wejście jest wykazem współrzędnych", 2);
   ListApplyOptions l;
   l.threads = r.threads;
   l.hausbrandt = r.hausbrandt;
   l.decimals = r.decimals ? *r.decimals : fit.decimals;
   l.keep = keep;
+  l.margin = r.margin ? *r.margin : -1;
+  l.outsideIsError = r.noExtrapolation;
   progress.begin("pkt");
   const ListApplySummary s = applyToList(t, r.in, r.out, l, progress);
   for (const InvalidLine& line : s.firstInvalid)
@@ -91,15 +130,25 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
                          cp1250ToUtf8(line.number) + " (wiersz przepisany bez zmian)");
   if (s.invalid > s.firstInvalid.size())
     o.problems.push_back("... i " + groupedNumber(s.invalid - s.firstInvalid.size()) + " dalszych błędnych wierszy");
+  if (s.outside > 0) {
+    std::string names;
+    for (const InvalidLine& line : s.firstOutside) names += (names.empty() ? "" : ", ") + cp1250ToUtf8(line.number);
+    o.problems.push_back(groupedNumber(s.outside) +
+                         " punktów poza obszarem punktów dostosowania (otoczka wypukła poszerzona o " +
+                         metres(s.margin) + "): tam transformacja jest ekstrapolacją (" + names +
+                         (s.outside > s.firstOutside.size() ? ", ..." : "") + ")");
+  }
   o.summary = "Zapisano " + r.out + ": punkty " + groupedNumber(s.points) + ", błędne wiersze " +
-              groupedNumber(s.invalid) + ", wiersze " + groupedNumber(s.lines) + ", czas " + seconds(s.seconds);
+              groupedNumber(s.invalid) + ", wiersze " + groupedNumber(s.lines) +
+              ", poza obszarem punktów dostosowania " + groupedNumber(s.outside) + " (margines " + metres(s.margin) +
+              "), czas " + seconds(s.seconds);
   o.status = s.invalid > 0 ? 1 : 0;
   return o;
 }
 
 }  // namespace
 
-bool isVectorRequest(const ApplyRequest& r) { return !r.driver.empty() || looksLikeVectorDataset(r.in); }
+bool isVectorRequest(const ApplyRequest& r) { return inputKindOf(r.in, !r.driver.empty()) == InputKind::Vector; }
 
 ApplyOutcome runApplyJob(const ApplyRequest& request, Progress& progress) {
   ApplyOutcome o;
@@ -114,7 +163,7 @@ ApplyOutcome runApplyJob(const ApplyRequest& request, Progress& progress) {
     o.problems.push_back("za mało pamięci");
   } catch (const std::exception& e) {
     o.status = 3;
-    o.problems.push_back(std::string("błąd: ") + e.what());
+    o.problems.push_back(polishReasonOf(e));
   } catch (...) {
     o.status = 3;
     o.problems.push_back("nieoczekiwany błąd");

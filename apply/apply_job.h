@@ -16,20 +16,30 @@ namespace tp {
 struct ApplyRequest {
   std::string transformation;  // the saved JSON
   std::string in, out;
-  std::string driver;     // -f (a vector dataset)
-  std::string targetCrs;  // --t_srs, instead of the saved one
+  std::string driver;       // -f (a vector dataset)
+  std::string targetCrs;    // --t_srs: the results reprojected into it (vector data)
+  std::string assignedCrs;  // --a_srs: the system of the results, instead of the saved one
+  bool reprojectInput = false;  // --reproject-input: layers in another system reprojected first
+  bool ignoreInputCrs = false;  // --ignore-input-srs: layers in another system taken as they are
+  std::string xyFields;         // --xy-fields X,Y: a CSV's coordinate columns
+  std::optional<long double> margin;  // --margin M: of the control points' area, metres
+  bool noExtrapolation = false;       // --no-extrapolation: a point outside that area is an error
   int threads = 0;
   bool hausbrandt = true;
-  std::optional<int> decimals;  // lists: instead of the saved run's
+  // Lists and CSV coordinate columns: instead of the saved run's; other
+  // vector data: every coordinate rounded (otherwise every digit kept).
+  std::optional<int> decimals;
 };
 
 struct ApplyOutcome {
-  // 0 done, 1 done with invalid lines or geometries, 2 a wrong request or a
-  // refused saved transformation, 3 a file error, also 1 after a cancel.
+  // 0 done, 1 done with invalid lines or geometries or with anything of
+  // the input the output does not keep, 2 a wrong request, refused data
+  // or a refused saved transformation, 3 a file error, also 1 after a
+  // cancel.
   int status = 0;
   bool cancelled = false;
   std::string summary;                // one line, for a finished application
-  std::vector<std::string> problems;  // the refusal, invalid lines, warnings
+  std::vector<std::string> problems;  // the refusal, invalid lines, losses, warnings
 };
 
 // True when the request's input is read as a vector dataset.

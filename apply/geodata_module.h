@@ -35,7 +35,7 @@
 
 namespace tp {
 
-inline constexpr int kGeodataModuleVersion = 1;
+inline constexpr int kGeodataModuleVersion = 2;
 inline constexpr const char* kGeodataModuleFactory = "transformacja_ogr_module";
 inline constexpr const char* kGeodataModuleFile = "libtransformacja-ogr.so";
 

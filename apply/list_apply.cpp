@@ -75,6 +75,11 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
       const bool okY = ParseCoordinate(fieldText(line, s, 3, scratch), vy);
       if (okX && okY && std::isfinite(vx) && std::isfinite(vy)) {
         point = true;
+        if (options.area && !options.area->contains(vx, vy)) {
+          ++r.outside;
+          if (r.firstOutside.size() < kReportedOutside)
+            r.firstOutside.push_back({firstLine + r.lines - 1, std::string(fieldText(line, s, 1, scratch))});
+        }
         pieces.push_back({p, next, static_cast<long>(pending.size())});
         pending.push_back({p, lineEnd, s});
         x.push_back(vx);
@@ -237,7 +242,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   try {
     input.open(in);
   } catch (const FileError& e) {
-    throw ApplyError(e.message(), 3);
+    throw applyErrorOf(e);
   }
   struct stat st;
   const std::uint64_t total = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -251,6 +256,19 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   Pipeline pipe(static_cast<std::size_t>(threads) * 3);
   ListApplySummary summary;
 
+  // The control points' area, unless the caller gave one.
+  std::vector<long double> cx, cy;
+  for (const SavedControlPoint& p : t.fit().points) {
+    cx.push_back(p.x1);
+    cy.push_back(p.y1);
+  }
+  const ControlArea bare(cx.data(), cy.data(), cx.size(), 0);
+  const ControlArea area(cx.data(), cy.data(), cx.size(),
+                         options.margin >= 0 ? options.margin : defaultControlMargin(bare));
+  ListApplyOptions blockOptions = options;
+  if (!blockOptions.area) blockOptions.area = &area;
+  summary.margin = blockOptions.area->margin();
+
   // One result, in block order, into the output.
   std::uint64_t written = 0, bytesDone = 0;
   auto writeDone = [&](Done& d) {
@@ -258,6 +276,9 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
     summary.lines += d.result.lines;
     summary.points += d.result.points;
     summary.invalid += d.result.invalid;
+    summary.outside += d.result.outside;
+    for (InvalidLine& l : d.result.firstOutside)
+      if (summary.firstOutside.size() < kReportedOutside) summary.firstOutside.push_back(std::move(l));
     for (InvalidLine& l : d.invalid)
       if (summary.firstInvalid.size() < kReportedInvalidLines) summary.firstInvalid.push_back(std::move(l));
     bytesDone += d.inputBytes;
@@ -287,7 +308,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
         workers.emplace_back([&] {
           try {
             Job job;
-            while (pipe.take(job)) pipe.finished(job.seq, process(t, job, options));
+            while (pipe.take(job)) pipe.finished(job.seq, process(t, job, blockOptions));
           } catch (...) {
             pipe.stop(std::current_exception());
           }
@@ -305,7 +326,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   // Hands a block on: to the workers, or through the same steps at once.
   auto deliver = [&](Job job) {
     if (threaded) return pipe.push(std::move(job));
-    Done d = process(t, job, options);
+    Done d = process(t, job, blockOptions);
     writeDone(d);
     return true;
   };
@@ -334,12 +355,15 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
         rest.assign(piece.substr(usable));
         dataEnded = true;
       }
+      const std::size_t searched = carry.size();  // carry holds no LF
       carry.append(piece.substr(0, usable));
       std::size_t cut = carry.size();
       if (!dataEnded) {
-        const std::size_t lastLf = carry.rfind('\n');
-        if (lastLf == std::string::npos) continue;  // a line longer than a block: read on
-        cut = lastLf + 1;
+        // Only the bytes just read can hold the last LF: a line longer
+        // than many blocks is searched once, not again with every block.
+        const void* lastLf = ::memrchr(carry.data() + searched, '\n', carry.size() - searched);
+        if (!lastLf) continue;  // a line longer than a block: read on
+        cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - carry.data()) + 1;
       }
       Job j;
       j.seq = seq++;
@@ -374,18 +398,24 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
     } catch (const ApplyError&) {
       throw;
     } catch (const FileError& f) {
-      throw ApplyError(f.message(), 3);
+      throw applyErrorOf(f);
     } catch (const std::bad_alloc&) {
       throw ApplyError("za mało pamięci", 3);
     } catch (const std::exception& x) {
-      throw ApplyError(std::string("błąd: ") + x.what(), 3);
+      throw ApplyError(polishReasonOf(x), 3);
     }
+  }
+  if (options.outsideIsError && summary.outside > 0) {
+    output.abandon();
+    throw ApplyError(std::to_string(summary.outside) +
+                         " punktów poza obszarem punktów dostosowania; --no-extrapolation: nie zapisano pliku " + out,
+                     2);
   }
   try {
     output.close();
   } catch (const FileError& e) {
     output.abandon();
-    throw ApplyError(e.message(), 3);
+    throw applyErrorOf(e);
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return summary;

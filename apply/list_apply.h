@@ -18,6 +18,7 @@
 
 #include "apply/progress.h"
 #include "apply/transformation.h"
+#include "points/control_area.h"
 #include "text/text_files.h"
 
 namespace tp {
@@ -27,6 +28,15 @@ struct ListApplyOptions {
   bool hausbrandt = true;  // false: the model alone
   int decimals = 4;        // 0..9
   std::vector<FileIdentity> keep;  // further files the output must not be (the saved transformation)
+  // The control points' area (points/control_area.h) the points are
+  // counted against: its margin in metres (negative: the default), and
+  // whether a point outside it is an error (ApplyError 2, no output).
+  long double margin = -1;
+  bool outsideIsError = false;
+  // The area itself; applyToList makes it from the saved control points
+  // and the margin, a caller of applyToBlock may give its own (none: not
+  // counted).
+  const ControlArea* area = nullptr;
 };
 
 struct InvalidLine {
@@ -37,15 +47,20 @@ struct InvalidLine {
 struct ListApplySummary {
   std::uint64_t lines = 0, points = 0, invalid = 0;
   std::vector<InvalidLine> firstInvalid;  // the first 100, in list order
+  std::uint64_t outside = 0;              // points outside the control points' area
+  std::vector<InvalidLine> firstOutside;  // the first 10, in list order
+  long double margin = 0;                 // of that area, metres
   double seconds = 0;
 };
 
 inline constexpr std::size_t kReportedInvalidLines = 100;
+inline constexpr std::size_t kReportedOutside = 10;
 
 // Reads the list at in, writes the output under a temporary name beside
 // out and renames it to out at the end.  Refuses (ApplyError 2) an out
-// that is the input or a link to it; any read or write failure, or a
-// cancel, throws ApplyError (3, or 1 for a cancel) and leaves no output.
+// that is the input or a link to it, and with outsideIsError a list with
+// a point outside the control points' area; any read or write failure, or
+// a cancel, throws ApplyError (3, or 1 for a cancel) and leaves no output.
 ListApplySummary applyToList(const Transformation& t, const std::string& in, const std::string& out,
                              const ListApplyOptions& options, Progress& progress);
 
@@ -53,7 +68,8 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
 // data) transformed into out; invalid lines appended to invalid with their
 // numbers counted from firstLine.  Exposed for the tests and the fuzzer.
 struct BlockResult {
-  std::uint64_t lines = 0, points = 0, invalid = 0;
+  std::uint64_t lines = 0, points = 0, invalid = 0, outside = 0;
+  std::vector<InvalidLine> firstOutside;  // up to kReportedOutside
 };
 BlockResult applyToBlock(const Transformation& t, std::string_view block, std::uint64_t firstLine,
                          const ListApplyOptions& options, std::string& out, std::vector<InvalidLine>& invalid);

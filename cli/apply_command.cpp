@@ -61,6 +61,12 @@ int runApply(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   r.threads = cl.threads;
   r.hausbrandt = !cl.noHausbrandt;
   r.decimals = cl.applyDecimals;
+  r.assignedCrs = cl.assignedCrs;
+  r.reprojectInput = cl.reprojectInput;
+  r.ignoreInputCrs = cl.ignoreInputCrs;
+  r.xyFields = cl.xyFields;
+  if (cl.margin) r.margin = *cl.margin;
+  r.noExtrapolation = cl.noExtrapolation;
   ApplyOutcome o;
   {
     const StopSignals signals;

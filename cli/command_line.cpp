@@ -16,6 +16,15 @@ bool parseAlpha(const std::string& s, long double& out) {
   return true;
 }
 
+// A length in metres, at least 0, written with "." whatever the locale.
+bool parseMetres(const std::string& s, double& out) {
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !(v >= 0) || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
 bool parseInt(const std::string& s, int lo, int hi, int& out) {
   int v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -104,6 +113,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--no-hausbrandt") {
       cl.noHausbrandt = true;
       applyOnly = true;
+    } else if (a == "--a_srs") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji --a_srs");
+      cl.assignedCrs = v;
+      applyOnly = true;
+    } else if (a == "--reproject-input") {
+      cl.reprojectInput = true;
+      applyOnly = true;
+    } else if (a == "--ignore-input-srs") {
+      cl.ignoreInputCrs = true;
+      applyOnly = true;
+    } else if (a == "--xy-fields") {
+      if (!value(v) || v.empty()) return fail("--xy-fields wymaga nazw dwóch kolumn: X,Y");
+      cl.xyFields = v;
+      applyOnly = true;
+    } else if (a == "--margin") {
+      double m = 0;
+      if (!value(v) || !parseMetres(v, m)) return fail("--margin wymaga nieujemnej liczby metrów, np. 50");
+      cl.margin = m;
+      applyOnly = true;
+    } else if (a == "--no-extrapolation") {
+      cl.noExtrapolation = true;
+      applyOnly = true;
     } else if (a == "--quiet") {
       cl.quiet = true;
       applyOnly = true;
@@ -142,7 +173,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     cl.action = CommandLine::Action::Apply;
     return cl;
   }
-  if (applyOnly) return fail("opcje --in, --out, -f, --no-hausbrandt i --quiet działają tylko z --apply");
+  if (applyOnly)
+    return fail("opcje --in, --out, -f, --a_srs, --reproject-input, --ignore-input-srs, --xy-fields, --margin, "
+                "--no-extrapolation, --no-hausbrandt i --quiet działają tylko z --apply");
   if ((runOnly || runOrApply) && !run)
     return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run lub --apply");
   if (decimals) {
@@ -192,16 +225,27 @@ std::string usageText() {
          "      (model, współczynniki, punkty dostosowania z odchyłkami, skróty\n"
          "      SHA-256 xy1 i xy2, układy odniesienia: kody EPSG lub definicje PROJ).\n"
          "  transformacja --apply PLIK.json --in WEJŚCIE --out WYJŚCIE [-f STEROWNIK]\n"
-         "                [--t_srs UKŁAD] [--no-hausbrandt] [--threads N]\n"
+         "                [--a_srs UKŁAD] [--t_srs UKŁAD] [--reproject-input |\n"
+         "                --ignore-input-srs] [--xy-fields X,Y] [--margin M]\n"
+         "                [--no-extrapolation] [--no-hausbrandt] [--threads N]\n"
          "                [--decimals 0..9] [--quiet]\n"
          "      zapisaną transformację (z zapisaną korektą, domyślnie Hausbrandta,\n"
          "      chyba że --no-hausbrandt) stosuje do wykazu współrzędnych dowolnej\n"
          "      długości albo do zbioru wektorowego GDAL (DXF, Shapefile, GeoPackage,\n"
-         "      GeoJSON, GML, FlatGeobuf, CSV, ... rozpoznawanego po rozszerzeniu\n"
-         "      lub z -f).  Wejście nigdy nie jest zmieniane; wynik powstaje pod\n"
-         "      nazwą tymczasową.  Kod wyjścia: 0 bez błędów, 1 z błędnymi\n"
-         "      wierszami lub obiektami, 2 błędne wywołanie lub plik transformacji,\n"
-         "      3 błąd pliku.\n"
+         "      GeoJSON, GML, FlatGeobuf, CSV, ... rozpoznawanego po nazwie i\n"
+         "      treści lub z -f).  --a_srs: układ wyniku transformacji zamiast\n"
+         "      zapisanego; --t_srs: wynik przeliczony (PROJ) do tego układu.\n"
+         "      Warstwa w innym układzie niż pierwotny transformacji jest odrzucana,\n"
+         "      chyba że --reproject-input (najpierw przeliczona do niego) albo\n"
+         "      --ignore-input-srs (potraktowana jak on).  --xy-fields: kolumny\n"
+         "      współrzędnych CSV (x na północ, y na wschód; domyślnie x i y).\n"
+         "      Punkty poza obszarem punktów dostosowania (otoczka wypukła\n"
+         "      poszerzona o M metrów, domyślnie 5% jej średnicy) są liczone;\n"
+         "      z --no-extrapolation są błędem.  Wejście nigdy nie jest zmieniane;\n"
+         "      wynik powstaje pod nazwą tymczasową i jest sprawdzany po zapisie.\n"
+         "      Kod wyjścia: 0 bez błędów, 1 z błędnymi wierszami lub obiektami\n"
+         "      albo z utratą czegokolwiek z wejścia (wymienioną), 2 błędne\n"
+         "      wywołanie, odrzucone dane lub plik transformacji, 3 błąd pliku.\n"
          "  transformacja --help | --version\n";
 }
 

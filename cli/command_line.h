@@ -26,11 +26,16 @@ struct CommandLine {
   std::optional<std::string> saveFile;
   std::string sourceCrs, targetCrs;
   // --apply FILE --in IN --out OUT: a saved transformation applied to a
-  // list or a vector dataset.  targetCrs (--t_srs) overrides the saved
-  // one; decimals 0..9 (default: the saved run's).
+  // list or a vector dataset.  targetCrs (--t_srs): the results
+  // reprojected into it; decimals 0..9 (lists: default the saved run's).
   std::string applyFile, inPath, outPath, driver;
   bool noHausbrandt = false, quiet = false;
   std::optional<int> applyDecimals;
+  // --a_srs (the system of the results), --reproject-input,
+  // --ignore-input-srs, --xy-fields X,Y, --margin M, --no-extrapolation.
+  std::string assignedCrs, xyFields;
+  bool reprojectInput = false, ignoreInputCrs = false, noExtrapolation = false;
+  std::optional<double> margin;
 };
 
 // Parses the arguments after the program name.

@@ -25,7 +25,7 @@ GeodataResult guarded(F&& f) noexcept {
     r.message = "za mało pamięci";
   } catch (const std::exception& e) {
     r.status = 3;
-    r.message = std::string("błąd: ") + e.what();
+    r.message = polishReasonOf(e);
   } catch (...) {
     r.status = 3;
     r.message = "nieoczekiwany błąd modułu GDAL";

@@ -1,16 +1,20 @@
 #include "apply/ogr/ogr_vector_apply.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -21,22 +25,21 @@
 #include <ogrsf_frmts.h>
 
 #include "apply/apply_error.h"
+#include "apply/ogr/csv_columns.h"
+#include "apply/ogr/gdal_messages.h"
 #include "apply/ogr/ogr_crs.h"
+#include "apply/ogr/output_fields.h"
+#include "apply/ogr/read_back.h"
+#include "apply/ogr/vertex_pipeline.h"
 #include "apply/dataset_output.h"
 #include "apply/vector_formats.h"
-#include "apply/ogr/survey_axes.h"
+#include "text/coordinate_text.h"
 
 namespace tp::ogr {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// GDAL's own text of its last error, for the messages.
-std::string gdalReason() {
-  const char* m = CPLGetLastErrorMsg();
-  return m && *m ? std::string(" (GDAL: ") + m + ")" : std::string();
-}
 
 struct DatasetCloser {
   void operator()(GDALDataset* d) const { GDALClose(d); }
@@ -48,51 +51,217 @@ struct FeatureDeleter {
 };
 using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
 
-// GDAL's messages go to its last-error slot instead of stderr while the
-// application runs.
-struct QuietGdal {
-  QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-  ~QuietGdal() { CPLPopErrorHandler(); }
+bool isDriver(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (EQUAL(name.c_str(), n)) return true;
+  return false;
+}
+
+// Formats that hold longitude and latitude in WGS 84 only.
+bool wgs84Only(const std::string& driver) { return isDriver(driver, {"KML", "LIBKML", "GPX"}); }
+
+// Formats that keep an empty geometry as empty; the others write it as no
+// geometry, or worse as the point (0, 0), so the writer gives them none.
+bool storesEmptyGeometries(const std::string& driver) { return isDriver(driver, {"GPKG"}); }
+
+// Formats that leave out a feature without geometry (or fail on it).
+bool needsGeometry(const std::string& driver) { return isDriver(driver, {"DXF", "GPX", "FlatGeobuf"}); }
+
+bool startsWithZipSignature(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  return got == 4 && std::memcmp(head, "PK\x03\x04", 4) == 0;
+}
+
+// Geometries with their empty parts left as they are: GDAL's transform of
+// an empty point fails (its coordinates are not numbers) and a collection
+// fails with any member that does.
+bool transformGeometry(OGRGeometry* g, OGRCoordinateTransformation& ct) {
+  if (!g || g->IsEmpty()) return true;
+  if (auto* gc = dynamic_cast<OGRGeometryCollection*>(g)) {
+    bool ok = true;
+    for (int i = 0; i < gc->getNumGeometries(); ++i) ok = transformGeometry(gc->getGeometryRef(i), ct) && ok;
+    return ok;
+  }
+  if (auto* poly = dynamic_cast<OGRCurvePolygon*>(g)) {
+    bool ok = transformGeometry(poly->getExteriorRingCurve(), ct);
+    for (int i = 0; i < poly->getNumInteriorRings(); ++i) ok = transformGeometry(poly->getInteriorRingCurve(i), ct) && ok;
+    return ok;
+  }
+  return g->transform(&ct) == OGRERR_NONE;
+}
+
+// What the transformation made of one feature.
+struct FeatureOutcome {
+  bool failed = false;   // a geometry could not be transformed (removed)
+  bool invalid = false;  // a CSV coordinate text is not a number
+  bool outside = false;  // a vertex outside the control points' area
+  bool point = false;    // a point built from CSV columns
+  double east = 0, north = 0;
+  std::string wkt;  // the geometry as WKT for a CSV output
 };
 
-// Transforms the geometries of the batch on the given threads; returns the
-// features whose geometry failed (their geometry is removed).
-std::uint64_t transformBatch(std::vector<FeaturePtr>& batch, SurveyAxesTransformation& ct, unsigned threads) {
-  std::atomic<std::uint64_t> failed{0};
-  auto work = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      OGRFeature* f = batch[i].get();
+struct BatchContext {
+  const VertexPipeline* prototype = nullptr;
+  GdalMessageLog* log = nullptr;
+  const CsvSource* csv = nullptr;  // a CSV source layer's columns
+  bool wktOut = false;             // the output wants the geometry as WKT text
+  std::optional<int> decimals;
+  int textDecimals = 4;  // of coordinate columns
+};
+
+void transformFeatures(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcome>& outcomes, std::size_t from,
+                       std::size_t to, const BatchContext& c, VertexCounts& counts) {
+  VertexPipeline ct(c.prototype->setup());
+  std::string scratch;
+  for (std::size_t i = from; i < to; ++i) {
+    OGRFeature* f = batch[i].get();
+    FeatureOutcome& o = outcomes[i];
+    const std::uint64_t before = ct.counts().outsideControl;
+    if (c.csv && c.csv->kind == CsvSource::Kind::Xy) {
+      long double north = 0, east = 0, X = 0, Y = 0;
+      const bool set = f->IsFieldSetAndNotNull(c.csv->xField) && f->IsFieldSetAndNotNull(c.csv->yField);
+      if (!set || !ParseCoordinate(f->GetFieldAsString(c.csv->xField), north) ||
+          !ParseCoordinate(f->GetFieldAsString(c.csv->yField), east) || !std::isfinite(north) || !std::isfinite(east)) {
+        o.invalid = true;
+      } else if (!ct.transformSurveyPoint(north, east, X, Y)) {
+        o.failed = true;
+      } else {
+        const int d = c.decimals ? *c.decimals : c.textDecimals;
+        f->SetField(c.csv->xField, coordinateText(X, d).c_str());
+        f->SetField(c.csv->yField, coordinateText(Y, d).c_str());
+        o.point = true;
+        o.north = c.decimals ? roundedToDecimals(X, *c.decimals) : static_cast<double>(X);
+        o.east = c.decimals ? roundedToDecimals(Y, *c.decimals) : static_cast<double>(Y);
+        if (c.wktOut) o.wkt = wktText(OGRPoint(o.east, o.north), c.decimals);
+      }
+    } else {
       for (int g = 0; g < f->GetGeomFieldCount(); ++g) {
         OGRGeometry* geom = f->GetGeomFieldRef(g);
         if (!geom) continue;
-        if (geom->transform(&ct) != OGRERR_NONE) {
+        if (!transformGeometry(geom, ct)) {
           f->SetGeomFieldDirectly(g, nullptr);
-          failed.fetch_add(1, std::memory_order_relaxed);
+          o.failed = true;
         }
       }
+      OGRGeometry* first = f->GetGeomFieldCount() > 0 ? f->GetGeomFieldRef(0) : nullptr;
+      if (c.csv && c.csv->kind == CsvSource::Kind::Wkt) {
+        // The text goes with the geometry: new with a new one, none with
+        // one that failed; a text GDAL could not read is kept as it is and
+        // counted, as an invalid line of a list.
+        if (o.failed)
+          f->SetFieldNull(c.csv->wktField);
+        else if (first)
+          f->SetField(c.csv->wktField, wktText(*first, c.decimals).c_str());
+        else if (f->IsFieldSetAndNotNull(c.csv->wktField) && *f->GetFieldAsString(c.csv->wktField))
+          o.invalid = true;
+      }
+      if (c.wktOut && first) o.wkt = wktText(*first, c.decimals);
     }
-  };
-  const std::size_t n = batch.size();
-  if (threads <= 1 || n < 64) {
-    work(0, n);
-    return failed;
+    o.outside = ct.counts().outsideControl > before;
+    if (const std::exception_ptr e = ct.failure()) std::rethrow_exception(e);
   }
-  // A thread the system refuses (a limit of the user's processes) leaves
-  // its share, and every later one, to this thread.
-  std::vector<std::thread> pool;
-  const std::size_t step = (n + threads - 1) / threads;
-  std::size_t from = 0;
-  for (; from < n; from += step) {
-    try {
-      pool.emplace_back(work, from, std::min(n, from + step));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work(from, n);
-  for (std::thread& t : pool) t.join();
-  return failed;
+  counts += ct.counts();
 }
+
+// Transforms the batch on up to `threads` threads; a thread that cannot
+// be started leaves its share to the caller's thread.
+VertexCounts transformBatch(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcome>& outcomes, unsigned threads,
+                            const BatchContext& c) {
+  outcomes.assign(batch.size(), FeatureOutcome{});
+  const std::size_t n = batch.size();
+  VertexCounts total;
+  if (threads <= 1 || n < 64) {
+    transformFeatures(batch, outcomes, 0, n, c, total);
+    return total;
+  }
+  const std::size_t step = (n + threads - 1) / threads;
+  std::vector<VertexCounts> counts((n + step - 1) / step);
+  std::vector<std::exception_ptr> errors(counts.size());
+  std::vector<std::thread> pool;
+  std::vector<std::size_t> mine;
+  for (std::size_t k = 0, from = 0; from < n; ++k, from += step) {
+    const std::size_t to = std::min(n, from + step);
+    try {
+      pool.emplace_back([&, k, from, to] {
+        GdalMessageLog::Join join(*c.log);
+        try {
+          transformFeatures(batch, outcomes, from, to, c, counts[k]);
+        } catch (...) {
+          errors[k] = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      mine.push_back(k);
+    }
+  }
+  for (std::size_t k : mine) transformFeatures(batch, outcomes, k * step, std::min(n, (k + 1) * step), c, counts[k]);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  for (const VertexCounts& v : counts) total += v;
+  return total;
+}
+
+// The open options of a CSV source, for CSLDestroy.
+char** csvOpenOptions(const CsvSource& csv) {
+  char** o = nullptr;
+  if (csv.kind == CsvSource::Kind::Wkt) {
+    o = CSLAddString(o, csvGeometryOpenOption(csv).c_str());
+    o = CSLAddString(o, "KEEP_GEOM_COLUMNS=YES");
+  }
+  return o;
+}
+
+DatasetPtr openSource(const std::string& path, char** options) {
+  return DatasetPtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr));
+}
+
+// A likely cause of a failed write, for the message: a full disk or the
+// file size limit.
+std::string writeFailureCause(const fs::path& folder) {
+  struct statvfs v;
+  if (::statvfs(folder.c_str(), &v) == 0 && v.f_bavail * v.f_frsize < (1u << 20))
+    return ": brak miejsca na dysku";
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+      if (e.is_regular_file(ec) && e.file_size(ec) >= limit.rlim_cur) return ": przekroczony limit rozmiaru pliku";
+  }
+  return "";
+}
+
+// GDAL's messages of a layer's writing, each text once with its count.
+void addGdalLosses(GdalMessageLog& log, const std::string& layer, std::vector<std::string>& losses) {
+  std::map<std::string, std::uint64_t> counts;
+  std::vector<std::string> order;
+  for (const GdalMessage& m : log.take()) {
+    const std::string text = polishGdalMessage(m);
+    if (counts[text]++ == 0) order.push_back(text);
+  }
+  for (const std::string& t : order)
+    losses.push_back("warstwa " + layer + ": GDAL: " + t + (counts[t] > 1 ? " (" + std::to_string(counts[t]) + " razy)" : ""));
+}
+
+std::string metres(long double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  std::string s(buf);
+  for (char& c : s)
+    if (c == ',') c = '.';
+  return s + " m";
+}
+
+struct LayerSetup {
+  OGRLayer* layer = nullptr;
+  ReprojectionPtr input;
+  std::optional<Bounds> sourceArea;
+  std::string sourceLabel;  // the system the input area of use belongs to
+};
 
 }  // namespace
 
@@ -100,15 +269,35 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
                                   const VectorApplyOptions& options, Progress& progress) {
   const auto start = std::chrono::steady_clock::now();
   GDALAllRegister();
-  QuietGdal quiet;
-  CPLErrorReset();
-  DatasetPtr src(GDALDataset::Open(in.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-  if (!src) throw ApplyError("nie można otworzyć zbioru danych wektorowych " + in + gdalReason(), 3);
+  GdalMessageLog log;
+
+  // The input: a ZIP archive through GDAL's /vsizip/, a CSV with its
+  // geometry columns found first.
+  const bool zip = startsWithZipSignature(in);
+  const std::string openPath = zip ? "/vsizip/" + in : in;
+  DatasetPtr src = openSource(openPath, nullptr);
+  if (!src)
+    throw ApplyError("nie można otworzyć zbioru danych wektorowych " + in +
+                         (zip ? " (archiwum ZIP bez zbioru, który zna GDAL)" : gdalFailureReason(log)),
+                     3);
+  const bool csvIn = EQUAL(src->GetDriver()->GetDescription(), "CSV");
+  CsvSource csv;
+  if (csvIn && src->GetLayerCount() > 0) {
+    csv = findCsvGeometry(src->GetLayer(0), options.xyFields);
+    if (csv.kind == CsvSource::Kind::Wkt) {
+      char** o = csvOpenOptions(csv);
+      src = openSource(openPath, o);
+      CSLDestroy(o);
+      if (!src) throw ApplyError("nie można otworzyć pliku CSV " + in + gdalFailureReason(log), 3);
+    }
+  }
+  log.take();
 
   // The output driver.
   std::string driverName = options.driver;
   if (driverName.empty()) {
     if (const char* d = vectorDriverForName(out)) driverName = d;
+    else if (zip) throw ApplyError("podaj format wyniku (-f) albo nazwę --out z rozszerzeniem formatu wektorowego", 2);
     else driverName = src->GetDriver()->GetDescription();
   }
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
@@ -116,93 +305,322 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
     throw ApplyError("nieznany sterownik wektorowy GDAL \"" + driverName + "\" (-f)", 2);
   if (!CPLFetchBool(driver->GetMetadata(), GDAL_DCAP_CREATE, false))
     throw ApplyError("sterownik GDAL \"" + driverName + "\" nie potrafi tworzyć zbiorów", 2);
+  driverName = driver->GetDescription();
+  const bool csvOut = driverName == "CSV";
+  if (!options.xyFields.empty() && !csvIn && !csvOut)
+    throw ApplyError("--xy-fields dotyczy plików CSV (wejścia albo wyniku)", 2);
 
   // The files of the input, which the output must never be.
   std::vector<FileIdentity> keep = options.keep;
   {
     char** files = src->GetFileList();
-    for (char** f = files; f && *f; ++f) {
+    for (char** f = files; f && *f; ++f)
       if (const std::optional<FileIdentity> id = identityOfPath(*f)) keep.push_back(*id);
-    }
     CSLDestroy(files);
     if (const std::optional<FileIdentity> id = identityOfPath(in)) keep.push_back(*id);
   }
 
-  std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> target(
-      makeCrs(options.targetCrs, "--t_srs"), [](OGRSpatialReference* s) {
-        if (s) s->Release();
-      });
-
-  // The temporary folder beside the output, removed unless committed.
-  DatasetOutput output;
-  output.prepare(out, keep);
-  std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> source(
-      makeCrs(options.sourceCrs, "crs.source"), [](OGRSpatialReference* s) {
-        if (s) s->Release();
-      });
+  // Systems: the primary one of the transformation, that of its results,
+  // and that of the output.
+  const SrsPtr fitSource = makeCrs(options.sourceCrs, "crs.source pliku transformacji");
+  const SrsPtr result = makeCrs(options.resultCrs, "wyniku (--a_srs albo crs.target pliku transformacji)");
+  SrsPtr output = makeCrs(options.reprojectTo, "--t_srs");
+  if (output && !result)
+    throw ApplyError("--t_srs przelicza wynik z układu wtórnego transformacji, a plik transformacji go nie podaje: "
+                     "podaj układ wyniku transformacji opcją --a_srs",
+                     2);
+  if (wgs84Only(driverName)) {
+    if (!result)
+      throw ApplyError("format " + driverName +
+                           " przechowuje tylko długość i szerokość geograficzną WGS 84, a plik transformacji nie "
+                           "podaje układu wtórnego: podaj go opcją --a_srs (np. --a_srs EPSG:2177), żeby wynik dało się "
+                           "przeliczyć",
+                       2);
+    SrsPtr wgs84 = makeCrs("EPSG:4326", "WGS 84");
+    if (output && !sameCrs(*output, *wgs84))
+      throw ApplyError("format " + driverName + " przechowuje tylko układ WGS 84, a --t_srs podaje " + crsLabel(*output), 2);
+    output = std::move(wgs84);
+  }
+  if (!output && result) output.reset(result->Clone());
+  ReprojectionPtr outputReprojection;
+  if (output && result && !sameCrs(*result, *output))
+    outputReprojection = makeReprojection(*result, *output, "--t_srs");
+  if (options.decimals && output && output->IsGeographic())
+    throw ApplyError("--decimals zaokrągla współrzędne w metrach, a wynik jest w stopniach (" + crsLabel(*output) + ")", 2);
+  const std::optional<Bounds> targetArea = result ? areaOfUse(*result) : std::nullopt;
 
   VectorApplySummary summary;
   summary.driver = driverName;
+
+  // Every layer's system first: a refusal comes before anything is written.
+  std::vector<LayerSetup> setups;
+  for (OGRLayer* layer : src->GetLayers()) {
+    LayerSetup s;
+    s.layer = layer;
+    const std::string name = layer->GetName();
+    const SrsPtr own = layerCrs(layer->GetSpatialRef());
+    const bool hasGeometry = layer->GetLayerDefn()->GetGeomFieldCount() > 0 || (csvIn && csv.kind == CsvSource::Kind::Xy);
+    if (!own) {
+      if (hasGeometry)
+        summary.warnings.push_back(
+            "warstwa " + name + " nie podaje układu odniesienia: " +
+            (fitSource ? "przyjęto, że jest w układzie pierwotnym transformacji (" + crsLabel(*fitSource) + ")"
+                       : std::string("przeliczono ją tak, jak jest (plik transformacji nie podaje układu pierwotnego)")));
+      if (fitSource) {
+        s.sourceArea = areaOfUse(*fitSource);
+        s.sourceLabel = crsLabel(*fitSource);
+      }
+    } else if (fitSource && sameCrs(*own, *fitSource)) {
+      s.sourceArea = areaOfUse(*fitSource);
+      s.sourceLabel = crsLabel(*fitSource);
+    } else if (fitSource) {
+      switch (options.layerCrs) {
+        case LayerCrsPolicy::Refuse:
+          throw ApplyError("warstwa " + name + " jest w układzie " + crsLabel(*own) +
+                               ", a transformację wyznaczono w układzie pierwotnym " + crsLabel(*fitSource) +
+                               ": przelicz ją najpierw do tego układu (--reproject-input) albo potraktuj jej "
+                               "współrzędne jak współrzędne układu pierwotnego (--ignore-input-srs)",
+                           2);
+        case LayerCrsPolicy::Reproject:
+          s.input = makeReprojection(*own, *fitSource, "warstwa " + name + ", --reproject-input");
+          summary.warnings.push_back("warstwa " + name + " przeliczona z układu " + crsLabel(*own) + " do układu " +
+                                     crsLabel(*fitSource) + " przed transformacją");
+          break;
+        case LayerCrsPolicy::Ignore:
+          summary.warnings.push_back("warstwa " + name + " w układzie " + crsLabel(*own) +
+                                     " potraktowana jak układ pierwotny transformacji " + crsLabel(*fitSource) +
+                                     " (--ignore-input-srs)");
+          break;
+      }
+      s.sourceArea = areaOfUse(*fitSource);
+      s.sourceLabel = crsLabel(*fitSource);
+    } else {
+      if (options.layerCrs == LayerCrsPolicy::Reproject)
+        throw ApplyError("plik transformacji nie podaje układu pierwotnego: warstwy " + name +
+                             " nie ma do czego przeliczyć (--reproject-input)",
+                         2);
+      summary.warnings.push_back("warstwa " + name + " jest w układzie " + crsLabel(*own) +
+                                 ", a plik transformacji nie podaje układu pierwotnego: nie wiadomo, czy to ten sam");
+      s.sourceArea = areaOfUse(*own);
+      s.sourceLabel = crsLabel(*own);
+    }
+    setups.push_back(std::move(s));
+  }
+
+  // CSV output: where its geometry goes.
+  CsvTarget csvTarget;
+  if (csvOut) {
+    if (csvIn && csv.kind != CsvSource::Kind::None) {
+      csvTarget.kind = CsvTarget::Kind::SourceColumns;
+    } else if (!options.xyFields.empty()) {
+      csvTarget.kind = CsvTarget::Kind::Xy;
+      splitXyFields(options.xyFields, csvTarget.xColumn, csvTarget.yColumn);
+      if (csvTarget.xColumn.empty())
+        throw ApplyError("--xy-fields wymaga dwóch różnych nazw kolumn: X,Y (x na północ, y na wschód)", 2);
+    } else {
+      csvTarget.kind = CsvTarget::Kind::Wkt;
+    }
+  }
+
+  // The control points' area.
+  const SavedFit& fit = t.fit();
+  std::vector<long double> cx, cy;
+  for (const SavedControlPoint& p : fit.points) {
+    cx.push_back(p.x1);
+    cy.push_back(p.y1);
+  }
+  const ControlArea bare(cx.data(), cy.data(), cx.size(), 0);
+  const long double margin = options.margin >= 0 ? options.margin : defaultControlMargin(bare);
+  const ControlArea area(cx.data(), cy.data(), cx.size(), margin);
+  summary.margin = margin;
+
+  // The temporary folder beside the output, removed unless committed;
+  // the refusals of the output (an input, a read-only file, a folder that
+  // is not empty) come before anything is written.
+  DatasetOutput target;
+  target.prepare(out, keep);
+  const fs::path tempOut = target.writePath();
+  const fs::path tempDir = tempOut.parent_path();
+
   unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
-  std::atomic<std::uint64_t> vertices{0};
-  TransformFailure failure;
-  SurveyAxesTransformation ct(t, options.hausbrandt, target.get(), &vertices, &failure);
+  std::vector<WrittenLayer> written;
+  std::uint64_t emptiesAsNull = 0;
 
   {
-    DatasetPtr dst(driver->Create(output.writePath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dst) throw ApplyError("nie można utworzyć zbioru " + out + gdalReason(), 3);
+    CPLStringList datasetOptions;
+    if (driverName == "GPX") datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
+    DatasetPtr dst(driver->Create(tempOut.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
+    if (!dst) throw ApplyError("nie można utworzyć zbioru " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
 
-    std::uint64_t totalFeatures = 0, doneFeatures = 0;
-    for (OGRLayer* layer : src->GetLayers()) {
-      const GIntBig c = layer->GetFeatureCount(FALSE);
+    std::uint64_t totalFeatures = 0, doneFeatures = 0, verticesSoFar = 0;
+    for (const LayerSetup& s : setups) {
+      const GIntBig c = s.layer->GetFeatureCount(FALSE);
       if (c > 0) totalFeatures += static_cast<std::uint64_t>(c);
     }
     const bool transactions = dst->TestCapability(ODsCTransactions);
-    // Text formats that round coordinates (GeoJSON keeps 15 significant
-    // digits by default) are asked for every digit of a double.
-    CPLStringList layerOptions;
-    if (const char* list = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST))
-      if (std::strstr(list, "\"SIGNIFICANT_FIGURES\"")) layerOptions.SetNameValue("SIGNIFICANT_FIGURES", "17");
+    const char* optionList = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
+    const auto takes = [&](const char* option) {
+      return optionList && (std::strstr(optionList, (std::string("name='") + option + "'").c_str()) ||
+                            std::strstr(optionList, (std::string("name=\"") + option + "\"").c_str()));
+    };
 
-    for (OGRLayer* layer : src->GetLayers()) {
+    for (LayerSetup& s : setups) {
+      OGRLayer* layer = s.layer;
+      const std::string layerName = layer->GetName();
       OGRFeatureDefn* defn = layer->GetLayerDefn();
-      // A local system, and GeoPackage's "Undefined geographic/Cartesian
-      // SRS" of a layer created without one, say nothing.
-      const OGRSpatialReference* in = layer->GetSpatialRef();
-      const bool undefined =
-          !in || in->IsLocal() || std::string_view(in->GetName() ? in->GetName() : "").starts_with("Undefined");
-      if (!undefined && source && !in->IsSame(source.get()))
-        summary.warnings.push_back(std::string("warstwa ") + layer->GetName() +
-                                   " ma inny układ odniesienia niż układ pierwotny transformacji (" + options.sourceCrs +
-                                   "); przeliczono ją mimo to");
-      const OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
-      CPLErrorReset();
-      OGRLayer* to = dst->CreateLayer(layer->GetName(), target.get(), type, layerOptions.List());
-      if (!to) throw ApplyError("nie można utworzyć warstwy " + std::string(layer->GetName()) + " w " + out + gdalReason(), 3);
-      ++summary.layers;
-      // Fields: each as it is; one the driver refuses is left out (the
-      // map sends it nowhere).
-      std::vector<int> map(static_cast<std::size_t>(defn->GetFieldCount()), -1);
-      for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const int before = to->GetLayerDefn()->GetFieldCount();
-        if (to->CreateField(defn->GetFieldDefn(i), TRUE) == OGRERR_NONE && to->GetLayerDefn()->GetFieldCount() > before)
-          map[static_cast<std::size_t>(i)] = before;
-        else
-          map[static_cast<std::size_t>(i)] = to->GetLayerDefn()->GetFieldIndex(defn->GetFieldDefn(i)->GetNameRef());
+      const CsvSource* layerCsv = csvIn && layer == src->GetLayer(0) ? &csv : nullptr;
+      const bool xyIn = layerCsv && layerCsv->kind == CsvSource::Kind::Xy;
+
+      CPLStringList layerOptions;
+      if (options.decimals && takes("COORDINATE_PRECISION"))
+        layerOptions.SetNameValue("COORDINATE_PRECISION", std::to_string(*options.decimals).c_str());
+      else if (takes("SIGNIFICANT_FIGURES"))
+        layerOptions.SetNameValue("SIGNIFICANT_FIGURES", "17");
+      const std::string fidOption = fidColumnOption(layer, driver);
+      if (!fidOption.empty()) layerOptions.AddString(fidOption.c_str());
+      if (driverName == "ESRI Shapefile") {
+        // The source's own encoding (a shapefile's .cpg or code page
+        // mark), otherwise UTF-8 with its .cpg.
+        const char* encoding = layer->GetMetadataItem("SOURCE_ENCODING", "SHAPEFILE");
+        layerOptions.SetNameValue("ENCODING", encoding && *encoding ? encoding : "UTF-8");
       }
+      if (driverName == "MapInfo File") layerOptions.SetNameValue("ENCODING", "CP1250");
+      if (driverName == "FlatGeobuf") layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
+      // A CSV's text as it was: quotes only where the text needs them.
+      if (csvOut) layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
+
+      OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
+      if (xyIn) type = wkbPoint;
+      if (csvOut) type = wkbNone;
+      if (csvTarget.kind == CsvTarget::Kind::Xy && defn->GetGeomFieldCount() > 0) {
+        const OGRwkbGeometryType g = wkbFlatten(defn->GetGeomFieldDefn(0)->GetType());
+        if (g != wkbPoint && g != wkbUnknown)
+          throw ApplyError("warstwa " + layerName + " ma geometrie " + OGRGeometryTypeToName(g) +
+                               ": kolumny współrzędnych CSV (--xy-fields) przechowują tylko punkty; zapisz ją jako CSV z "
+                               "kolumną WKT (bez --xy-fields)",
+                           2);
+      }
+      if (driverName == "MapInfo File" && (defn->GetGeomFieldCount() > 0 || xyIn)) {
+        // MapInfo stores coordinates as integers within the layer's
+        // bounds; GDAL's default bounds of a layer without a known system
+        // give 1 cm.  The bounds: the source extent through the
+        // transformation, widened by half its size and 1 km.
+        OGREnvelope e;
+        bool extent = !xyIn && layer->GetExtent(&e, TRUE) == OGRERR_NONE;
+        if (!extent && !outputReprojection && !fit.points.empty()) {
+          // No extent to go by (a CSV of coordinates): the control points'
+          // secondary coordinates, widened as below.
+          e.MinX = e.MaxX = static_cast<double>(fit.points[0].y2);
+          e.MinY = e.MaxY = static_cast<double>(fit.points[0].x2);
+          for (const SavedControlPoint& p : fit.points) {
+            e.MinX = std::min(e.MinX, static_cast<double>(p.y2));
+            e.MaxX = std::max(e.MaxX, static_cast<double>(p.y2));
+            e.MinY = std::min(e.MinY, static_cast<double>(p.x2));
+            e.MaxY = std::max(e.MaxY, static_cast<double>(p.x2));
+          }
+          const double w = std::max(e.MaxX - e.MinX, e.MaxY - e.MinY) * 0.5 + 1000;
+          const std::string bounds = std::to_string(e.MinX - w) + "," + std::to_string(e.MinY - w) + "," +
+                                     std::to_string(e.MaxX + w) + "," + std::to_string(e.MaxY + w);
+          layerOptions.SetNameValue("BOUNDS", bounds.c_str());
+        }
+        if (extent) {
+          VertexPipelineSetup bs;
+          bs.transformation = &t;
+          bs.hausbrandt = options.hausbrandt;
+          bs.input = s.input.get();
+          bs.output = outputReprojection.get();
+          VertexPipeline p(bs);
+          std::vector<double> xs, ys;
+          for (int k = 0; k <= 32; ++k) {
+            const double u = k / 32.0;
+            for (auto [px, py] : {std::pair{e.MinX + u * (e.MaxX - e.MinX), e.MinY},
+                                  {e.MinX + u * (e.MaxX - e.MinX), e.MaxY},
+                                  {e.MinX, e.MinY + u * (e.MaxY - e.MinY)},
+                                  {e.MaxX, e.MinY + u * (e.MaxY - e.MinY)}}) {
+              xs.push_back(px);
+              ys.push_back(py);
+            }
+          }
+          std::vector<int> ok(xs.size(), TRUE);
+          p.Transform(static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr, ok.data());
+          Bounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+          for (std::size_t k = 0; k < xs.size(); ++k)
+            if (ok[k]) {
+              b.minX = std::min(b.minX, xs[k]);
+              b.maxX = std::max(b.maxX, xs[k]);
+              b.minY = std::min(b.minY, ys[k]);
+              b.maxY = std::max(b.maxY, ys[k]);
+            }
+          if (b.minX <= b.maxX) {
+            const double w = std::max(b.maxX - b.minX, b.maxY - b.minY) * 0.5 + 1000;
+            const std::string bounds = std::to_string(b.minX - w) + "," + std::to_string(b.minY - w) + "," +
+                                       std::to_string(b.maxX + w) + "," + std::to_string(b.maxY + w);
+            layerOptions.SetNameValue("BOUNDS", bounds.c_str());
+          }
+        }
+      }
+
+      OGRLayer* to = dst->CreateLayer(layerName.c_str(), output.get(), type, layerOptions.List());
+      if (!to) throw ApplyError("nie można utworzyć warstwy " + layerName + " w " + out + gdalFailureReason(log), 3);
+      log.take();  // what the driver says of the layer's creation is said below in Polish
+      ++summary.layers;
+      if (!csvOut && to->GetName() != layerName && !isDriver(driverName, {"ESRI Shapefile", "GPX", "DXF", "MapInfo File"}))
+        summary.warnings.push_back("warstwa " + layerName + " zapisana pod nazwą " + to->GetName());
+
+      WrittenLayer w;
+      w.source = layer;
+      w.outputName = to->GetName();
+      w.outputType = type;
+      w.plan = createOutputFields(layer, to, driver, csvTarget, fidsAreRowNumbers(src.get(), layer));
+      w.emptiesKept = storesEmptyGeometries(driverName);
+      w.builtPoints = xyIn;
+      log.take();  // the plan names what became of every field
+      for (const std::string& n : w.plan.notes) summary.warnings.push_back(n);
+      for (const std::string& l : w.plan.losses) summary.losses.push_back(l);
       for (int g = 1; g < defn->GetGeomFieldCount(); ++g)
         if (to->TestCapability(OLCCreateGeomField)) {
           OGRGeomFieldDefn gd(defn->GetGeomFieldDefn(g));
-          gd.SetSpatialRef(target.get());
+          gd.SetSpatialRef(output.get());
           to->CreateGeomField(&gd, TRUE);
         }
+      OGRFeatureDefn* writtenDefn = to->GetLayerDefn()->Clone();
+      writtenDefn->Reference();
+      w.written.reset(writtenDefn, [](OGRFeatureDefn* d) { d->Release(); });
+      if (layerCsv)
+        for (int f : {layerCsv->wktField, layerCsv->xField, layerCsv->yField})
+          if (f >= 0) w.newText.push_back(f);
+
+      VertexPipelineSetup ps;
+      ps.transformation = &t;
+      ps.hausbrandt = options.hausbrandt;
+      ps.controlArea = &area;
+      ps.sourceArea = s.sourceArea;
+      ps.targetArea = targetArea;
+      ps.input = s.input.get();
+      ps.output = outputReprojection.get();
+      ps.outputCrs = output.get();
+      ps.decimals = options.decimals;
+      const VertexPipeline prototype(ps);
+      BatchContext context;
+      context.prototype = &prototype;
+      context.log = &log;
+      context.csv = layerCsv;
+      context.wktOut = csvTarget.kind == CsvTarget::Kind::Wkt;
+      context.decimals = options.decimals;
+      context.textDecimals = options.csvDecimals;
+
+      VectorLayerSummary ls;
+      ls.name = layerName;
+      std::uint64_t lostWithoutGeometry = 0, layerEmptiesAsNull = 0;
+      VertexCounts layerCounts;
 
       if (transactions && dst->StartTransaction() != OGRERR_NONE)
-        throw ApplyError("błąd zapisu " + out + gdalReason(), 3);
-      std::uint64_t sinceCommit = 0;
+        throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
+      std::uint64_t sinceCommit = 0, position = 0;
       layer->ResetReading();
       std::vector<FeaturePtr> batch;
+      std::vector<FeatureOutcome> outcomes;
       bool more = true;
       while (more) {
         batch.clear();
@@ -214,41 +632,160 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
           }
           batch.emplace_back(f);
         }
-        summary.failed += transformBatch(batch, ct, threads);
-        failure.rethrow();
-        for (FeaturePtr& f : batch) {
+        layerCounts += transformBatch(batch, outcomes, threads, context);
+        for (std::size_t i = 0; i < batch.size(); ++i, ++position) {
+          OGRFeature* f = batch[i].get();
+          const FeatureOutcome& oc = outcomes[i];
+          const bool sourceEmpty = f->GetGeomFieldCount() > 0 && f->GetGeomFieldRef(0) && f->GetGeomFieldRef(0)->IsEmpty();
+          if (oc.failed) {
+            ++ls.failed;
+            w.nulled.push_back(position);
+          }
+          if (oc.invalid) {
+            ++ls.invalid;
+            w.invalid.push_back(position);
+          }
+          if (oc.outside) ++ls.outsideControlFeatures;
           FeaturePtr o(OGRFeature::CreateFeature(to->GetLayerDefn()));
-          o->SetFrom(f.get(), map.data(), TRUE);
-          for (int g = 0; g < f->GetGeomFieldCount() && g < o->GetGeomFieldCount(); ++g)
-            o->SetGeomFieldDirectly(g, f->StealGeometry(g));
-          CPLErrorReset();
+          o->SetFrom(f, w.plan.map.data(), TRUE);
+          o->SetFID(w.plan.keepFid ? f->GetFID() : OGRNullFID);
+          if (w.plan.fidField >= 0) o->SetField(w.plan.fidField, static_cast<GIntBig>(f->GetFID()));
+          bool hasGeometry = false;
+          if (xyIn) {
+            if (oc.point && o->GetGeomFieldCount() > 0) o->SetGeomFieldDirectly(0, new OGRPoint(oc.east, oc.north));
+            hasGeometry = oc.point;
+          } else {
+            for (int g = 0; g < f->GetGeomFieldCount() && g < o->GetGeomFieldCount(); ++g) {
+              OGRGeometry* geom = f->StealGeometry(g);
+              if (geom && geom->IsEmpty() && !w.emptiesKept) {
+                delete geom;
+                geom = nullptr;
+                if (g == 0) ++layerEmptiesAsNull;
+              }
+              if (geom && g == 0) hasGeometry = true;
+              o->SetGeomFieldDirectly(g, geom);
+            }
+          }
+          if (csvOut) {
+            const OGRGeometry* first = f->GetGeomFieldCount() > 0 ? f->GetGeomFieldRef(0) : nullptr;
+            if (w.plan.wktField >= 0 && !oc.wkt.empty()) o->SetField(w.plan.wktField, oc.wkt.c_str());
+            if (w.plan.xField >= 0) {
+              const OGRGeometry* g = o->GetGeomFieldCount() > 0 ? o->GetGeomFieldRef(0) : first;
+              if (g && !g->IsEmpty()) {
+                const auto* p = dynamic_cast<const OGRPoint*>(g);
+                if (!p)
+                  throw ApplyError("warstwa " + layerName + ", obiekt " + std::to_string(f->GetFID()) + ": geometria " +
+                                       OGRGeometryTypeToName(wkbFlatten(g->getGeometryType())) +
+                                       " w kolumnach współrzędnych CSV (--xy-fields), które przechowują tylko punkty",
+                                   2);
+                const int d = options.decimals ? *options.decimals : options.csvDecimals;
+                o->SetField(w.plan.xField, coordinateText(p->getY(), d).c_str());
+                o->SetField(w.plan.yField, coordinateText(p->getX(), d).c_str());
+              }
+            }
+            hasGeometry = true;  // a CSV keeps every row
+          }
+          if (!hasGeometry && needsGeometry(driverName)) {
+            if (sourceEmpty && !w.emptiesKept) --layerEmptiesAsNull;  // counted as lost below
+            ++lostWithoutGeometry;
+            w.skipped.push_back(position);
+            continue;
+          }
           if (to->CreateFeature(o.get()) != OGRERR_NONE)
-            throw ApplyError("błąd zapisu obiektu do " + out + gdalReason(), 3);
-          ++summary.features;
+            throw ApplyError("błąd zapisu obiektu " + std::to_string(f->GetFID()) + " warstwy " + layerName + " do " +
+                                 out + gdalFailureReason(log) + writeFailureCause(tempDir),
+                             3);
+          ++w.features;
         }
         doneFeatures += batch.size();
         sinceCommit += batch.size();
         if (transactions && sinceCommit >= 200000) {
           if (dst->CommitTransaction() != OGRERR_NONE || dst->StartTransaction() != OGRERR_NONE)
-            throw ApplyError("błąd zapisu " + out + gdalReason(), 3);
+            throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
           sinceCommit = 0;
         }
-        progress.update(doneFeatures, totalFeatures, vertices.load());
+        progress.update(doneFeatures, totalFeatures, verticesSoFar + layerCounts.vertices);
         if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano zbioru " + out, 1);
       }
       if (transactions && dst->CommitTransaction() != OGRERR_NONE)
-        throw ApplyError("błąd zapisu " + out + gdalReason(), 3);
+        throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
+      {
+        GdalMessage failure;
+        if (log.lastFailure(failure))
+          throw ApplyError("błąd zapisu warstwy " + layerName + " do " + out + " (" + polishGdalMessage(failure) + ")" +
+                               writeFailureCause(tempDir),
+                           3);
+      }
+      addGdalLosses(log, layerName, summary.losses);
+      verticesSoFar += layerCounts.vertices;
+      ls.features = w.features;
+      ls.vertices = layerCounts.vertices;
+      ls.outsideControl = layerCounts.outsideControl;
+      ls.outsideSourceArea = layerCounts.outsideSourceArea;
+      ls.outsideTargetArea = layerCounts.outsideTargetArea;
+      if (lostWithoutGeometry)
+        summary.losses.push_back("warstwa " + layerName + ": " + std::to_string(lostWithoutGeometry) +
+                                 " obiektów bez geometrii nie zapisano (format " + driverName +
+                                 " przechowuje tylko obiekty z geometrią)");
+      if (layerEmptiesAsNull)
+        summary.warnings.push_back("warstwa " + layerName + ": " + std::to_string(layerEmptiesAsNull) +
+                                   " pustych geometrii zapisano jako brak geometrii (format " + driverName +
+                                   " nie przechowuje geometrii pustych)");
+      if (ls.outsideControl)
+        summary.warnings.push_back("warstwa " + layerName + ": " + groupedNumber(ls.outsideControl) + " wierzchołków (" +
+                                   groupedNumber(ls.outsideControlFeatures) +
+                                   " obiektów) poza obszarem punktów dostosowania (otoczka wypukła poszerzona o " +
+                                   metres(margin) + "): tam transformacja jest ekstrapolacją");
+      if (ls.outsideSourceArea)
+        summary.warnings.push_back("warstwa " + layerName + ": " + groupedNumber(ls.outsideSourceArea) +
+                                   " wierzchołków poza obszarem stosowania układu " + s.sourceLabel +
+                                   ": czy to na pewno ten układ?");
+      if (ls.outsideTargetArea)
+        summary.warnings.push_back("warstwa " + layerName + ": " + groupedNumber(ls.outsideTargetArea) +
+                                   " przeliczonych wierzchołków poza obszarem stosowania układu wyniku " +
+                                   crsLabel(*result) + ": czy to na pewno ten układ?");
+      emptiesAsNull += layerEmptiesAsNull;
+      summary.features += w.features;
+      summary.vertices += ls.vertices;
+      summary.failed += ls.failed;
+      summary.invalid += ls.invalid;
+      summary.outsideControl += ls.outsideControl;
+      summary.outsideControlFeatures += ls.outsideControlFeatures;
+      summary.perLayer.push_back(ls);
+      written.push_back(std::move(w));
     }
-    CPLErrorReset();
     GDALDataset* raw = dst.release();
     GDALClose(raw);
-    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
-      throw ApplyError("błąd zapisu zbioru " + out + gdalReason(), 3);
+    GdalMessage failure;
+    if (log.lastFailure(failure))
+      throw ApplyError("błąd zapisu zbioru " + out + " (" + polishGdalMessage(failure) + ")" + writeFailureCause(tempDir), 3);
+    addGdalLosses(log, "(zamknięcie zbioru)", summary.losses);
   }
-  summary.vertices = vertices.load();
+  (void)emptiesAsNull;
 
+  if (options.outsideIsError && summary.outsideControl > 0)
+    throw ApplyError(groupedNumber(summary.outsideControl) + " wierzchołków (" +
+                         groupedNumber(summary.outsideControlFeatures) +
+                         " obiektów) poza obszarem punktów dostosowania (otoczka wypukła poszerzona o " + metres(margin) +
+                         "); --no-extrapolation: nie zapisano zbioru " + out,
+                     2);
+
+  // Read back as the receiver will: a shapefile output is the folder of
+  // its files (a layer per file).
+  {
+    std::string readPath = tempOut.string();
+    if (isDriver(driverName, {"ESRI Shapefile", "CSV"}) && !fs::is_directory(tempOut)) readPath = tempDir.string();
+    ReadBackResult rb;
+    try {
+      rb = readBack(readPath, driverName, written);
+    } catch (const ApplyError& e) {
+      throw ApplyError(std::string(e.what()) + writeFailureCause(tempDir), e.exitStatus());
+    }
+    for (const std::string& l : rb.losses) summary.losses.push_back(l);
+    for (const std::string& n : rb.notes) summary.warnings.push_back(n);
+  }
   // Into place: what the driver wrote under --out, as one set.
-  output.commit();
+  target.commit();
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return summary;
 }

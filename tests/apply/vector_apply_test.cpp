@@ -22,6 +22,7 @@
 #include "apply/list_apply.h"
 #include "apply/vector_apply.h"
 #include "apply_fixtures.h"
+#include "vector_fixtures.h"
 #include "text/coordinate_text.h"
 #include "text/temporary_names.h"
 
@@ -30,152 +31,11 @@ namespace {
 
 using testsupport::TempFolder;
 
-struct Silent : Progress {
-  void update(std::uint64_t, std::uint64_t, std::uint64_t) override {}
-};
-
-struct Vertex {
-  double x, y, z;
-};
-
-void collect(const OGRGeometry* g, std::vector<Vertex>& out) {
-  if (!g) return;
-  if (const auto* p = dynamic_cast<const OGRPoint*>(g)) {
-    out.push_back({p->getX(), p->getY(), p->getZ()});
-  } else if (const auto* c = dynamic_cast<const OGRSimpleCurve*>(g)) {
-    for (int i = 0; i < c->getNumPoints(); ++i) out.push_back({c->getX(i), c->getY(i), c->getZ(i)});
-  } else if (const auto* poly = dynamic_cast<const OGRCurvePolygon*>(g)) {
-    collect(poly->getExteriorRingCurve(), out);
-    for (int i = 0; i < poly->getNumInteriorRings(); ++i) collect(poly->getInteriorRingCurve(i), out);
-  } else if (const auto* gc = dynamic_cast<const OGRGeometryCollection*>(g)) {
-    for (int i = 0; i < gc->getNumGeometries(); ++i) collect(gc->getGeometryRef(i), out);
-  } else if (const auto* cc = dynamic_cast<const OGRCompoundCurve*>(g)) {
-    for (int i = 0; i < cc->getNumCurves(); ++i) collect(cc->getCurve(i), out);
-  }
-}
-
-struct Feature {
-  std::vector<Vertex> vertices;
-  std::vector<std::string> values;
-  std::vector<OGRFieldType> types;
-  std::string geometryType;
-};
-
-std::vector<Feature> readAll(const std::string& path, std::string* srsCode = nullptr) {
-  GDALAllRegister();
-  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
-  EXPECT_TRUE(ds) << path;
-  std::vector<Feature> all;
-  if (!ds) return all;
-  for (OGRLayer* layer : ds->GetLayers()) {
-    if (srsCode && layer->GetSpatialRef()) {
-      const char* code = layer->GetSpatialRef()->GetAuthorityCode(nullptr);
-      *srsCode = code ? code : "?";
-    }
-    for (const auto& f : *layer) {
-      Feature r;
-      collect(f->GetGeometryRef(), r.vertices);
-      if (f->GetGeometryRef()) r.geometryType = OGRGeometryTypeToName(f->GetGeometryRef()->getGeometryType());
-      for (int i = 0; i < f->GetFieldCount(); ++i) {
-        r.values.push_back(f->IsFieldSetAndNotNull(i) ? f->GetFieldAsString(i) : "<null>");
-        r.types.push_back(f->GetFieldDefnRef(i)->GetType());
-      }
-      all.push_back(std::move(r));
-    }
-  }
-  return all;
-}
-
-// The fixture geometries, in the area of the powiat example (GDAL order:
-// x east, y north).
-const char* const kGeometries[] = {
-    "POINT Z (3414.42 3045.8 101.5)",
-    "LINESTRING Z (1000.25 2000.5 1, 2500 2600.75 2, 4000.5 1500 3)",
-    "POLYGON Z ((500 500 0, 6000 500 0, 6000 6000 5, 500 6000 5, 500 500 0),"
-    " (2000 2000 1, 3000 2000 1, 3000 3000 1, 2000 2000 1))",
-    "MULTILINESTRING Z ((10 20 0, 30 40 0), (6900 6900 7, 100 6500 8))",
-};
-
-void writeFixture(const std::string& path, const char* driverName, bool multiType) {
-  GDALAllRegister();
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-  ASSERT_TRUE(driver);
-  std::unique_ptr<GDALDataset> ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-  ASSERT_TRUE(ds);
-  const bool dxf = std::string(driverName) == "DXF";
-  OGRLayer* layer = ds->CreateLayer("obiekty", nullptr, multiType ? wkbUnknown : wkbLineString25D, nullptr);
-  ASSERT_TRUE(layer);
-  if (!dxf) {
-    OGRFieldDefn nr("nr", OFTInteger), name("nazwa", OFTString), h("wys", OFTReal), d("data", OFTDate);
-    for (OGRFieldDefn* f : {&nr, &name, &h, &d}) ASSERT_EQ(layer->CreateField(f), OGRERR_NONE);
-  }
-  int n = 0;
-  for (const char* wkt : kGeometries) {
-    OGRGeometry* g = nullptr;
-    ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &g), OGRERR_NONE);
-    if (!multiType && wkbFlatten(g->getGeometryType()) != wkbLineString) {
-      delete g;
-      continue;
-    }
-    OGRFeature f(layer->GetLayerDefn());
-    f.SetGeometryDirectly(g);
-    if (!dxf) {
-      f.SetField("nr", ++n);
-      f.SetField("nazwa", (std::string("obiekt ż ") + std::to_string(n)).c_str());
-      f.SetField("wys", 100.25 + n);
-      f.SetField("data", 2026, 12, n);
-    }
-    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
-  }
-}
-
-// The list apply of the vertices (x north = GDAL y, y east = GDAL x) with
-// nine decimals; each output line gives (X, Y).
-std::vector<std::pair<long double, long double>> listApply(const Transformation& t, const std::vector<Vertex>& v,
-                                                          const TempFolder& f) {
-  std::string list;
-  char line[160];
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    // The exact decimal of each double, so that the list holds the same values.
-    std::snprintf(line, sizeof line, "V%zu %.40f %.40f\n", i, v[i].y, v[i].x);
-    list += line;
-  }
-  f.write("vertices.txt", list);
-  ListApplyOptions o;
-  o.decimals = 9;
-  Silent s;
-  applyToList(t, f.file("vertices.txt"), f.file("vertices.out"), o, s);
-  std::istringstream in(f.read("vertices.out"));
-  std::vector<std::pair<long double, long double>> out;
-  std::string name, X, Y;
-  while (in >> name >> X >> Y) {
-    long double a = 0, b = 0;
-    EXPECT_TRUE(ParseCoordinate(X, a) && ParseCoordinate(Y, b));
-    out.emplace_back(a, b);
-  }
-  return out;
-}
-
-void expectVerticesAsTheListApply(const Transformation& t, const std::vector<Feature>& in,
-                                  const std::vector<Feature>& out, const TempFolder& f, double tolerance = 2e-9) {
-  ASSERT_EQ(in.size(), out.size());
-  std::vector<Vertex> vin, vout;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    ASSERT_EQ(in[i].vertices.size(), out[i].vertices.size()) << "feature " << i;
-    vin.insert(vin.end(), in[i].vertices.begin(), in[i].vertices.end());
-    vout.insert(vout.end(), out[i].vertices.begin(), out[i].vertices.end());
-  }
-  ASSERT_FALSE(vin.empty());
-  const auto expected = listApply(t, vin, f);
-  ASSERT_EQ(expected.size(), vin.size());
-  for (std::size_t i = 0; i < vin.size(); ++i) {
-    // GDAL x is the surveyors' Y, GDAL y their X; 2e-9 m covers the
-    // nine decimals of the list and the rounding to double.
-    EXPECT_NEAR(vout[i].x, static_cast<double>(expected[i].second), tolerance) << "vertex " << i;
-    EXPECT_NEAR(vout[i].y, static_cast<double>(expected[i].first), tolerance) << "vertex " << i;
-    EXPECT_EQ(vout[i].z, vin[i].z) << "vertex " << i;
-  }
-}
+using testsupport::Feature;
+using testsupport::Silent;
+using testsupport::expectVerticesAsTheListApply;
+using testsupport::readAll;
+using testsupport::writeFixture;
 
 class VectorApply : public testing::Test {
  protected:
@@ -186,7 +46,7 @@ class VectorApply : public testing::Test {
   }
   VectorApplySummary apply(const std::string& in, const std::string& out, const std::string& crs = "EPSG:2177") {
     VectorApplyOptions o;
-    o.targetCrs = crs;
+    o.resultCrs = crs;
     Silent s;
     return applyToDataset(*t_, folder_.file(in), folder_.file(out), o, s);
   }
@@ -250,29 +110,6 @@ TEST_F(VectorApply, AKnownPointLandsWhereTheRunPutIt) {
   ASSERT_EQ(out[0].vertices.size(), 1u);
   EXPECT_NEAR(out[0].vertices[0].x, Y, 5e-5);  // east
   EXPECT_NEAR(out[0].vertices[0].y, X, 5e-5);  // north
-}
-
-TEST_F(VectorApply, ALayerInAnotherSystemThanTheFitIsNamed) {
-  writeFixture(folder_.file("in.gpkg"), "GPKG", true);  // a layer without a system
-  {
-    GDALAllRegister();
-    std::unique_ptr<GDALDataset> ds(GDALDataset::Open(folder_.file("in.gpkg").c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-    ASSERT_TRUE(ds);
-    OGRSpatialReference srs;
-    srs.importFromEPSG(4326);
-    OGRLayer* layer = ds->CreateLayer("wgs", &srs, wkbPoint, nullptr);
-    ASSERT_TRUE(layer);
-    OGRFeature f(layer->GetLayerDefn());
-    f.SetGeometryDirectly(new OGRPoint(3414.42, 3045.8));
-    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
-  }
-  VectorApplyOptions o;
-  o.sourceCrs = "EPSG:2176";
-  Silent s;
-  const VectorApplySummary r = applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("out.gpkg"), o, s);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_NE(r.warnings[0].find("wgs"), std::string::npos) << r.warnings[0];
-  EXPECT_EQ(r.layers, 2u);
 }
 
 TEST_F(VectorApply, RefusesTheInputAsOutputAndLeavesNothingOnFailure) {

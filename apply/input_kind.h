@@ -1,0 +1,37 @@
+// Whether the input of --apply is a coordinate list or a vector dataset,
+// and whether the output name fits what will be written, decided from
+// both names and from the input's first bytes.  Plain bytes: no GDAL.
+//
+// The input is a vector dataset when a driver is named (-f), when it is a
+// folder, when its first bytes are those of a binary format (a ZIP
+// archive, SQLite/GeoPackage, a shapefile, FlatGeobuf, gzip), when its
+// name has the extension of a vector format other than .csv, and when its
+// text begins as GeoJSON ("{") or XML ("<") does.  A .csv whose first
+// line with text is a point line of a coordinate list (a number, x and y
+// without a header) is a list; any other .csv is a CSV layer.  Anything
+// else is a list.
+//
+// A list is written as a list: an output name with the extension of
+// another vector format than .csv (x.gpkg, x.shp, ...) is refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tp {
+
+enum class InputKind { List, Vector };
+
+// The decision from the input's name, its first bytes (up to 64 KiB, all
+// of it when shorter) and whether a driver was named; a path that cannot
+// be read counts as a list (the list reader then says why).
+InputKind inputKindOf(const std::string& inPath, std::string_view head, bool driverNamed, bool isFolder);
+
+// Reads the head of the file and decides.
+InputKind inputKindOf(const std::string& inPath, bool driverNamed);
+
+// Throws ApplyError (2) when a list is to be written under the name of
+// another format.
+void checkListOutputName(const std::string& outPath);
+
+}  // namespace tp
