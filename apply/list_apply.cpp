@@ -368,10 +368,15 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
       Job j;
       j.seq = seq++;
       j.firstLine = line;
-      j.data = carry.substr(0, cut);
+      if (cut == carry.size()) {
+        j.data = std::move(carry);  // a long line goes as it is, not copied
+        carry = std::string();
+      } else {
+        j.data = carry.substr(0, cut);
+        carry.erase(0, cut);
+      }
       j.inputBytes = cut;
       line += countLines(j.data);
-      carry.erase(0, cut);
       if (!deliver(std::move(j))) break;
       if (dataEnded && !rest.empty()) {
         Job r{seq++, line, std::move(rest), true, 0};

@@ -489,6 +489,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       if (driverName == "FlatGeobuf") layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
       // A CSV's text as it was: quotes only where the text needs them.
       if (csvOut) layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
+      if (csvOut && csvIn && !zip) layerOptions.SetNameValue("SEPARATOR", csvSeparatorOf(in).c_str());
 
       OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
       if (xyIn) type = wkbPoint;

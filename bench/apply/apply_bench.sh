@@ -13,6 +13,9 @@
 #   3. A GeoPackage of 1 million vertices (lines and polygons of 100
 #      vertices) through the W1 transformation against ogr2ogr -tps (GDAL's
 #      thin plate spline through the same 1 000 GCPs) and ogr2ogr -order 1.
+#   4. A list that is one line without LF, 100 MB and 400 MB, against the
+#      same 100 MB in lines of 100 bytes: the time must grow with the size
+#      of the line, not with its square.
 #
 # Usage: bench/apply/apply_bench.sh [BINARY] [--runs R] [--tmp DIR] [--keep]
 # Needs python3, gdal-bin, hyperfine and GNU time.  Build with
@@ -88,3 +91,34 @@ hyperfine --runs "$runs" --warmup 1 \
   -n "apply GeoPackage" "rm -f $dir/out.gpkg; $binary --apply $dir/w1.json --in $dir/vec.gpkg --out $dir/out.gpkg --quiet" \
   -n "ogr2ogr -tps" "rm -f $dir/tps.gpkg; ogr2ogr -f GPKG -tps ${gcps[*]} $dir/tps.gpkg $dir/vec.gpkg" \
   -n "ogr2ogr -order 1" "rm -f $dir/o1.gpkg; ogr2ogr -f GPKG -order 1 ${gcps[*]} $dir/o1.gpkg $dir/vec.gpkg"
+
+echo
+echo "== 4. Wiersz bez znaku LF: 100 MB i 400 MB, obok 100 MB w wierszach po 100 bajtów =="
+python3 - "$dir" <<'PY'
+import sys
+d = sys.argv[1]
+filler = b"x" * (1 << 20)
+for name, mb in (("line100", 100), ("line400", 400)):
+    with open(f"{d}/{name}", "wb") as f:
+        f.write(b"P 1000 2000 ")
+        for _ in range(mb):
+            f.write(filler)
+with open(f"{d}/lines100", "wb") as f:
+    row = b"P 1000 2000 " + b"x" * 87 + b"\n"
+    f.write(row * ((100 << 20) // len(row)))
+PY
+for list in lines100 line100 line400; do
+  /usr/bin/time -f "%e %M" -o "$dir/$list.time" \
+    "$binary" --apply "$dir/w1.json" --in "$dir/$list" --out "$dir/$list.out" --quiet || true
+  read -r secs mem < "$dir/$list.time"
+  echo "$list: $secs s, szczyt pamięci $mem kB"
+  rm -f "$dir/$list.out"
+done
+python3 - "$dir" <<'PY'
+import sys
+d = sys.argv[1]
+t = {n: float(open(f"{d}/{n}.time").read().split()[0]) for n in ("lines100", "line100", "line400")}
+print(f"wiersz 100 MB / 100 MB w wierszach: {t['line100'] / max(t['lines100'], 1e-3):.2f}; "
+      f"wiersz 400 MB / wiersz 100 MB: {t['line400'] / max(t['line100'], 1e-3):.2f} (liniowo: 4)")
+PY
+rm -f "$dir/lines100" "$dir/line100" "$dir/line400"

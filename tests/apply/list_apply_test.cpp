@@ -74,6 +74,20 @@ TEST(ListApply, KeepsEveryByteButTheTwoCoordinates) {
   EXPECT_EQ(s.firstInvalid[1].number, "BAD2");
 }
 
+// Lines longer than the 1 MiB blocks the list is read in, with and
+// without a line end, between ordinary lines (old-Mac CR line ends make a
+// whole list one such line).
+TEST(ListApply, LinesLongerThanManyBlocksGoThroughWhole) {
+  const Transformation shift(testsupport::shiftFit());
+  TempFolder f("apply-long-line");
+  const std::string tail(5 << 20, 'x');
+  f.write("in", "A 1 2 " + tail + "\nB 3 4\nC 5 6 " + tail);
+  const ListApplySummary s = apply(shift, f, "in", "out");
+  EXPECT_EQ(f.read("out"), "A 1001.000 2002.000 " + tail + "\nB 1003.000 2004.000\nC 1005.000 2006.000 " + tail);
+  EXPECT_EQ(s.points, 3u);
+  EXPECT_EQ(s.lines, 3u);
+}
+
 TEST(ListApply, EverythingFromACtrlZOnIsCopied) {
   const Transformation shift(testsupport::shiftFit());
   TempFolder f("apply-ctrlz");

@@ -3,6 +3,12 @@
 // refuses each kind of broken file with its own message.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "apply/apply_error.h"
@@ -142,6 +148,93 @@ TEST(SavedFit, LoaderRefusesEveryKindOfBrokenFile) {
   }
   for (const char* text : {"", "{", "[1,2]", "\"x\"", "{\"format\": 1}"}) {
     EXPECT_THROW(parseSavedFit(text), ApplyError) << text;
+  }
+}
+
+// A file edited after it was saved: each change gives another
+// transformation, and the loader, which fits the saved control points
+// again, refuses it naming what disagrees.
+TEST(SavedFit, AFileEditedByHandIsRefused) {
+  RunWorkspace ws;
+  TempFolder folder("apply-edited");
+  const SavedFit fit = testsupport::runExample("powiat", folder, {1, 1, 4}, ws);  // 4 unknowns
+  ASSERT_GE(fit.points.size(), 6u);
+  using nlohmann::json;
+  const json good = json::parse(savedFitJson(fit));
+  EXPECT_NO_THROW(parseSavedFit(good.dump()));
+  const auto setReal = [](json& o, const char* name, long double v) {
+    o[name] = static_cast<double>(v);
+    o[std::string(name) + "_exact"] = exactText(v);
+  };
+  struct Case {
+    const char* expected;
+    std::function<void(json&)> change;
+  } cases[] = {
+      {"odchyłka vx punktu", [&](json& j) {
+         json& p = j["control_points"]["points"][2];
+         setReal(p, "vx", fit.points[2].vx + 0.001L);
+       }},
+      {"", [&](json& j) {  // a control coordinate moved by 1 mm
+         json& p = j["control_points"]["points"][3];
+         setReal(p, "x2", fit.points[3].x2 + 0.001L);
+       }},
+      {"", [&](json& j) {  // two points kept of all, counts made to agree
+         json& points = j["control_points"]["points"];
+         points.erase(points.begin() + 2, points.end());
+         j["control_points"]["count"] = 2;
+         j["model"]["redundancy"] = 4 - fit.unknowns;
+       }},
+      {"współczynnik a[1]", [&](json& j) { setReal(j["coefficients"][2], "value", fit.coefficients[2] * 1.000001L); }},
+      {"accuracy.m0", [&](json& j) { setReal(j["accuracy"], "m0", fit.m0 * 2); }},
+  };
+  for (const Case& c : cases) {
+    json j = good;
+    c.change(j);
+    try {
+      parseSavedFit(j.dump());
+      ADD_FAILURE() << "accepted: " << c.expected;
+    } catch (const ApplyError& e) {
+      EXPECT_EQ(e.exitStatus(), 2);
+      EXPECT_NE(std::string(e.what()).find("niespójny plik transformacji"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Hostile JSON is refused before it costs memory: 50 MB of "[" and a
+// million numbers in a child whose address space is 1 GB.
+TEST(SavedFit, DeepOrHugeJsonIsRefusedWithinBoundedMemory) {
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {{std::string(50 << 20, '['), "zagnieżdżenie"},
+               {"{\"format\": [" + [] {
+                  std::string s;
+                  for (int i = 0; i < 1000000; ++i) s += "1,";
+                  return s;
+                }() + "1]}",
+                "wartości"}};
+  for (const auto& c : cases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit limit{1ul << 30, 1ul << 30};
+      setrlimit(RLIMIT_AS, &limit);
+      int code = 0;
+      try {
+        parseSavedFit(c.text);
+        code = 1;
+      } catch (const ApplyError& e) {
+        code = std::string(e.what()).find(c.expected) != std::string::npos ? 0 : 2;
+      } catch (const std::bad_alloc&) {
+        code = 3;
+      }
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.expected << " (1 accepted, 2 another message, 3 out of memory)";
   }
 }
 

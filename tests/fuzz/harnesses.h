@@ -61,6 +61,10 @@ int listBlock(const std::uint8_t* data, std::size_t size);
 // or line ends, no comment line, no name twice.
 int exclusions(const std::uint8_t* data, std::size_t size);
 
+// The first bytes of --apply's input under a name the first byte picks:
+// list or vector dataset, against the rules of apply/input_kind.h.
+int inputKind(const std::uint8_t* data, std::size_t size);
+
 #ifdef TP_HAVE_DOCUMENT_CODEC
 // The document window's decode and encode: the window's lines are the
 // run's; bytes -> text -> bytes gives the same bytes; a line added at the

@@ -1,0 +1,47 @@
+// The decision whether --apply's input is a list or a vector dataset, on
+// any first bytes under a name chosen by the first byte: a driver named or
+// a folder is always a dataset; a binary signature is a dataset whatever
+// the name; a name with the extension of another vector format than .csv
+// is a dataset whatever the bytes; blank lines before the text do not
+// change it (after a byte order mark nothing stands in front); a name without such an extension is a dataset only for a
+// signature or text that begins with "{" or "<".
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "apply/input_kind.h"
+#include "fuzz_check.h"
+#include "harnesses.h"
+
+namespace tp::fuzz {
+
+int inputKind(const std::uint8_t* data, std::size_t size) {
+  static const char* const kNames[] = {"wykaz", "wykaz.txt", "punkty.csv", "PUNKTY.CSV", "mapa.dxf", "dzialki.shp",
+                                       "dane.gpkg", "a.geojson", "x.json", "a.kml", "plik.tra"};
+  if (size == 0) return 0;
+  const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+  const std::string_view head(reinterpret_cast<const char*>(data + 1), size - 1);
+  const InputKind kind = inputKindOf(name, head, false, false);
+  TP_FUZZ_CHECK(inputKindOf(name, head, true, false) == InputKind::Vector, "a named driver is not a dataset");
+  TP_FUZZ_CHECK(inputKindOf(name, head, false, true) == InputKind::Vector, "a folder is not a dataset");
+
+  const bool signature = head.substr(0, 4) == std::string_view("PK\x03\x04", 4) || head.substr(0, 2) == "\x1f\x8b" ||
+                         head.substr(0, 16) == std::string_view("SQLite format 3\0", 16) ||
+                         head.substr(0, 4) == std::string_view("\x00\x00\x27\x0a", 4) || head.substr(0, 4) == "fgb\x03";
+  const bool csv = name.ends_with(".csv") || name.ends_with(".CSV");
+  const bool vectorName = !csv && name.find('.') != std::string::npos && !name.ends_with(".txt") && !name.ends_with(".tra");
+  if (signature || vectorName) TP_FUZZ_CHECK(kind == InputKind::Vector, "a signature or a vector name read as a list");
+  if (!signature && head.substr(0, 3) != "\xEF\xBB\xBF")  // a byte order mark stands first or not at all
+    TP_FUZZ_CHECK(inputKindOf(name, "\n \n" + std::string(head), false, false) == kind,
+                  "blank lines in front changed the decision");
+  if (!signature && !csv && !vectorName) {
+    std::string_view h = head;
+    if (h.substr(0, 3) == "\xEF\xBB\xBF") h.remove_prefix(3);
+    const std::size_t first = h.find_first_not_of(" \t\r\n");
+    const bool markup = first != std::string_view::npos && (h[first] == '{' || h[first] == '<');
+    TP_FUZZ_CHECK((kind == InputKind::Vector) == markup, "a plain name decided otherwise than by { or <");
+  }
+  return 0;
+}
+
+}  // namespace tp::fuzz
