@@ -202,7 +202,8 @@ TEST(SavedFit, AFileEditedByHandIsRefused) {
 }
 
 // Hostile JSON is refused before it costs memory: 50 MB of "[" and a
-// million numbers in a child whose address space is 1 GB.
+// million numbers in a child whose address space is 1 GB (without the
+// limit under AddressSanitizer).
 TEST(SavedFit, DeepOrHugeJsonIsRefusedWithinBoundedMemory) {
   const struct {
     std::string text;
@@ -218,8 +219,10 @@ TEST(SavedFit, DeepOrHugeJsonIsRefusedWithinBoundedMemory) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer reserves more address space than this
       rlimit limit{1ul << 30, 1ul << 30};
       setrlimit(RLIMIT_AS, &limit);
+#endif
       int code = 0;
       try {
         parseSavedFit(c.text);
