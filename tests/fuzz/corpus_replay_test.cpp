@@ -35,11 +35,8 @@ const Entry kHarnesses[] = {
     {"saved_fit", savedFit},
     {"list_block", listBlock},
     {"exclusions", exclusions},
-<<<<<<< HEAD
     {"set_journal", setJournal},
-=======
     {"input_kind", inputKind},
->>>>>>> 6d34fb8 (Vector and CSV apply tests (every fault with its fixture, every output reopened with GDAL), input kind harness and seeds, a long line through the list apply without copies, the long-line benchmark, README)
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif
