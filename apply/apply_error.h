@@ -12,12 +12,22 @@ namespace tp {
 
 class ApplyError : public std::runtime_error {
  public:
-  ApplyError(std::string message, int exitStatus) : std::runtime_error(std::move(message)), status_(exitStatus) {}
+  // A message of several lines (the file layer's "what failed" and
+  // "why") becomes one: the terminal shows no escaped line end.
+  ApplyError(std::string message, int exitStatus) : std::runtime_error(oneLine(std::move(message))), status_(exitStatus) {}
   int exitStatus() const { return status_; }
 
  private:
+  static std::string oneLine(std::string m) {
+    for (std::size_t p = 0; (p = m.find('\n', p)) != std::string::npos;) m.replace(p, 1, ": ");
+    return m;
+  }
   int status_;
 };
+
+// The reason of errno e in Polish whatever the locale (system_reasons.h),
+// or the system's own text for an error outside that table.
+std::string polishReason(int e);
 
 // The file layer's error as one Polish line ("błąd odczytu pliku P: brak
 // dostępu"), for the messages of the apply command.

@@ -85,7 +85,7 @@ void DatasetOutput::prepare(const std::string& out, const std::vector<FileIdenti
 
   parentFd_ = ::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd_ < 0)
-    throw ApplyError(FileError(FileError::Operation::Open, out, errno).message(), 3);
+    throw applyErrorOf(FileError(FileError::Operation::Open, out, errno));
   struct stat st;
   existed_ = ::fstatat(parentFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed_) {
@@ -97,7 +97,7 @@ void DatasetOutput::prepare(const std::string& out, const std::vector<FileIdenti
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
       throw ApplyError("zbiór wynikowy " + out + " nie jest zwykłym plikiem; zbioru wektorowego nie można do niego zapisać", 2);
     if (S_ISREG(st.st_mode) && (::faccessat(parentFd_, name_.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0))
-      throw ApplyError(FileError(FileError::Operation::Open, out, EACCES).message(), 3);
+      throw applyErrorOf(FileError(FileError::Operation::Open, out, EACCES));
   }
   cleanUpFolder(parentFd_);
   for (int attempt = 0;; ++attempt) {
@@ -106,7 +106,7 @@ void DatasetOutput::prepare(const std::string& out, const std::vector<FileIdenti
     const int e = errno;
     temp_.clear();
     if (e != EEXIST || attempt > 100)
-      throw ApplyError("nie można utworzyć folderu tymczasowego obok " + out + ": " + systemReason(e), 3);
+      throw ApplyError("nie można utworzyć folderu tymczasowego obok " + out + ": " + polishReason(e), 3);
   }
   writePath_ = parent_ + "/" + temp_ + "/" + name_;
 }
@@ -140,7 +140,7 @@ void DatasetOutput::commit() {
     if (S_ISDIR(st.st_mode) && !entriesOf(parentFd_, w).empty())
       throw ApplyError("folder wynikowy " + path + " istnieje i nie jest pusty; program nie usuwa folderu, którego nie utworzył", 2);
     if (S_ISREG(st.st_mode) && (::faccessat(parentFd_, w.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0))
-      throw ApplyError(FileError(FileError::Operation::Open, path, EACCES).message(), 3);
+      throw applyErrorOf(FileError(FileError::Operation::Open, path, EACCES));
   }
 
   // Sidecars beside --out that the new dataset lacks.
@@ -167,7 +167,7 @@ void DatasetOutput::commit() {
     for (const std::string& s : stale) set.removeWith(s);
     set.commit();
   } catch (const FileError& e) {
-    throw ApplyError(e.message(), 3);
+    throw applyErrorOf(e);
   }
   ::unlinkat(parentFd_, temp_.c_str(), AT_REMOVEDIR);
   temp_.clear();

@@ -15,7 +15,7 @@ namespace tp {
 
 std::string fileSha256(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ApplyError("nie można odczytać pliku " + path + ": " + systemReason(errno), 3);
+  if (fd < 0) throw ApplyError("nie można odczytać pliku " + path + ": " + polishReason(errno), 3);
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
     ::close(fd);
@@ -28,7 +28,7 @@ std::string fileSha256(const std::string& path) {
       if (errno == EINTR) continue;
       const int e = errno;
       ::close(fd);
-      throw ApplyError("błąd odczytu pliku " + path + ": " + systemReason(e), 3);
+      throw ApplyError("błąd odczytu pliku " + path + ": " + polishReason(e), 3);
     }
     if (got == 0) break;
     EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(got));

@@ -22,7 +22,7 @@ void createOutput(OutputFile& file, const std::string& out, const std::vector<Fi
   try {
     file.create(out, out, Naming::User, keep);
   } catch (const FileError& e) {
-    throw ApplyError(e.message(), 3);
+    throw applyErrorOf(e);
   }
 }
 

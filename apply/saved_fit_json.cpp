@@ -426,18 +426,18 @@ void writeSavedFit(const SavedFit& fit, const std::string& path) {
   try {
     writeWholeFile(path, path, savedFitJson(fit), Naming::User);
   } catch (const FileError& e) {
-    throw ApplyError(e.message(), 3);
+    throw applyErrorOf(e);
   }
 }
 
 SavedFit loadSavedFit(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)
-    throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + systemReason(errno), 3);
+    throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + polishReason(errno), 3);
   if (!S_ISREG(st.st_mode)) throw ApplyError("plik transformacji " + path + " nie jest zwykłym plikiem", 3);
   if (st.st_size > (256ll << 20)) throw ApplyError("plik transformacji " + path + " jest za duży (ponad 256 MB)", 2);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + systemReason(errno), 3);
+  if (!in) throw ApplyError("nie można otworzyć pliku transformacji " + path + ": " + polishReason(errno), 3);
   std::ostringstream all;
   all << in.rdbuf();
   if (in.bad()) throw ApplyError("błąd odczytu pliku transformacji " + path, 3);

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/system_reasons.h"
-
 namespace tp {
 
 std::optional<std::string> fileSystemPath(std::string_view shown) {
@@ -34,8 +32,6 @@ std::string systemReason(int error) {
   // "File too large" would not say so.
   if (error == EFBIG)
     return "plik przekroczyłby największy dozwolony rozmiar (limit rozmiaru plików procesu, ulimit -f, albo systemu plików)";
-  // Polish whatever the locale, for every error a file operation meets.
-  if (const char* polish = polishSystemReason(error)) return polish;
   // The reason in the language of the user's locale where the system has
   // a translation; the process's own locale is left alone.  The character
   // set of the text is that of the locale's LC_CTYPE: without it the C

@@ -23,10 +23,9 @@ std::optional<std::string> fileSystemPath(std::string_view shown);
 // the shown path (the existence test of the main window).
 bool shownPathExists(std::string_view shown);
 
-// The system's reason for errno error in Polish (text/system_reasons.h),
-// a file-size limit saying so; an error outside that table in the user's
-// language where the system has it (strerror in the locale of the user's
-// environment).
+// The system's reason for errno error in the user's language where the
+// system has it (strerror in the locale of the user's environment); a
+// file-size limit in Polish.
 std::string systemReason(int error);
 
 // A failed operation of the operating system on one file.  The run stops

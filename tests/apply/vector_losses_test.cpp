@@ -224,7 +224,7 @@ TEST_F(VectorLosses, AReadOnlyOutputIsNotReplaced) {
     ADD_FAILURE();
   } catch (const ApplyError& e) {
     EXPECT_EQ(e.exitStatus(), 3);
-    EXPECT_NE(std::string(e.what()).find("tylko do odczytu"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("brak dostępu"), std::string::npos) << e.what();
   }
   EXPECT_EQ(folder_.read("out.geojson"), "moje");
 }

@@ -1,7 +1,7 @@
 // The reasons of the system's errors in Polish, whatever the locale: a
 // process started in the C locale (a service, a script, a test) would
 // otherwise show the C library's English texts in Polish messages.
-#include "text/system_reasons.h"
+#include "apply/system_reasons.h"
 
 #include <cerrno>
 
