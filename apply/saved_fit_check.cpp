@@ -1,10 +1,12 @@
 #include "apply/saved_fit_check.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "apply/apply_error.h"
 #include "apply/saved_fit_json.h"
+#include "fit/library_status.h"
 #include "vexfit2.h"
 
 namespace tp {
@@ -28,6 +30,14 @@ bool near(long double a, long double b, long double relative, long double absolu
 
 std::string shown(long double v) { return exactText(v); }
 
+// A call that cannot fail on a handle the library made: a failure is the
+// library's own (no memory, an internal fault), not the file's.
+void library(vexfit_status st) {
+  if (st == VEXFIT_OK) return;
+  if (st == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+  throw ApplyError("biblioteka vexfit nie sprawdziła pliku transformacji (" + libraryStatusText(st) + ")", 3);
+}
+
 }  // namespace
 
 void checkSavedFitConsistency(const SavedFit& f) {
@@ -47,11 +57,15 @@ void checkSavedFitConsistency(const SavedFit& f) {
   }
   constexpr std::ptrdiff_t s = sizeof(long double);
   Handle h;
-  const vexfit_status st = vexfit_fit_create(f.model, f.degree, n, x1, s, y1, s, x2, s, y2, s, 0, &h.fit, nullptr);
-  if (st != VEXFIT_OK) refuse("zapisane punkty dostosowania nie wyznaczają modelu (układ zdegenerowany)");
+  const vexfit_status st =
+      vexfit_fit_create(f.model, f.degree, n, x1, s, y1, s, x2, s, y2, s, 0, &h.fit, nullptr, nullptr);
+  if (st == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+  if (st == VEXFIT_E_TOO_FEW_POINTS || st == VEXFIT_E_RANK_DEFECT || st == VEXFIT_E_NOT_FINITE)
+    refuse("zapisane punkty dostosowania nie wyznaczają modelu (" + libraryStatusText(st) + ")");
+  library(st);
 
   long double scale = 0, xo = 0, yo = 0, Xo = 0, Yo = 0;
-  vexfit_fit_centring(h.fit, &scale, &xo, &yo, &Xo, &Yo);
+  library(vexfit_fit_centring(h.fit, &scale, &xo, &yo, &Xo, &Yo));
   const struct {
     const char* name;
     long double saved, fitted;
@@ -63,8 +77,8 @@ void checkSavedFitConsistency(const SavedFit& f) {
 
   const int count = vexfit_coefficient_count(f.model, f.degree);
   std::vector<long double> coefficients(static_cast<std::size_t>(count)), cofactors(coefficients.size());
-  vexfit_fit_coefficients(h.fit, coefficients.data(), count);
-  vexfit_fit_cofactors(h.fit, cofactors.data(), count);
+  library(vexfit_fit_coefficients(h.fit, coefficients.data(), count));
+  library(vexfit_fit_cofactors(h.fit, cofactors.data(), count));
   // A coefficient is compared with the largest of them: one that is zero
   // in exact arithmetic comes out as rounding noise of that size.
   long double largestCoefficient = 0;
@@ -81,7 +95,7 @@ void checkSavedFitConsistency(const SavedFit& f) {
   }
 
   std::vector<long double> vx(static_cast<std::size_t>(n)), vy(vx.size());
-  vexfit_fit_residuals(h.fit, vx.data(), s, vy.data(), s);
+  library(vexfit_fit_residuals(h.fit, vx.data(), s, vy.data(), s));
   const long double residualTolerance = 1e-12L + 64 * 1.0842e-19L * largest;
   for (std::int32_t i = 0; i < n; ++i) {
     const SavedControlPoint& p = f.points[static_cast<std::size_t>(i)];
@@ -96,8 +110,8 @@ void checkSavedFitConsistency(const SavedFit& f) {
                ", a z modelu i punktów dostosowania wynika " + shown(r.fitted));
   }
   long double sum = 0, m0 = 0;
-  vexfit_fit_sum_of_squares(h.fit, &sum);
-  vexfit_fit_m0(h.fit, &m0);
+  library(vexfit_fit_sum_of_squares(h.fit, &sum));
+  library(vexfit_fit_m0(h.fit, &m0));
   if (!near(f.sumOfSquares, sum, 1e-12L, residualTolerance * residualTolerance * 2 * n))
     refuse("accuracy.sum_of_squares = " + shown(f.sumOfSquares) + ", a z punktów dostosowania wynika " + shown(sum));
   if (!near(f.m0, m0, 1e-12L, residualTolerance))
