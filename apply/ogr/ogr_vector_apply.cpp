@@ -771,6 +771,18 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
                          "); --no-extrapolation: nie zapisano zbioru " + out,
                      2);
 
+  // A driver that wrote files beside --out (a layer per file) is refused
+  // by the output before anything is read back.
+  {
+    const std::string name = tempOut.filename().string();
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot) + ".";
+    for (const auto& e : fs::directory_iterator(tempDir)) {
+      const std::string n = e.path().filename().string();
+      // The same test as DatasetOutput::commit, which refuses such a set.
+      if (n != name && (dot == std::string::npos || n.rfind(stem, 0) != 0)) target.commit();
+    }
+  }
   // Read back as the receiver will: a shapefile output is the folder of
   // its files (a layer per file).
   {
