@@ -37,8 +37,18 @@ namespace {
 
 const char* const kApplicationTitle = "Transformacja plaska";
 
-// The protocol head up to and including the model line.
-void writeProtocolHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder) {
+std::string modelCaption(std::int32_t model) {
+  switch (model) {
+    case kGeneralPolynomial: return " Transformacja OGÓLNOWIELOMIANOWA";
+    case kIsometric: return " Transformacja IZOMETRYCZNA";
+    default: return " Transformacja KONFOREMNA ";
+  }
+}
+
+// The protocol head up to and including the model line, monitor lines 0
+// and 1 (the degree as chosen, for every model), and the line that opens
+// the input section.
+void writeHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder) {
   static const Cp1250Text kRule(" " + std::string(80, '_'));
   static const Cp1250Text kTitle(
       " TRANSFORMACJA PŁASKA w  systemie <KOLVEN 2006> program Transformacja plaska " TP_VERSION_SHORT " dla systemu Linux");
@@ -63,21 +73,18 @@ void writeProtocolHead(ReportChannels& ch, const SettledSettings& settings, cons
     case kIsometric: ch.protocolLine(kModel3); break;
     default: ch.protocolLine(kModel1.bytes() + integer(settings.degree)); break;
   }
+  ch.monitorLine(0, modelCaption(settings.model));
+  ch.monitorLine(1, " Stopień =" + integer(settings.chosenDegree));
+  static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
+  ch.protocolLine(kInput);
 }
 
-std::string modelCaption(std::int32_t model) {
-  switch (model) {
-    case kGeneralPolynomial: return " Transformacja OGÓLNOWIELOMIANOWA";
-    case kIsometric: return " Transformacja IZOMETRYCZNA";
-    default: return " Transformacja KONFOREMNA ";
-  }
-}
-
-// The stages in their order.  Returns when the run is complete or a
-// defect or a list overflow ended it; file errors propagate.
-void runStages(const SettledSettings& settings, RunWorkspace& ws, ReportChannels& ch, InputFile& xy1, InputFile& xy2,
-               ResultFiles results, const RunOptions& options, DiagnosisStage& diagnosis,
-               RunCorrections& corrections) {
+// The head and the stages in their order.  Returns when the run is
+// complete or a defect or a list overflow ended it; file errors propagate.
+void runStages(const SettledSettings& settings, const std::string& folder, RunWorkspace& ws, ReportChannels& ch,
+               InputFile& xy1, InputFile& xy2, ResultFiles results, const RunOptions& options,
+               DiagnosisStage& diagnosis, RunCorrections& corrections) {
+  writeHead(ch, settings, folder);
   PointTables& t = ws.tables;
   t.resetCounts();
 
@@ -165,15 +172,9 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
       outputs.create(files, xy1, xy2, options.diagnosis.enabled);
 
       ReportChannels ch(fe, outputs.protocol(), outputs.errLog());
-      writeProtocolHead(ch, settings, files.folder);
-      fe.setMonitorLine(0, modelCaption(settings.model));
-      fe.setMonitorLine(1, " Stopień =" + integer(settings.chosenDegree));
-      static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
-      ch.protocolLine(kInput);
-
       RunCorrections corrections(options.correction, files.folder);
-      runStages(settings, ws ? *ws : programWorkspace(), ch, xy1, xy2, outputs.results(), options, diagnosis,
-                corrections);
+      runStages(settings, files.folder, ws ? *ws : programWorkspace(), ch, xy1, xy2, outputs.results(), options,
+                diagnosis, corrections);
 
       xy1.close();
       xy2.close();
