@@ -73,6 +73,15 @@ bool activate(QWidget* w) {
   return QTest::qWaitFor([w] { return activeWindow() == w->winId() && w->isActiveWindow(); }, 5000);
 }
 
+// A real click of the mouse into the middle of a control, and the wait
+// until the window manager has made its window the active one.
+bool clickInto(QWidget* control) {
+  const QPoint at = control->mapToGlobal(control->rect().center());
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  QWidget* w = control->window();
+  return QTest::qWaitFor([w] { return activeWindow() == w->winId() && w->isActiveWindow(); }, 5000);
+}
+
 // Real key presses to the window that has the X focus.
 void keys(const QStringList& args) { run("xdotool", QStringList{"key", "--clearmodifiers"} + args); }
 void type(const QString& text) { run("xdotool", {"type", "--delay", "40", text}); }
@@ -131,11 +140,12 @@ class WindowManagerTest : public QObject {
     const QString shown = QString::fromUtf8("Transformacja ogólnowielomianowa (lokalnie afiniczna) stopnia 2");
     QVERIFY2(analysis->figuresLabel()->text().startsWith(shown), qPrintable(analysis->figuresLabel()->text()));
     QVERIFY(analysis->windowTitle().contains(shown));
-    // A click into the main window: its settings go back to the defaults.
-    QVERIFY(activate(&w));
+    // A click into the main window (on its picture, which does nothing
+    // else): the activation puts its settings back to the defaults.
+    QVERIFY(clickInto(w.findChild<QLabel*>("Image1")));
     QTRY_COMPARE(w.runSettings().model, kConformal);
     writeFile(folder.path() + "/Protokol.tra", "");
-    QVERIFY(activate(analysis));
+    QVERIFY(clickInto(analysis->figuresLabel()));
     const int boxes = answers.seen().size();
     keys({"F5"});
     QTRY_COMPARE(answers.seen().size(), boxes + 1);
