@@ -92,6 +92,15 @@ TEST(CommandLine, ParsesSaveAndApply) {
   EXPECT_TRUE(a.noHausbrandt && a.quiet);
   EXPECT_EQ(*a.applyDecimals, 7);
   EXPECT_EQ(a.threads, 3);
+  CommandLine c = parseCommandLine({"--apply", "t.json", "--in", "a.csv", "--out", "b.csv", "--a_srs", "EPSG:2178",
+                                    "--t_srs", "EPSG:2180", "--reproject-input", "--xy-fields", "N,E", "--margin",
+                                    "12.5", "--no-extrapolation"});
+  ASSERT_EQ(c.action, CommandLine::Action::Apply) << c.error;
+  EXPECT_EQ(c.assignedCrs, "EPSG:2178");
+  EXPECT_EQ(c.targetCrs, "EPSG:2180");
+  EXPECT_TRUE(c.reprojectInput && !c.ignoreInputCrs && c.noExtrapolation);
+  EXPECT_EQ(c.xyFields, "N,E");
+  EXPECT_EQ(*c.margin, 12.5);
   EXPECT_FALSE(parseCommandLine({"--apply", "t.json", "--in", "a"}).error.empty());
   const std::vector<std::vector<std::string>> bad = {
       {"--apply", "t.json", "--in", "a", "--out", "b", "--model", "2"},
@@ -103,6 +112,11 @@ TEST(CommandLine, ParsesSaveAndApply) {
       {"--save", "t.json"},
       {"--in", "a", "--out", "b"},
       {"--run", "--quiet"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--margin", "-1"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--margin", "x"},
+      {"--run", "--a_srs", "EPSG:2178"},
+      {"--run", "--xy-fields", "x,y"},
+      {"--run", "--no-extrapolation"},
   };
   for (const auto& args : bad)
     EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);
