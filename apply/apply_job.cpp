@@ -123,6 +123,14 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
   l.keep = keep;
   l.margin = r.margin ? *r.margin : -1;
   l.outsideIsError = r.noExtrapolation;
+  // The saved systems' areas of use, where the GDAL module can say them.
+  try {
+    l.sourceArea = crsArea(fit.sourceCrs, "crs.source pliku transformacji");
+    l.targetArea = crsArea(fit.targetCrs, "crs.target pliku transformacji");
+  } catch (const ApplyError& e) {
+    if (e.exitStatus() != 3) throw;
+    o.problems.push_back(std::string("obszarów stosowania układów nie sprawdzono: ") + e.what());
+  }
   progress.begin("pkt");
   const ListApplySummary s = applyToList(t, r.in, r.out, l, progress);
   for (const InvalidLine& line : s.firstInvalid)
@@ -138,6 +146,12 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
                          metres(s.margin) + "): tam transformacja jest ekstrapolacją (" + names +
                          (s.outside > s.firstOutside.size() ? ", ..." : "") + ")");
   }
+  if (s.outsideSourceArea > 0)
+    o.problems.push_back(groupedNumber(s.outsideSourceArea) + " punktów poza obszarem stosowania układu pierwotnego " +
+                         fit.sourceCrs + ": czy to na pewno ten układ?");
+  if (s.outsideTargetArea > 0)
+    o.problems.push_back(groupedNumber(s.outsideTargetArea) + " przeliczonych punktów poza obszarem stosowania układu wtórnego " +
+                         fit.targetCrs + ": czy to na pewno ten układ?");
   o.summary = "Zapisano " + r.out + ": punkty " + groupedNumber(s.points) + ", błędne wiersze " +
               groupedNumber(s.invalid) + ", wiersze " + groupedNumber(s.lines) +
               ", poza obszarem punktów dostosowania " + groupedNumber(s.outside) + " (margines " + metres(s.margin) +

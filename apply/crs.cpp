@@ -10,4 +10,12 @@ void checkCrs(const std::string& definition, const char* option) {
   throwIfFailed(r);
 }
 
+CrsArea crsArea(const std::string& definition, const char* option) {
+  CrsArea a;
+  if (definition.empty()) return a;
+  checkCrs(definition, option);
+  throwIfFailed(geodataModule().areaOfUse(definition, a));
+  return a;
+}
+
 }  // namespace tp

@@ -29,13 +29,14 @@
 
 #include <string>
 
+#include "apply/crs.h"
 #include "apply/progress.h"
 #include "apply/transformation.h"
 #include "apply/vector_apply.h"
 
 namespace tp {
 
-inline constexpr int kGeodataModuleVersion = 2;
+inline constexpr int kGeodataModuleVersion = 3;
 inline constexpr const char* kGeodataModuleFactory = "transformacja_ogr_module";
 inline constexpr const char* kGeodataModuleFile = "libtransformacja-ogr.so";
 
@@ -50,6 +51,8 @@ class GeodataModule {
  public:
   virtual ~GeodataModule() = default;
   virtual GeodataResult checkCrs(const std::string& definition, const char* option) const = 0;
+  // The system's area of use as a rectangle in its own coordinates (crs.h).
+  virtual GeodataResult areaOfUse(const std::string& definition, CrsArea& area) const = 0;
   virtual GeodataResult applyToDataset(const Transformation& t, const std::string& in, const std::string& out,
                                        const VectorApplyOptions& options, Progress& progress,
                                        VectorApplySummary& summary) const = 0;

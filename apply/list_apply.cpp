@@ -75,6 +75,7 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
       const bool okY = ParseCoordinate(fieldText(line, s, 3, scratch), vy);
       if (okX && okY && std::isfinite(vx) && std::isfinite(vy)) {
         point = true;
+        if (options.sourceArea.known && !options.sourceArea.contains(vx, vy)) ++r.outsideSourceArea;
         if (options.area && !options.area->contains(vx, vy)) {
           ++r.outside;
           if (r.firstOutside.size() < kReportedOutside)
@@ -110,6 +111,7 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
       continue;
     }
     const PendingPoint& pp = pending[pc.point];
+    if (options.targetArea.known && !options.targetArea.contains(X[pc.point], Y[pc.point])) ++r.outsideTargetArea;
     const std::size_t b = pp.lineBegin;
     out.append(block.substr(b, pp.spans.begin[1]));
     appendCoordinate(out, X[pc.point], options.decimals);
@@ -277,6 +279,8 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
     summary.points += d.result.points;
     summary.invalid += d.result.invalid;
     summary.outside += d.result.outside;
+    summary.outsideSourceArea += d.result.outsideSourceArea;
+    summary.outsideTargetArea += d.result.outsideTargetArea;
     for (InvalidLine& l : d.result.firstOutside)
       if (summary.firstOutside.size() < kReportedOutside) summary.firstOutside.push_back(std::move(l));
     for (InvalidLine& l : d.invalid)

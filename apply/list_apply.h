@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/crs.h"
 #include "apply/progress.h"
 #include "apply/transformation.h"
 #include "points/control_area.h"
@@ -37,6 +38,9 @@ struct ListApplyOptions {
   // and the margin, a caller of applyToBlock may give its own (none: not
   // counted).
   const ControlArea* area = nullptr;
+  // The areas of use of the primary and the secondary system (crs.h):
+  // points before and after the transformation outside them are counted.
+  CrsArea sourceArea, targetArea;
 };
 
 struct InvalidLine {
@@ -50,6 +54,7 @@ struct ListApplySummary {
   std::uint64_t outside = 0;              // points outside the control points' area
   std::vector<InvalidLine> firstOutside;  // the first 10, in list order
   long double margin = 0;                 // of that area, metres
+  std::uint64_t outsideSourceArea = 0, outsideTargetArea = 0;  // of the systems' areas of use
   double seconds = 0;
 };
 
@@ -69,6 +74,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
 // numbers counted from firstLine.  Exposed for the tests and the fuzzer.
 struct BlockResult {
   std::uint64_t lines = 0, points = 0, invalid = 0, outside = 0;
+  std::uint64_t outsideSourceArea = 0, outsideTargetArea = 0;
   std::vector<InvalidLine> firstOutside;  // up to kReportedOutside
 };
 BlockResult applyToBlock(const Transformation& t, std::string_view block, std::uint64_t firstLine,

@@ -38,6 +38,21 @@ class OgrModule final : public GeodataModule {
   GeodataResult checkCrs(const std::string& definition, const char* option) const override {
     return guarded([&] { ogr::checkCrs(definition, option); });
   }
+  GeodataResult areaOfUse(const std::string& definition, CrsArea& area) const override {
+    return guarded([&] {
+      area = CrsArea{};
+      const SrsPtr srs = makeCrs(definition, "");
+      if (!srs) return;
+      if (const std::optional<Bounds> b = ogr::areaOfUse(*srs)) {
+        // GDAL's x east, y north into the surveyors' axes.
+        area.known = true;
+        area.minX = b->minY;
+        area.maxX = b->maxY;
+        area.minY = b->minX;
+        area.maxY = b->maxX;
+      }
+    });
+  }
   GeodataResult applyToDataset(const Transformation& t, const std::string& in, const std::string& out,
                                const VectorApplyOptions& options, Progress& progress,
                                VectorApplySummary& summary) const override {

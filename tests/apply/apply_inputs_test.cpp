@@ -90,6 +90,16 @@ TEST_F(ApplyInputs, AListIsWrittenAsAListAndAZipIsReadAsTheDatasetInside) {
   EXPECT_NE(r.err.find("ma rozszerzenie formatu GPKG"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(f_ / "x.gpkg"));
 
+  // Reprojection and systems belong to vector data.
+  for (const char* option : {"--t_srs", "--a_srs"}) {
+    r = runCommand({"--apply", f_.file("t.json"), "--in", f_.file("list.txt"), "--out", f_.file("y.txt"), option,
+                    "EPSG:2180"},
+                   f_);
+    EXPECT_EQ(r.status, 2) << option;
+    EXPECT_NE(r.err.find("dotyczą zbiorów wektorowych"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(f_ / "y.txt"));
+
   // A list named .csv, headerless: a list, byte for byte as from .txt.
   f_.write("list.csv", "A,1,2\nB,3,4\n");
   f_.write("list2.txt", "A,1,2\nB,3,4\n");

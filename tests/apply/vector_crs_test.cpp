@@ -14,6 +14,7 @@
 #include <ogrsf_frmts.h>
 
 #include "apply/apply_error.h"
+#include "apply/crs.h"
 #include "apply/list_apply.h"
 #include "apply/vector_apply.h"
 #include "shift_fit.h"
@@ -257,6 +258,26 @@ TEST(ListExtrapolation, PointsOutsideTheControlAreaAreCountedAndCanBeAnError) {
     EXPECT_EQ(e.exitStatus(), 2);
   }
   EXPECT_FALSE(std::filesystem::exists(f / "out2.txt"));
+}
+
+TEST(ListAreaOfUse, PointsOutsideTheSavedSystemsAreasAreCounted) {
+  // Zone 6 (EPSG:2177) holds eastings about 6 500 000; the shift puts
+  // y = 7 446 000 (zone 7) at 7 448 000 and y = 6 450 000 inside.
+  SavedFit f = testsupport::shiftFit();
+  f.sourceCrs = "EPSG:2177";
+  f.targetCrs = "EPSG:2177";
+  const Transformation t(f);
+  TempFolder folder("apply-list-crs");
+  folder.write("in.txt", "A 5800000 6450000\nB 5800000 7446000\n");
+  ListApplyOptions o;
+  o.sourceArea = crsArea(f.sourceCrs, "crs.source");
+  o.targetArea = crsArea(f.targetCrs, "crs.target");
+  ASSERT_TRUE(o.sourceArea.known && o.targetArea.known);
+  Silent s;
+  const ListApplySummary r = applyToList(t, folder.file("in.txt"), folder.file("out.txt"), o, s);
+  EXPECT_EQ(r.outsideSourceArea, 1u);
+  EXPECT_EQ(r.outsideTargetArea, 1u);
+  EXPECT_FALSE(crsArea("", "").known);
 }
 
 }  // namespace
