@@ -81,6 +81,24 @@ InputKind inputKindOf(const std::string& inPath, bool driverNamed) {
   return inputKindOf(inPath, head, driverNamed, folder);
 }
 
+const char* csvSeparatorOf(std::string_view head) {
+  const std::string_view line = head.substr(0, head.find('\n'));
+  if (line.find(',') != std::string_view::npos) return "COMMA";
+  if (line.find(';') != std::string_view::npos) return "SEMICOLON";
+  if (line.find('\t') != std::string_view::npos) return "TAB";
+  if (line.find(' ') != std::string_view::npos) return "SPACE";
+  return "COMMA";
+}
+
+const char* csvSeparatorOfFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "COMMA";
+  char buf[4096];
+  const ssize_t got = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  return got > 0 ? csvSeparatorOf(std::string_view(buf, static_cast<std::size_t>(got))) : "COMMA";
+}
+
 void checkListOutputName(const std::string& outPath) {
   const char* driver = vectorDriverForName(outPath);
   if (driver && std::strcmp(driver, "CSV") != 0)

@@ -30,6 +30,13 @@ InputKind inputKindOf(const std::string& inPath, std::string_view head, bool dri
 // Reads the head of the file and decides.
 InputKind inputKindOf(const std::string& inPath, bool driverNamed);
 
+// The separator of a CSV file as GDAL's SEPARATOR option names it, from
+// its first line: COMMA where that line has a comma, otherwise SEMICOLON,
+// TAB or SPACE where it has one of them (in that order), otherwise COMMA.
+const char* csvSeparatorOf(std::string_view head);
+// The same from the first 4 KiB of the file (COMMA when it cannot be read).
+const char* csvSeparatorOfFile(const std::string& path);
+
 // Throws ApplyError (2) when a list is to be written under the name of
 // another format.
 void checkListOutputName(const std::string& outPath);

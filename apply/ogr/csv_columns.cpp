@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string_view>
 
 #include <ogrsf_frmts.h>
 
@@ -87,21 +85,6 @@ CsvSource findCsvGeometry(OGRLayer* layer, const std::string& xyFields) {
                        ") nie ma geometrii: brak kolumny WKT i kolumn x, y; wskaż kolumny współrzędnych opcją "
                        "--xy-fields X,Y (x na północ, y na wschód)",
                    2);
-}
-
-std::string csvSeparatorOf(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "COMMA";
-  char buf[4096];
-  const std::size_t got = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  const std::string_view head(buf, got);
-  const std::string_view line = head.substr(0, head.find('\n'));
-  if (line.find(',') != std::string_view::npos) return "COMMA";
-  if (line.find(';') != std::string_view::npos) return "SEMICOLON";
-  if (line.find('\t') != std::string_view::npos) return "TAB";
-  if (line.find(' ') != std::string_view::npos) return "SPACE";
-  return "COMMA";
 }
 
 std::string csvGeometryOpenOption(const CsvSource& s) {

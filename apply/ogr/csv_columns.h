@@ -47,11 +47,6 @@ std::string csvGeometryOpenOption(const CsvSource& s);
 // names.
 bool splitXyFields(const std::string& xyFields, std::string& x, std::string& y);
 
-// The separator of a CSV file as GDAL's SEPARATOR option names it, from
-// its first line: SEMICOLON, TAB or SPACE where that line has one of them
-// and no comma, otherwise COMMA.
-std::string csvSeparatorOf(const std::string& path);
-
 // The WKT text of a geometry: ISO form (Z and M named), every digit of
 // double (17 significant), or exactly `decimals` decimals.
 std::string wktText(const OGRGeometry& g, std::optional<int> decimals);

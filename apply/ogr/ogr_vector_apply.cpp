@@ -32,6 +32,7 @@
 #include "apply/ogr/read_back.h"
 #include "apply/ogr/vertex_pipeline.h"
 #include "apply/dataset_output.h"
+#include "apply/input_kind.h"
 #include "apply/vector_formats.h"
 #include "text/coordinate_text.h"
 
@@ -489,7 +490,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       if (driverName == "FlatGeobuf") layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
       // A CSV's text as it was: quotes only where the text needs them.
       if (csvOut) layerOptions.SetNameValue("STRING_QUOTING", "IF_NEEDED");
-      if (csvOut && csvIn && !zip) layerOptions.SetNameValue("SEPARATOR", csvSeparatorOf(in).c_str());
+      if (csvOut && csvIn && !zip) layerOptions.SetNameValue("SEPARATOR", csvSeparatorOfFile(in));
 
       OGRwkbGeometryType type = defn->GetGeomFieldCount() > 0 ? defn->GetGeomFieldDefn(0)->GetType() : wkbNone;
       if (xyIn) type = wkbPoint;

@@ -49,6 +49,10 @@ TEST(InputKind, FromTheNameAndTheFirstBytes) {
   for (const auto& c : cases) EXPECT_EQ(inputKindOf(c.name, c.head, false, false), c.kind) << c.name;
   EXPECT_EQ(inputKindOf("wykaz.txt", "1 2 3\n", true, false), InputKind::Vector);  // -f
   EXPECT_EQ(inputKindOf("folder", "", false, true), InputKind::Vector);
+  EXPECT_STREQ(csvSeparatorOf("nr;x;y\n1;2;3"), "SEMICOLON");
+  EXPECT_STREQ(csvSeparatorOf("nr;opis,dalszy\n"), "COMMA");
+  EXPECT_STREQ(csvSeparatorOf("nr\tx\ty\n"), "TAB");
+  EXPECT_STREQ(csvSeparatorOf("nr\n1,2\n"), "COMMA");
 }
 
 struct CommandRun {

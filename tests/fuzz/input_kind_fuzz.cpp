@@ -4,7 +4,9 @@
 // the name; a name with the extension of another vector format than .csv
 // is a dataset whatever the bytes; blank lines before the text do not
 // change it (after a byte order mark nothing stands in front); a name without such an extension is a dataset only for a
-// signature or text that begins with "{" or "<".
+// signature or text that begins with "{" or "<".  The separator of a CSV
+// from the same bytes: a comma in the first line wins, a line without any
+// of the four is a comma.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -41,6 +43,14 @@ int inputKind(const std::uint8_t* data, std::size_t size) {
     const bool markup = first != std::string_view::npos && (h[first] == '{' || h[first] == '<');
     TP_FUZZ_CHECK((kind == InputKind::Vector) == markup, "a plain name decided otherwise than by { or <");
   }
+  const std::string sep = csvSeparatorOf(head);
+  const std::string_view line = head.substr(0, head.find('\n'));
+  TP_FUZZ_CHECK(sep == "COMMA" || sep == "SEMICOLON" || sep == "TAB" || sep == "SPACE", "an unknown separator");
+  if (line.find(',') != std::string_view::npos) TP_FUZZ_CHECK(sep == "COMMA", "a comma lost to another separator");
+  if (line.find_first_of(",; \t") == std::string_view::npos) TP_FUZZ_CHECK(sep == "COMMA", "no separator, not a comma");
+  const char mark = sep == "SEMICOLON" ? ';' : sep == "TAB" ? '\t' : sep == "SPACE" ? ' ' : ',';
+  if (line.find_first_of(",; \t") != std::string_view::npos)
+    TP_FUZZ_CHECK(line.find(mark) != std::string_view::npos, "a separator the first line does not have");
   return 0;
 }
 
