@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -255,6 +256,17 @@ std::string metres(long double v) {
   for (char& c : s)
     if (c == ',') c = '.';
   return s + " m";
+}
+
+// MapInfo's BOUNDS option: four numbers with "." whatever the locale.
+std::string boundsText(double minX, double minY, double maxX, double maxY) {
+  std::string s;
+  for (double v : {minX, minY, maxX, maxY}) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    s += (s.empty() ? "" : ",") + std::string(buf, r.ptr);
+  }
+  return s;
 }
 
 struct LayerSetup {
@@ -522,8 +534,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
             e.MaxY = std::max(e.MaxY, static_cast<double>(p.x2));
           }
           const double w = std::max(e.MaxX - e.MinX, e.MaxY - e.MinY) * 0.5 + 1000;
-          const std::string bounds = std::to_string(e.MinX - w) + "," + std::to_string(e.MinY - w) + "," +
-                                     std::to_string(e.MaxX + w) + "," + std::to_string(e.MaxY + w);
+          const std::string bounds = boundsText(e.MinX - w, e.MinY - w, e.MaxX + w, e.MaxY + w);
           layerOptions.SetNameValue("BOUNDS", bounds.c_str());
         }
         if (extent) {
@@ -555,9 +566,10 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
               b.maxY = std::max(b.maxY, ys[k]);
             }
           if (b.minX <= b.maxX) {
-            const double w = std::max(b.maxX - b.minX, b.maxY - b.minY) * 0.5 + 1000;
-            const std::string bounds = std::to_string(b.minX - w) + "," + std::to_string(b.minY - w) + "," +
-                                       std::to_string(b.maxX + w) + "," + std::to_string(b.maxY + w);
+            // 1 km, or about that in degrees.
+            const double w =
+                std::max(b.maxX - b.minX, b.maxY - b.minY) * 0.5 + (output && output->IsGeographic() ? 0.01 : 1000);
+            const std::string bounds = boundsText(b.minX - w, b.minY - w, b.maxX + w, b.maxY + w);
             layerOptions.SetNameValue("BOUNDS", bounds.c_str());
           }
         }
