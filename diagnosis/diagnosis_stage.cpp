@@ -47,8 +47,10 @@ const ControlPointSet& DiagnosisStage::controlPoints(const PointTables& t, NameI
     set_ = FindControlPoints(t, index, ExclusionList{});
     return set_;
   }
-  addListWarnings(scan1_.scan(), "xy1", warnings_);
-  addListWarnings(scan2_.scan(), "xy2", warnings_);
+  const std::vector<CommaLine> commas1 = decimalCommaLines(scan1_.scan()), commas2 = decimalCommaLines(scan2_.scan());
+  commaLines_ = !commas1.empty() || !commas2.empty();
+  addListWarnings(scan1_.scan(), commas1, "xy1", warnings_);
+  addListWarnings(scan2_.scan(), commas2, "xy2", warnings_);
   set_ = FindControlPoints(t, index, excluded_);
   if (options_.snoop) {
     applied_ = snoopControlPoints(set_, settings, options_.alpha);
@@ -102,7 +104,7 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
   // until afterResults takes its result.
   auto task = [this, &t, settings, fit] {
     Background b;
-    addOrientationWarnings(used_, b.warnings);
+    addOrientationWarnings(used_, commaLines_, b.warnings);
     b.analysis = analyseFit(set_, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
                             snooped_ ? &applied_ : nullptr);
     if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);

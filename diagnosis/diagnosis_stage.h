@@ -122,6 +122,7 @@ class DiagnosisStage {
   SnoopingReport applied_;  // the snooping of --snoop
   bool snooped_ = false;
   ListScanner scan1_, scan2_;
+  bool commaLines_ = false;  // decimal-comma lines in either list
   std::vector<std::string> warnings_;
   std::string analysis_;  // Windows-1250, empty until afterResults
   std::string corrections_;  // the section of addCorrections

@@ -77,10 +77,13 @@ std::optional<std::string> readExclusionFile(const std::string& shownPath, Exclu
 void addExclusionArgument(std::string_view utf8, ExclusionList& out) {
   const std::string bytes = utf8ToCp1250(utf8);
   std::string_view rest = bytes;
+  // Names are separated as the fields of a list are ("7577, G3050" is
+  // 7577 and G3050): a list cannot hold a name with a blank or a comma.
   while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    out.add(rest.substr(0, comma));
-    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    std::size_t end = 0;
+    while (end < rest.size() && isFieldByte(static_cast<unsigned char>(rest[end]))) ++end;
+    if (end > 0) out.add(rest.substr(0, end));
+    rest.remove_prefix(end < rest.size() ? end + 1 : rest.size());
   }
 }
 

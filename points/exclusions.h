@@ -45,7 +45,8 @@ void parseExclusions(std::string_view text, ExclusionList& out);
 // there but cannot be read.
 std::optional<std::string> readExclusionFile(const std::string& shownPath, ExclusionList& out);
 
-// Adds the names of a comma-separated UTF-8 argument ("101,102,P 7").
+// Adds the names of a UTF-8 argument, separated by commas, blanks,
+// semicolons or tabs as the fields of a list ("101,102, P7").
 void addExclusionArgument(std::string_view utf8, ExclusionList& out);
 
 }  // namespace tp

@@ -85,6 +85,7 @@ class ListReader {
   // Takes one complete line.  Returns false when the line is a point line
   // beyond the table's capacity: nothing of it is stored.
   bool takeLine(const LineFields& line) {
+    ++lines_;
     if (!line.isPointCandidate()) return true;
     if (line.length(1) == 1 && line.field(1) == "0") return true;
     if (n_ >= table_.capacity) return false;
@@ -99,7 +100,7 @@ class ListReader {
     table_.y[n_] = coordinate(line, 3, valid);
     if (!valid) invalid |= kInvalidY;
     table_.invalid[n_] = invalid;
-    if (observer_) observer_->pointLine(line, (invalid & kInvalidX) == 0, (invalid & kInvalidY) == 0);
+    if (observer_) observer_->pointLine(line, lines_, (invalid & kInvalidX) == 0, (invalid & kInvalidY) == 0);
     return true;
   }
 
@@ -165,6 +166,7 @@ class ListReader {
   std::int32_t n_ = 0;
   NameCoding coding_ = NameCoding::Undecided;
   std::int32_t cutNames_ = 0;
+  std::int64_t lines_ = 0;  // lines taken so far
 };
 
 }  // namespace

@@ -58,7 +58,8 @@ struct ReadResult {
 class PointLineObserver {
  public:
   virtual ~PointLineObserver() = default;
-  virtual void pointLine(const LineFields& line, bool validX, bool validY) = 0;
+  // lineNumber: the line's number in the list, from 1.
+  virtual void pointLine(const LineFields& line, std::int64_t lineNumber, bool validX, bool validY) = 0;
 };
 
 ReadResult ReadPointList(InputFile& file, PointTable& table, ListKind list, Report& channels,

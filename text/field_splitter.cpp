@@ -20,7 +20,7 @@ void LineFields::feed(const char* p, const char* end) {
     }
     if (!inField_) {
       inField_ = true;
-      if (count_ <= kKept) ++count_;
+      if (count_ <= kKept + kExcerpts) ++count_;
     }
     // The rest of this field, up to the next separator or CR, in one append.
     const char* q = p;
@@ -32,6 +32,13 @@ void LineFields::feed(const char* p, const char* end) {
         text.append(p, n);
       else
         feedLong(count_ - 1, p, q);
+    } else if (count_ <= kKept + kExcerpts) {
+      const int k = count_ - kKept - 1;
+      const std::size_t n = static_cast<std::size_t>(q - p), room = kExcerptBytes - excerptLength_[k];
+      const std::size_t take = n < room ? n : room;
+      std::copy(p, p + take, excerpt_[k] + excerptLength_[k]);
+      excerptLength_[k] = static_cast<std::uint8_t>(excerptLength_[k] + take);
+      if (take < n) excerptCut_[k] = true;
     }
     p = q;
   }
@@ -62,6 +69,7 @@ void LineFields::clear() {
   inField_ = false;
   for (std::string& t : text_) t.clear();
   for (std::uint64_t& n : beyond_) n = 0;
+  for (int k = 0; k < kExcerpts; ++k) excerptLength_[k] = 0, excerptCut_[k] = false;
 }
 
 }  // namespace tp

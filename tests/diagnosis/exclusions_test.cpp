@@ -44,6 +44,11 @@ TEST(Exclusions, ArgumentAndFile) {
   ExclusionList l;
   addExclusionArgument("101,Słup,,101", l);
   EXPECT_EQ(names(l), (std::vector<std::string>{"101", "S\xB3up"}));
+  // Blanks after the commas (as typed: --exclude "7577, G3050") separate
+  // names as in the lists, which cannot hold a name with a blank.
+  ExclusionList spaced;
+  addExclusionArgument(" 7577, G3050 ;\tP7 ,", spaced);
+  EXPECT_EQ(names(spaced), (std::vector<std::string>{"7577", "G3050", "P7"}));
   EXPECT_TRUE(l.contains(PointName::fromToken("101")));
   EXPECT_FALSE(l.contains(PointName::fromToken("10")));
 

@@ -78,6 +78,16 @@ int coordinateLine(const std::uint8_t* data, std::size_t size) {
     }
   }
   for (int k = expectedCount + 1; k <= 3; ++k) TP_FUZZ_CHECK(fields.field(k).empty(), "field beyond the count");
+  // Fields 4 and 5: their first bytes, and the count up to 6.
+  TP_FUZZ_CHECK(fields.wideCount() == (expected.size() > 6 ? 6 : static_cast<int>(expected.size())),
+                "wide field count of \"" + shown(line) + "\"");
+  for (int k = 4; k <= 5; ++k) {
+    const std::string want = expected.size() >= static_cast<std::size_t>(k) ? expected[static_cast<std::size_t>(k - 1)] : "";
+    TP_FUZZ_CHECK(fields.excerpt(k) == std::string_view(want).substr(0, LineFields::kExcerptBytes),
+                  "excerpt of field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+    TP_FUZZ_CHECK(fields.excerptWhole(k) == (want.size() <= LineFields::kExcerptBytes),
+                  "whole excerpt of field " + std::to_string(k) + " of \"" + shown(line) + "\"");
+  }
 
   for (std::size_t k = 0; k < expected.size() && k < 4; ++k) checkCoordinate(expected[k]);
   checkCoordinate(line);

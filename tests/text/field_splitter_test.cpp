@@ -79,9 +79,24 @@ TEST(FieldSplitter, FieldsBeyondTheThirdAreNotKept) {
   LineFields f;
   f.feed(line);
   EXPECT_EQ(splitOf(f), (Split{4, {"f1", "f2", "f3"}}));
+  // Of fields 4 and 5 their first bytes only, counted to six.
+  EXPECT_EQ(f.wideCount(), 6);
+  EXPECT_EQ(f.excerpt(4), "f4");
+  EXPECT_EQ(f.excerpt(5), "f5");
+  EXPECT_TRUE(f.excerptWhole(5));
   f.clear();
   f.feed("x y");
   EXPECT_EQ(splitOf(f), (Split{2, {"x", "y"}}));
+  EXPECT_EQ(f.wideCount(), 2);
+  EXPECT_EQ(f.excerpt(4), "");
+  f.clear();
+  const std::string longFifth(40, '7');
+  f.feed("K1;5750050,25;7452");
+  f.feed("838," + longFifth + " 12");
+  EXPECT_EQ(f.wideCount(), 6);
+  EXPECT_EQ(f.excerpt(4), "7452838");
+  EXPECT_EQ(f.excerpt(5), longFifth.substr(0, LineFields::kExcerptBytes));
+  EXPECT_FALSE(f.excerptWhole(5));
 }
 
 // Fields of any length keep a bounded beginning and their length, and the
