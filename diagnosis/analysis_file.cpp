@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "diagnosis/analysis_decimals.h"
 #include "diagnosis/check_point_table.h"
 #include "points/name_field.h"
 #include "text/cp1250.h"
@@ -56,7 +57,7 @@ void head(Lines& out, const AnalysisReport& r) {
   out.text(rule);
   out.text(" OBIEKT ROBOCZY: " + r.folder);
   out.text(modelLine(r.settings));
-  const int d = r.settings.decimals;
+  const int d = analysisDecimals(r.settings.decimals);
   out.text("  Liczba punktów dostosowania = " + integer(r.used.n));
   out.text("  Nadwymiarowość układu       = " + integer(r.analysis->unknowns.r));
   out.text("  Błąd średni jednostkowy m0  = " + fixed(r.analysis->tests.m0, 10, d));
@@ -65,7 +66,7 @@ void head(Lines& out, const AnalysisReport& r) {
 void parameters(Lines& out, const AnalysisReport& r) {
   const SurveyorParameters& p = r.analysis->parameters;
   if (!p.available) return;
-  const int d = r.settings.decimals;
+  const int d = analysisDecimals(r.settings.decimals);
   out.text(kRule);
   if (p.hasScale) {
     out.text(" PARAMETRY TRANSFORMACJI HELMERTA:");
@@ -119,12 +120,13 @@ void appendTestRow(std::string& line, const AnalysisReport& r, std::int32_t i, i
     line += dash10;
   if (p && p->verdict == PointVerdict::Suspect) line += " PODEJRZANY";
   if (p && p->verdict == PointVerdict::Uncheckable) line += kUncheckable.bytes();
+  if (p && p->verdict == PointVerdict::NoTest) line += " BEZ TESTU";
   line += "\r\n";
 }
 
 void testTable(Lines& out, const AnalysisReport& r) {
   const ControlTests& ct = r.analysis->tests;
-  const int d = r.settings.decimals;
+  const int d = analysisDecimals(r.settings.decimals);
   out.text(kRule);
   out.text(" TESTY PUNKTÓW DOSTOSOWANIA:");
   std::string header = right("Nr", 16);
@@ -171,9 +173,10 @@ void testTable(Lines& out, const AnalysisReport& r) {
   for (const std::exception_ptr& e : failed)
     if (e) std::rethrow_exception(e);
   for (const std::string& b : blocks) out.raw(b);
-  out.text("  vx, vy, v    - odchyłki jak w protokole");
+  out.text("  vx, vy, v    - odchyłki jak w protokole (dx, dy): dane w xy2 minus transformowane modelem");
   out.text("  h            - wpływ punktu na wyrównanie (ślad bloku 2x2 macierzy daszkowej / 2)");
-  out.text("  vx', vy', v' - odchyłki względem transformacji wyznaczonej bez tego punktu");
+  out.text("  vx', vy', v' - odchyłki (dane w xy2 minus transformowane) względem transformacji wyznaczonej bez");
+  out.text("                 tego punktu: ocena błędu grubego punktu");
   out.text("  T            - statystyka testu punktu: T = e'(I-H)^-1 e / (2 s'^2), s' - błąd jednostkowy");
   out.text("                 bez punktu; przy niezależnych, jednakowo dokładnych współrzędnych o rozkładzie");
   out.text("                 normalnym T ma rozkład F(2, r-2)");
@@ -190,7 +193,8 @@ void testTable(Lines& out, const AnalysisReport& r) {
              "niewyznaczalny, więc nie można go sprawdzić");
   out.text("  Poziom istotności alfa = " + alphaText(ct.alpha));
   if (!ct.testable) {
-    out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.analysis->unknowns.r) + " (potrzeba co najmniej 3)");
+    out.text("  BEZ TESTU - test niemożliwy: nadwymiarowość r = " + integer(r.analysis->unknowns.r) +
+             " (potrzeba co najmniej 3)");
     return;
   }
   out.text("  Wartość krytyczna F(2, " + integer(ct.df) + ") = " + fixed(ct.critical, 0, 4));
@@ -199,7 +203,7 @@ void testTable(Lines& out, const AnalysisReport& r) {
 
 void snooping(Lines& out, const AnalysisReport& r) {
   const SnoopingReport& s = r.analysis->snooping;
-  const int d = r.settings.decimals;
+  const int d = analysisDecimals(r.settings.decimals);
   out.text(kRule);
   out.text(" WYKRYWANIE BŁĘDÓW GRUBYCH (usuwanie najbardziej podejrzanego punktu i ponowne wyrównanie):");
   if (s.end == SnoopingEnd::Failed) {
@@ -246,7 +250,7 @@ void snooping(Lines& out, const AnalysisReport& r) {
 
 void checkPoints(Lines& out, const AnalysisReport& r) {
   const CheckPoints& c = r.analysis->checks;
-  const int d = r.settings.decimals;
+  const int d = analysisDecimals(r.settings.decimals);
   out.text(kRule);
   if (c.points.empty() && c.notInPrimary.empty() && c.invalid.empty() && c.notFound.empty()) {
     out.text(" PUNKTY KONTROLNE: brak (żaden punkt nie jest wykluczony)");
@@ -256,6 +260,15 @@ void checkPoints(Lines& out, const AnalysisReport& r) {
   std::vector<std::string> lines;
   appendCheckPointTable(lines, c, d);
   for (const std::string& l : lines) out.bytes(l);
+}
+
+// What the column dr of xy_sk.tra measures, which the protocol's heading
+// names a measure of the fit.
+void correctionNote(Lines& out) {
+  out.text("  dr w xy_sk.tra (w protokole „miara dokładności wpasowania”) - długość korekty po transformacji");
+  out.text("  (domyślnie Hausbrandta): o ile korekta przesunęła punkt ku odchyłkom pobliskich punktów dostosowania,");
+  out.text("  a nie błąd położenia punktu; przy losowych błędach punktów dostosowania korekta może wynik pogorszyć.");
+  out.text("  Dokładność wyniku mierzą m0 i odchyłki punktów kontrolnych (dX, dY).");
 }
 
 void warnings(Lines& out, const AnalysisReport& r) {
@@ -289,6 +302,7 @@ std::string analysisText(const AnalysisReport& r) {
   testTable(out, r);
   snooping(out, r);
   checkPoints(out, r);
+  correctionNote(out);
   out.raw(r.corrections);
   warnings(out, r);
   out.text(kRule);

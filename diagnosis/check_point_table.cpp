@@ -9,7 +9,8 @@ namespace tp {
 void appendCheckPointTable(std::vector<std::string>& lines, const CheckPoints& c, int d) {
   static const Cp1250Text kHeader("              Nr         dX         dY          d");
   static const Cp1250Text kRms("  Średnie kwadratowe: mX = ");
-  static const Cp1250Text kMeaning("  dX, dY - współrzędne po transformacji (z korektą Hausbrandta) minus dane w xy2");
+  static const Cp1250Text kMeaning(
+      "  dX, dY - dane w xy2 minus współrzędne po transformacji z korektą Hausbrandta (znak odchyłek dx, dy)");
   static const Cp1250Text kNotInXy1("  Brak w xy1 (nie transformowany): ");
   static const Cp1250Text kNotInXy2("  Brak w xy2: ");
   static const Cp1250Text kInvalid("  Z błędną współrzędną (bez porównania): ");

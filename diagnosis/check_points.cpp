@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "diagnosis/analysis_decimals.h"
 #include "results/point_entry.h"
 #include "vexfit2.h"
 
@@ -24,9 +25,16 @@ void check(vexfit_status s) {
 // The discrepancy of candidate k from the point's transformation.
 void discrepancy(CheckPoint& c, const Transformed& t) {
   const long double Xk = t.X + t.dx, Yk = t.Y + t.dy;
-  c.dX = Xk - c.x2;
-  c.dY = Yk - c.y2;
+  c.dX = c.x2 - Xk;
+  c.dY = c.y2 - Yk;
   c.d = std::sqrt(c.dX * c.dX + c.dY * c.dY);
+}
+
+// Near a rounding boundary with the decimals of the results or with those
+// of the analysis (at least 4, analysis_decimals.h), which print the same
+// figures.
+bool nearBoundary(long double v, int decimals, long double margin) {
+  return nearRoundingBoundary(v, decimals, margin) || nearRoundingBoundary(v, analysisDecimals(decimals), margin);
 }
 
 // The points first..last-1: the batch with the correction's sums in double
@@ -53,8 +61,8 @@ void measure(const vexfit_fit* fit, const std::vector<ControlCandidate>& candida
   for (std::size_t k = 0; k < count; ++k) {
     CheckPoint& c = points[first + k];
     discrepancy(c, t[k]);
-    if (std::isfinite(c.d) && !nearRoundingBoundary(c.dX, decimals, margin) &&
-        !nearRoundingBoundary(c.dY, decimals, margin) && !nearRoundingBoundary(c.d, decimals, margin))
+    if (std::isfinite(c.d) && !nearBoundary(c.dX, decimals, margin) && !nearBoundary(c.dY, decimals, margin) &&
+        !nearBoundary(c.d, decimals, margin))
       continue;
     Transformed one;
     check(vexfit_transform(fit, 1, &x[k], 0, &y[k], 0, &one.X, 0, &one.Y, 0, &one.dx, 0, &one.dy, 0, 0, nullptr));
@@ -125,8 +133,8 @@ CheckPoints measureCheckPoints(const ControlPointSet& set, const FitResult& fit,
   // those of the single points; near a rounding boundary every point is
   // taken alone.
   constexpr long double margin = 1.5e-9L;
-  if (nearRoundingBoundary(cps.mX, decimals, margin) || nearRoundingBoundary(cps.mY, decimals, margin) ||
-      nearRoundingBoundary(cps.m, decimals, margin)) {
+  if (nearBoundary(cps.mX, decimals, margin) || nearBoundary(cps.mY, decimals, margin) ||
+      nearBoundary(cps.m, decimals, margin)) {
     for (std::size_t k = 0; k < count; ++k) {
       const ControlCandidate& c = candidates[which[k]];
       Transformed one;

@@ -2,8 +2,9 @@
 // candidate of the set (control_points.h) is not fitted and is transformed
 // as an ordinary point of xy1, with the Hausbrandt correction of the
 // remaining control points.  Its known secondary coordinates are compared
-// with that result: the discrepancy transformed-with-correction minus known
-// is an accuracy figure independent of the fit.
+// with that result: the discrepancy known minus transformed-with-correction
+// (the sign of the residuals, observed minus computed) is an accuracy
+// figure independent of the fit.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace tp {
 struct CheckPoint {
   PointName name;
   long double x2 = 0, y2 = 0;         // known, from xy2
-  long double dX = 0, dY = 0, d = 0;  // transformed (Xk, Yk) minus known
+  long double dX = 0, dY = 0, d = 0;  // known minus transformed (Xk, Yk)
 };
 
 struct CheckPoints {
@@ -34,8 +35,8 @@ struct CheckPoints {
 // handle; the fit of the set's used candidates) and fills their
 // discrepancies and the RMS.  Many points at once on up to `threads`
 // threads (0: as many as the machine has); every figure printed with
-// `decimals` decimals has the text that the transformation of the single
-// point gives.  Throws std::bad_alloc when the library has no memory.
+// `decimals` decimals (those of the results) or with those of the analysis
+// has the text that the transformation of the single point gives.  Throws std::bad_alloc when the library has no memory.
 CheckPoints measureCheckPoints(const ControlPointSet& set, const FitResult& fit, int decimals, int threads = 0);
 
 }  // namespace tp

@@ -67,7 +67,7 @@ void DiagnosisStage::afterDefect(const Unknowns& unknowns) {
   const std::int32_t all = static_cast<std::int32_t>(set.size());
   if (2 * all - unknowns.u < 0) return;  // too few even with every point: not the exclusions
   warnings_.push_back("Defekt układu wynika z wykluczeń: z " + integer(all) +
-                      " punktów wspólnych wykluczono " + integer(all - set.used()) +
+                      " punktów dostosowania wykluczono " + integer(all - set.used()) +
                       " (plik wykluczone, opcje --exclude, --snoop), a pozostałe " + integer(set.used()) +
                       " dają " + integer(2 * set.used()) + " równań na " + integer(unknowns.u) + " niewiadomych.");
 }

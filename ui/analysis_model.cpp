@@ -101,15 +101,14 @@ AnalysisResult resultOf(const ControlAnalysis& a, const ControlPointSet& set, co
   res.snoopingEnd = a.snooping.end;
 
   // The switched-off points are check points: known minus transformed with
-  // the correction of the remaining control points (the run's figures
-  // with the sign of a residual).
+  // the correction of the remaining control points, the sign of a residual.
   std::size_t c = 0;
   for (std::size_t i = 0; i < set.size() && c < a.checks.points.size(); ++i) {
     if (!set.off(i)) continue;
     const CheckPoint& p = a.checks.points[c++];
     AnalysisRow& row = res.rows[i];
-    row.vx = -p.dX;
-    row.vy = -p.dY;
+    row.vx = p.dX;
+    row.vy = p.dY;
     row.v = p.d;
   }
   res.checks = a.checks.measured;

@@ -290,7 +290,7 @@ QString AnalysisTableModel::verdictText(PointState s) {
   switch (s) {
     case PointState::Suspect: return QStringLiteral("PODEJRZANY");
     case PointState::NoTest: return QString::fromUtf8("bez testu");
-    case PointState::Uncheckable: return QString::fromUtf8("niekontrolowany");
+    case PointState::Uncheckable: return QString::fromUtf8("niesprawdzalny");
     case PointState::Off: return QString::fromUtf8("wyłączony (kontrolny)");
     default: return QString();
   }

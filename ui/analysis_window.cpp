@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "diagnosis/analysis_decimals.h"
 #include "points/exclusions.h"
 #include "text/cp1250.h"
 #include "text/field_formats.h"
@@ -247,7 +248,7 @@ void AnalysisWindow::reload() {
   }
   // The figures of the earlier points go with them.
   result_ = AnalysisResult{};
-  model_->setPoints(points_, result_.rows, &exclusions_.off(), false, run_.settings.decimals);
+  model_->setPoints(points_, result_.rows, &exclusions_.off(), false, analysisDecimals(run_.settings.decimals));
   columnsSized_ = false;
   // The run's own figures: nothing is fitted again.
   display(resultOf(run_.analysis, run_.set, others_, alpha_));
@@ -319,12 +320,12 @@ void AnalysisWindow::display(const AnalysisResult& r) {
   result_ = r;
   fillTable();
   plot_->setData(points_, result_);
-  const int d = run_.settings.decimals;
+  const int d = analysisDecimals(run_.settings.decimals);
   QString text = q(settingsText(run_.settings)) + "\n";
   if (!r.fitted) {
     text += q(r.failure);
   } else {
-    text += QString::fromUtf8("Punkty dostosowania: %1 z %2   niewiadome u = %3   nadliczbowość r = %4\n")
+    text += QString::fromUtf8("Punkty dostosowania: %1 z %2   niewiadome u = %3   nadwymiarowość r = %4\n")
                .arg(r.used)
                .arg(points_.size())
                .arg(r.unknowns)
@@ -351,7 +352,7 @@ void AnalysisWindow::display(const AnalysisResult& r) {
 }
 
 void AnalysisWindow::fillTable() {
-  model_->figuresChanged(result_.rows, result_.fitted, run_.settings.decimals);
+  model_->figuresChanged(result_.rows, result_.fitted, analysisDecimals(run_.settings.decimals));
   // Sized once for these points, from the first figures.
   if (!columnsSized_ && result_.fitted) {
     const std::vector<int> widths = model_->columnWidths(table_->fontMetrics(), *table_->horizontalHeader());

@@ -57,11 +57,13 @@ TEST(CommandLine, RejectsBadArguments) {
 }
 
 TEST(CommandLine, ExclusionSnoopingAndLevel) {
-  const CommandLine cl = parseCommandLine({"--run", "--exclude", "101,P 7", "--exclude", "Słup", "--snoop", "--alpha", "0.01"});
+  // Names separated as list fields are: the blank after a comma separates
+  // too (no name of a list holds a blank).
+  const CommandLine cl = parseCommandLine({"--run", "--exclude", "101, P7", "--exclude", "Słup", "--snoop", "--alpha", "0.01"});
   ASSERT_EQ(cl.action, Action::Run) << cl.error;
   std::vector<std::string> names;
   for (const PointName& n : cl.diagnosis.exclude.names()) names.emplace_back(n.view());
-  EXPECT_EQ(names, (std::vector<std::string>{"101", "P 7", "S\xB3up"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"101", "P7", "S\xB3up"}));
   EXPECT_TRUE(cl.diagnosis.snoop);
   EXPECT_EQ(cl.diagnosis.alpha, static_cast<long double>(0.01));
   const CommandLine plain = parseCommandLine({"--run"});

@@ -107,6 +107,11 @@ std::vector<double> numbersOf(const std::string& text, const std::string& name) 
   return {};
 }
 
+std::vector<double> numbersOf(const std::string& text, const std::string& heading, const std::string& name) {
+  const std::size_t at = text.find(heading);
+  return at == std::string::npos ? std::vector<double>{} : numbersOf(text.substr(at), name);
+}
+
 std::string analysisOf(const RunResult& r) {
   const auto a = r.files.find("Analiza.tra");
   return a == r.files.end() ? std::string() : cp1250ToUtf8(a->second);

@@ -50,6 +50,8 @@ int countOf(const std::string& text, const std::string& what);
 std::string after(const std::string& text, const std::string& label);
 // The numbers of the line that begins with the name right-aligned in 16.
 std::vector<double> numbersOf(const std::string& text, const std::string& name);
+// The same after the first line that holds `heading`.
+std::vector<double> numbersOf(const std::string& text, const std::string& heading, const std::string& name);
 // Analiza.tra of a run in UTF-8.
 std::string analysisOf(const RunResult& r);
 

@@ -202,7 +202,7 @@ TEST(Snooping, StartsFromTheFitOfTheRunsControlPoints) {
   EXPECT_EQ(a.find("217.75"), std::string::npos);
 }
 
-TEST(CheckPoints, DiscrepancyIsTransformedMinusKnown) {
+TEST(CheckPoints, DiscrepancyIsKnownMinusTransformed) {
   const std::vector<Point> pts = helmertPoints(12, 33);
   DiagnosisOptions o;
   addExclusionArgument("K3,K8,K99", o.exclude);
@@ -222,8 +222,8 @@ TEST(CheckPoints, DiscrepancyIsTransformedMinusKnown) {
       const std::vector<double> d = numbersOf(r.files.at(file), p.name);  // dX dY d
       ASSERT_EQ(d.size(), 3u) << file;
       // Both sides are rounded to 4 decimals.
-      EXPECT_NEAR(d[0], sk[0] - x2, 1.01e-4) << file;
-      EXPECT_NEAR(d[1], sk[1] - y2, 1.01e-4) << file;
+      EXPECT_NEAR(d[0], x2 - sk[0], 1.01e-4) << file;
+      EXPECT_NEAR(d[1], y2 - sk[1], 1.01e-4) << file;
       EXPECT_NEAR(d[2], std::hypot(d[0], d[1]), 1.01e-4) << file;
     }
     sum += std::pow(sk[0] - x2, 2) + std::pow(sk[1] - y2, 2);
@@ -233,6 +233,64 @@ TEST(CheckPoints, DiscrepancyIsTransformedMinusKnown) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_NEAR(std::stod(analysis.substr(at + 6)), std::sqrt(sum / 2), 1.01e-4);
   EXPECT_NE(analysis.find("  Brak w xy2: K99"), std::string::npos);
+}
+
+// A blunder of +0.30 m in Y of xy2 shows as +0.30 wherever it shows: the
+// residual of the protocol and of Analiza.tra (observed minus computed),
+// the leave-one-out residual, and the discrepancy of the point excluded;
+// each table says so in its legend.
+TEST(Analysis, OneSignForResidualsAndDiscrepancies) {
+  const std::vector<Point> pts = helmertPoints(12, 47, {{7, {0.0, 0.30}}});
+  const RunResult fitted = runOn(listsOf(pts));
+  DiagnosisOptions o;
+  addExclusionArgument("K7", o.exclude);
+  const RunResult excluded = runOn(listsOf(pts), o);
+  ASSERT_EQ(fitted.status, 0);
+  ASSERT_EQ(excluded.status, 0);
+  const std::vector<double> protocol =
+      numbersOf(fitted.files.at("Protokol.tra"), " ODCHY\xA3KI NA PUNKTACH DOSTOSOWANIA", "K7");  // dx dy
+  const std::vector<double> table = numbersOf(fitted.files.at("Analiza.tra"), "K7");     // vx vy v h vx' vy' v' T ...
+  ASSERT_GE(protocol.size(), 2u);
+  ASSERT_GE(table.size(), 7u);
+  EXPECT_GT(protocol[1], 0.2);
+  EXPECT_EQ(table[1], protocol[1]);
+  EXPECT_NEAR(table[5], 0.30, 0.05);
+  for (const char* file : {"Analiza.tra", "Protokol.tra"}) {
+    const std::vector<double> check = numbersOf(excluded.files.at(file), "dX         dY", "K7");  // dX dY d
+    ASSERT_EQ(check.size(), 3u) << file;
+    EXPECT_NEAR(check[1], 0.30, 0.05) << file;
+    EXPECT_NEAR(check[1], table[5], 0.01) << file;
+  }
+  EXPECT_NE(analysisOf(fitted).find("  vx, vy, v    - odchyłki jak w protokole (dx, dy): dane w xy2 minus transformowane"),
+            std::string::npos);
+  EXPECT_NE(analysisOf(excluded).find("  dX, dY - dane w xy2 minus współrzędne po transformacji z korektą Hausbrandta"),
+            std::string::npos);
+}
+
+// The results with 2 decimals, the analysis with 4: residuals of a few
+// centimetres keep their digits in Analiza.tra, the protocol keeps those
+// of the run.
+TEST(Analysis, KeepsFourDecimalsWhateverTheResults) {
+  const std::vector<Point> pts = helmertPoints(12, 5);
+  RunSettings two;
+  two.decimals = 2;
+  const RunResult r = runOn(listsOf(pts), {}, two), four = runOn(listsOf(pts));
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(after(r.files.at("Analiza.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0  = "),
+            after(four.files.at("Analiza.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0  = "));
+  const std::string m0 = after(r.files.at("Protokol.tra"), "  B\xB3\xB9" "d \x9Credni jednostkowy m0 = ");
+  EXPECT_EQ(m0.size() - m0.find('.') - 1, 2u) << m0;
+  // The test rows of both runs are the same bytes.
+  const auto rows = [](const std::string& text) {
+    std::vector<std::string> v;
+    for (const std::string& l : crlfLines(text))
+      if (l.size() > 60 && l.find_first_not_of(' ') < 16 && l[l.find_first_not_of(' ')] == 'K') v.push_back(l);
+    return v;
+  };
+  const std::vector<std::string> a = rows(r.files.at("Analiza.tra")), b = rows(four.files.at("Analiza.tra"));
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(a.size(), 12u);
+  EXPECT_EQ(a[3][16 + 1 + 10 - 5], '.') << a[3];  // vx of K4 in a field of 10 with 4 decimals
 }
 
 TEST(Analysis, BlunderAmongTwelveIsSuspectAndProposedForRemoval) {
@@ -331,7 +389,7 @@ TEST(Exclusion, DefectCausedByTheExclusionsIsSaid) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.files.at("Protokol.tra").find("  Liczba punkt\xF3w wsp\xF3lnych (xy1) i (xy2)         = 0\r\n"),
             std::string::npos);
-  EXPECT_NE(r.messages.find("Ostrzeżenie: Defekt układu wynika z wykluczeń: z 12 punktów wspólnych wykluczono 12"),
+  EXPECT_NE(r.messages.find("Ostrzeżenie: Defekt układu wynika z wykluczeń: z 12 punktów dostosowania wykluczono 12"),
             std::string::npos)
       << r.messages;
   // Without exclusions, too few points are no fault of theirs.

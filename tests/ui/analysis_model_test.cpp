@@ -130,7 +130,8 @@ TEST(AnalysisModel, RunsFiguresAreTheWindowsOwn) {
   const std::string m0 = fixed(shown.m0, 10, 4);
   EXPECT_NE(analysis.find("m0  = " + m0 + "\r\n"), std::string::npos) << m0;
   const AnalysisRow& c = shown.rows[test::kBlunderPoint];
-  EXPECT_NE(analysis.find("             108 " + fixed(-c.vx, 10, 4) + " " + fixed(-c.vy, 10, 4)), std::string::npos);
+  // The check point's discrepancy with the sign of the file's (known minus transformed).
+  EXPECT_NE(analysis.find("             108 " + fixed(c.vx, 10, 4) + " " + fixed(c.vy, 10, 4)), std::string::npos);
 }
 
 TEST(AnalysisModel, TooFewPointsIsAMessageNotAFit) {
