@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -34,6 +35,7 @@
 #include "ui/message_boxes.h"
 #include "ui/modal_dialogs.h"
 #include "ui/picture_export.h"
+#include "ui/screen_fit.h"
 #include "ui/residual_plot.h"
 
 namespace tp {
@@ -126,7 +128,13 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
   setTabOrder(alphaBox_, table_);
   setTabOrder(table_, plot_);
 
-  resize(1100, 640);
+  // 1100 x 640 in the middle of the screen, or the screen's room.
+  QPoint centre(0, 0);
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect a = s->availableGeometry();
+    centre = QPoint(a.x() + (a.width() - 1110) / 2, a.y() + (a.height() - 669) / 2);
+  }
+  placeOnScreen(this, centre, QSize(1100, 640), false);
   reload();
 }
 

@@ -32,6 +32,7 @@
 #include "ui/find_dialog.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
+#include "ui/screen_fit.h"
 
 namespace tp {
 
@@ -231,12 +232,14 @@ void TForm4::createControls() {
   printFont.setPointSize(11);
   r1_.setDefaultFont(printFont);
 
-  // 642 x 531 outside, centred on the screen.
-  resize(632, 502);
+  // 642 x 531 outside, centred on the screen; on a smaller screen within it.
+  QPoint centre(0, 0);
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     const QRect a = s->availableGeometry();
-    move(a.x() + (a.width() - 642) / 2, a.y() + (a.height() - 531) / 2);
+    centre = QPoint(a.x() + (a.width() - 642) / 2, a.y() + (a.height() - 531) / 2);
   }
+  placeOnScreen(this, centre, QSize(632, 502), false);
+  keepOnScreen(this, centre, QSize(632, 502), false);
 }
 
 void TForm4::setCaption(const QString& caption) {

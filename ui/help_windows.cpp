@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/help_texts.h"
 #include "ui/pictures.h"
+#include "ui/screen_fit.h"
 
 namespace tp {
 
@@ -17,9 +18,10 @@ HelpWindow::HelpWindow(const char* name, const std::vector<std::string>& lines)
   setWindowTitle("Pomoc");
   setWindowIcon(applicationIcon());
   setFont(sansSerifFont(11));
-  // A fixed frame: client area 470 x 348 at 192, 107.
-  setFixedSize(470, 348);
-  move(192, 107);
+  // A fixed frame: client area 470 x 348 at 192, 107 (within a smaller
+  // screen: the memo scrolls).
+  placeOnScreen(this, QPoint(192, 107), QSize(470, 348), true);
+  keepOnScreen(this, QPoint(192, 107), QSize(470, 348), true);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");

@@ -11,6 +11,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include "ui/help_windows.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_dialogs.h"
+#include "ui/screen_fit.h"
 
 namespace tp {
 
@@ -289,6 +295,33 @@ void TForm2::setWorkingFolder(const std::string& folder) {
     execMessageBox(box);
   }
   refreshFolder();
+}
+
+void TForm2::fitOnScreen() {
+  const ScreenFit fit = placeOnScreen(this, kPosition, kClientSize, true);
+  if (!fit.shrunk) return;
+  // Room for the scroll bar of the side that scrolls, where there is some.
+  const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  QSize want = kClientSize;
+  if (fit.size.height() < kClientSize.height()) want.rwidth() += bar;
+  if (fit.size.width() < kClientSize.width()) want.rheight() += bar;
+  placeOnScreen(this, kPosition, want, true);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  fitOnScreen();
+  // The window manager tells its frame a moment after the window is
+  // shown, and no event says so: a frame that then runs off the screen is
+  // placed again, in the first second only (later moves are the user's).
+  for (const int ms : {100, 300, 1000})
+    QTimer::singleShot(ms, this, [this] {
+      const QScreen* s = screen();
+      if (isVisible() && s && !s->availableGeometry().contains(frameGeometry())) fitOnScreen();
+    });
+  if (QWindow* w = windowHandle()) connect(w, &QWindow::screenChanged, this, [this](QScreen*) { fitOnScreen(); });
 }
 
 void TForm2::Button2Click() { close(); }

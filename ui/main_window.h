@@ -19,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStatusBar;
 
 namespace tp {
@@ -42,6 +43,10 @@ class TForm2 : public QWidget {
   // "Transformuj plik..." and "Zapisz transformację..." (context menu).
   ApplyActions* applyActions() const { return applyActions_; }
   const std::string& workingFolder() const { return files_.folder; }
+
+  // The client area and the place of the window's frame.
+  static constexpr QSize kClientSize{769, 561};
+  static constexpr QPoint kPosition{229, 122};
 
   // How much darker than the button face an absent file's panel is (%).
   static constexpr int kAbsentPanelDarker = 130;
@@ -97,6 +102,7 @@ class TForm2 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -111,6 +117,8 @@ class TForm2 : public QWidget {
   // Reads the working folder, builds the paths and recolours the panels.
   void refreshFolder();
   void setPanelShade(int panel, PanelShade shade);
+  // Keeps the window on its screen (screen_fit.h).
+  void fitOnScreen();
 
   std::optional<std::string> folderOverride_;
   QPointer<AnalysisWindow> analysis_;
@@ -120,6 +128,9 @@ class TForm2 : public QWidget {
   RunSettings settings_;
   WorkFileSet files_;
 
+  bool placed_ = false;
+  QWidget* canvas_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   QLabel* Image1 = nullptr;
   ClickableLabel* Image2 = nullptr;
   QLabel* Label1 = nullptr;

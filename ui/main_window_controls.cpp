@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include "ui/guarded.h"
 #include "ui/clickable_label.h"
@@ -82,35 +84,55 @@ void TForm2::createControls() {
     setAutoFillBackground(true);
   }
   // 779 x 590 outside; the client area below the caption and within the
-  // frame is 769 x 561.
-  setFixedSize(769, 561);
-  move(229, 122);
+  // frame is 769 x 561.  The controls stand on a canvas of that size in a
+  // scroll area without a frame: where the screen has the room, the window
+  // is the canvas and nothing scrolls; where it has not, the window takes
+  // the room there is and the canvas scrolls in it (placeOnScreen).
+  canvas_ = new QWidget;
+  canvas_->setObjectName("Canvas");
+  canvas_->setFixedSize(kClientSize);
+  canvas_->setPalette(palette());
+  canvas_->setAutoFillBackground(true);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("CanvasScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidget(canvas_);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+  // Where the canvas scrolls, the control with the focus is kept in sight.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && canvas_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 8, 8);
+  });
+  setFixedSize(kClientSize);
+  move(kPosition);
 
   const QFont bold = sansSerifFont(11, true);
 
-  Image1 = new QLabel(this);
+  Image1 = new QLabel(canvas_);
   Image1->setObjectName("Image1");
   Image1->setPixmap(coordinateSystemsPicture());
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setGeometry(16, 8, 105, 89);
 
-  bevel(this, "Bevel1", 128, 0, 625, 97);
-  bevel(this, "Bevel2", 16, 8, 105, 89);
-  bevel(this, "Bevel3", 16, 216, 353, 217);
-  bevel(this, "Bevel4", 16, 456, 737, 57);
+  bevel(canvas_, "Bevel1", 128, 0, 625, 97);
+  bevel(canvas_, "Bevel2", 16, 8, 105, 89);
+  bevel(canvas_, "Bevel3", 16, 216, 353, 217);
+  bevel(canvas_, "Bevel4", 16, 456, 737, 57);
 
-  Label1 = label(this, "Label1", QString::fromUtf8("    układ pierwotny   "), font());
+  Label1 = label(canvas_, "Label1", QString::fromUtf8("    układ pierwotny   "), font());
   setBackground(Label1, palette().color(QPalette::HighlightedText));
   place(Label1, 48, 184, 97, 13);
-  Label2 = label(this, "Label2", QString::fromUtf8("      układ wtórny      "), font());
+  Label2 = label(canvas_, "Label2", QString::fromUtf8("      układ wtórny      "), font());
   setBackground(Label2, palette().color(QPalette::HighlightedText));
   place(Label2, 184, 184, 98, 13);
-  Label7 = label(this, "Label7",
+  Label7 = label(canvas_, "Label7",
                  QString::fromUtf8("    [ dla  maksymalnie 200 000  punktów, w tym punktów dostosowania ] [dla PROMERIX] "),
                  font());
   place(Label7, 280, 64, 423, 13);
 
-  Image2 = new ClickableLabel(this);
+  Image2 = new ClickableLabel(canvas_);
   Image2->setObjectName("Image2");
   Image2->setPixmap(infoButtonPicture());
   Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -119,18 +141,18 @@ void TForm2::createControls() {
   Image2->setGeometry(144, 40, 94, 41);
   connect(Image2, &ClickableLabel::clicked, this, guarded(this, &TForm2::Image2Click));
 
-  Label6 = label(this, "Label6", " MODEL  ", bold);
+  Label6 = label(canvas_, "Label6", " MODEL  ", bold);
   place(Label6, 24, 256, 56, 13);
-  Label8 = label(this, "Label8", "MONITOR", bold);
+  Label8 = label(canvas_, "Label8", "MONITOR", bold);
   place(Label8, 544, 216, 59, 13);
-  Label9 = label(this, "Label9", QString::fromUtf8(" PRECYZJA  ZAPISU WYNIKÓW"), bold);
+  Label9 = label(canvas_, "Label9", QString::fromUtf8(" PRECYZJA  ZAPISU WYNIKÓW"), bold);
   place(Label9, 48, 400, 187, 13);
 
-  StaticText1 = label(this, "StaticText1", QString::fromUtf8("  TRANSFORMACJA PŁASKA    "), arialFont(27, true));
+  StaticText1 = label(canvas_, "StaticText1", QString::fromUtf8("  TRANSFORMACJA PŁASKA    "), arialFont(27, true));
   StaticText1->setCursor(Qt::CrossCursor);
   place(StaticText1, 256, 24, 418, 36);
 
-  ComboBox1 = new QComboBox(this);
+  ComboBox1 = new QComboBox(canvas_);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -142,7 +164,7 @@ void TForm2::createControls() {
   ComboBox1->setGeometry(240, 360, 97, 21);
   connect(ComboBox1, &QComboBox::currentTextChanged, this, guarded(this, &TForm2::ComboBox1Change));
 
-  StaticText2 = new ClickableLabel(this);
+  StaticText2 = new ClickableLabel(canvas_);
   StaticText2->setObjectName("StaticText2");
   StaticText2->setText(QString::fromUtf8("  Jak wybrać opcje ? "));
   StaticText2->setFont(sansSerifFont(16, true));
@@ -153,13 +175,13 @@ void TForm2::createControls() {
   place(StaticText2, 24, 224, 177, 24);
   connect(StaticText2, &ClickableLabel::clicked, this, guarded(this, &TForm2::StaticText2Click));
 
-  StaticText3 = label(this, "StaticText3", QString::fromUtf8("     STOPIEŃ WIELOMIANU"), bold);
+  StaticText3 = label(canvas_, "StaticText3", QString::fromUtf8("     STOPIEŃ WIELOMIANU"), bold);
   StaticText3->setCursor(Qt::CrossCursor);
   place(StaticText3, 72, 368, 162, 17);
   // The caption ends at the degree box.
   if (StaticText3->geometry().right() >= 240) StaticText3->move(240 - StaticText3->width() - 2, 368);
 
-  Button2 = new QPushButton(" ZAMKNIJ", this);
+  Button2 = new QPushButton(" ZAMKNIJ", canvas_);
   Button2->setObjectName("Button2");
   Button2->setFont(sansSerifFont(13, true));
   Button2->setCursor(Qt::ArrowCursor);
@@ -168,7 +190,7 @@ void TForm2::createControls() {
 
   // Beside WYKONAJ in the free part of the bottom bevel, in the style of
   // ZAMKNIJ.
-  Button3 = new QPushButton(" ANALIZA", this);
+  Button3 = new QPushButton(" ANALIZA", canvas_);
   Button3->setObjectName("Button3");
   Button3->setFont(sansSerifFont(13, true));
   Button3->setCursor(Qt::ArrowCursor);
@@ -176,13 +198,13 @@ void TForm2::createControls() {
   Button3->setGeometry(216, 464, 121, 41);
   connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
 
-  StaticText8 = label(this, "StaticText8",
+  StaticText8 = label(canvas_, "StaticText8",
                       QString::fromUtf8("  Transformacja płaska współrzędnych na podstawie punktów dostosowania  "),
                       font());
   StaticText8->setAlignment(Qt::AlignCenter);
   place(StaticText8, 152, 8, 534, 17);
 
-  StatusBar1 = new QStatusBar(this);
+  StatusBar1 = new QStatusBar(canvas_);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setCursor(Qt::ArrowCursor);
@@ -196,7 +218,7 @@ void TForm2::createControls() {
   StatusBar1->addWidget(StatusPanel, 1);
   StatusBar1->setGeometry(0, 524, 769, 37);
 
-  StaticText10 = label(this, "StaticText10", QString::fromUtf8("   Zbiory  wejściowe:"), sansSerifFont(13, true));
+  StaticText10 = label(canvas_, "StaticText10", QString::fromUtf8("   Zbiory  wejściowe:"), sansSerifFont(13, true));
   place(StaticText10, 16, 112, 143, 20);
 
   struct PanelSpec {
@@ -217,7 +239,7 @@ void TForm2::createControls() {
   };
   for (int i = 0; i < 7; ++i) {
     const PanelSpec& s = kPanels[i];
-    auto* p = new ClickableLabel(this);
+    auto* p = new ClickableLabel(canvas_);
     p->setObjectName(s.name);
     p->setText(QString::fromUtf8(s.caption));
     p->setTextFormat(Qt::PlainText);
@@ -239,14 +261,14 @@ void TForm2::createControls() {
   setBackground(Panel[6], kYellow);
   Panel[6]->hide();
 
-  StaticText11 = label(this, "StaticText11", QString::fromUtf8("Zbiory wynikowe: "), sansSerifFont(13, true));
+  StaticText11 = label(canvas_, "StaticText11", QString::fromUtf8("Zbiory wynikowe: "), sansSerifFont(13, true));
   place(StaticText11, 432, 112, 126, 20);
 
-  RadioButton1 = new QRadioButton(QString::fromUtf8("  ogólno-wielomianowa  (lokalnie afiniczna)"), this);
+  RadioButton1 = new QRadioButton(QString::fromUtf8("  ogólno-wielomianowa  (lokalnie afiniczna)"), canvas_);
   RadioButton1->setObjectName("RadioButton1");
-  RadioButton2 = new QRadioButton(QString::fromUtf8("  konforemna - wielomianowa   (domyślna)"), this);
+  RadioButton2 = new QRadioButton(QString::fromUtf8("  konforemna - wielomianowa   (domyślna)"), canvas_);
   RadioButton2->setObjectName("RadioButton2");
-  RadioButton3 = new QRadioButton(QString::fromUtf8("  izometryczna  (3 - parametrowa)"), this);
+  RadioButton3 = new QRadioButton(QString::fromUtf8("  izometryczna  (3 - parametrowa)"), canvas_);
   RadioButton3->setObjectName("RadioButton3");
   // The three share this window, so selecting one deselects the others.
   for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
@@ -260,7 +282,7 @@ void TForm2::createControls() {
   connect(RadioButton2, &QRadioButton::clicked, this, guarded(this, &TForm2::RadioButton2Click));
   connect(RadioButton3, &QRadioButton::clicked, this, guarded(this, &TForm2::RadioButton3Click));
 
-  BitBtn1 = new QPushButton("WYKONAJ", this);
+  BitBtn1 = new QPushButton("WYKONAJ", canvas_);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setFont(sansSerifFont(19, true));
   BitBtn1->setIcon(calculatorIcon());
@@ -273,7 +295,7 @@ void TForm2::createControls() {
   BitBtn1->setGeometry(384, 464, 169, 41);
   connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm2::BitBtn1Click));
 
-  ComboBox2 = new QComboBox(this);
+  ComboBox2 = new QComboBox(canvas_);
   ComboBox2->setObjectName("ComboBox2");
   ComboBox2->setEditable(true);
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
@@ -283,7 +305,7 @@ void TForm2::createControls() {
   ComboBox2->setGeometry(240, 392, 97, 21);
   connect(ComboBox2, &QComboBox::currentTextChanged, this, guarded(this, &TForm2::ComboBox2Change));
 
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new QPlainTextEdit(canvas_);
   Memo1->setObjectName("Memo1");
   {
     QPalette pal = Memo1->palette();

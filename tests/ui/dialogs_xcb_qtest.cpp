@@ -127,8 +127,9 @@ class DialogsTest : public QObject {
     s->main.show();
     if (!activate(&s->main)) qWarning("the main window never got the focus");
     s->doc = OpenInDocumentWindow(path("xy1"));
-    // Beside the buttons of the main window, so that a click reaches them.
-    if (s->doc) s->doc->move(840, 0);
+    // In the top right corner, above the buttons of the main window, so
+    // that a click reaches them.
+    if (s->doc) s->doc->move(QGuiApplication::primaryScreen()->availableGeometry().width() - 650, 0);
     if (!s->doc || !activate(s->doc)) qWarning("the document window never got the focus");
     return s;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/main_window_logic.h"
+#include "ui/screen_fit.h"
 
 namespace tp {
 namespace {
@@ -166,6 +167,35 @@ TEST(Activation, HandOverOfAClosedBox) {
   EXPECT_FALSE(rule.focusTaken(WindowRole::Modeless, D, nullptr, 100));
   EXPECT_EQ(rule.takeGiveBack(), M);
   EXPECT_FALSE(rule.focusTaken(WindowRole::Main, M, nullptr, 110));
+}
+
+// A window on a screen: where its frame fits at its place it stays; one
+// that runs off is moved in, as little as can be; one larger than the
+// screen gets the room there is.
+TEST(ScreenFit, PlaceAndSize) {
+  const QMargins frame(5, 24, 5, 5);  // 779 x 590 outside for 769 x 561
+  const struct {
+    const char* name;
+    QRect available;
+    QPoint position, expectPosition;
+    QSize expectSize;
+    bool moved, shrunk;
+  } cases[] = {
+      {"1280 x 1024: as specified", {0, 0, 1280, 1024}, {229, 122}, {229, 122}, {769, 561}, false, false},
+      {"1024 x 768: as specified", {0, 0, 1024, 768}, {229, 122}, {229, 122}, {769, 561}, false, false},
+      {"1024 x 600: moved up, same size", {0, 0, 1024, 600}, {229, 122}, {229, 10}, {769, 561}, true, false},
+      {"800 x 600: moved left and up", {0, 0, 800, 600}, {229, 122}, {21, 10}, {769, 561}, true, false},
+      {"800 x 500 (1600 x 1000 at scale 2): shrunk", {0, 0, 800, 500}, {229, 122}, {21, 0}, {769, 471}, true, true},
+      {"a panel at the top of 1024 x 600", {0, 30, 1024, 570}, {229, 122}, {229, 30}, {769, 541}, true, true},
+      {"second screen to the right", {1280, 0, 1024, 600}, {229, 122}, {1280, 10}, {769, 561}, true, false},
+  };
+  for (const auto& c : cases) {
+    const ScreenFit fit = fitOnScreen(c.available, c.position, QSize(769, 561), frame);
+    EXPECT_EQ(fit.position, c.expectPosition) << c.name;
+    EXPECT_EQ(fit.size, c.expectSize) << c.name;
+    EXPECT_EQ(fit.moved, c.moved) << c.name;
+    EXPECT_EQ(fit.shrunk, c.shrunk) << c.name;
+  }
 }
 
 }  // namespace

@@ -69,11 +69,12 @@ inline bool activate(QWidget* w) {
 inline void keys(const QStringList& args) { runTool("xdotool", QStringList{"key", "--clearmodifiers"} + args); }
 inline void type(const QString& text) { runTool("xdotool", {"type", "--delay", "40", text}); }
 
-// A real click of the left button in the middle of a control.  (The
-// pointer is moved without --sync, which waits for ever when the pointer
-// stands there already.)
+// A real click of the left button in the middle of a control, at the
+// screen's own pixels (QT_SCALE_FACTOR makes Qt's larger).  (The pointer
+// is moved without --sync, which waits for ever when the pointer stands
+// there already.)
 inline void click(QWidget* control) {
-  const QPoint at = control->mapToGlobal(control->rect().center());
+  const QPoint at = control->mapToGlobal(control->rect().center()) * control->devicePixelRatioF();
   runTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click", "1"});
 }
 
