@@ -19,7 +19,12 @@ class Progress {
   // done of total units (bytes of a list, features of a layer), items the
   // points or vertices so far; called from one thread at a time.
   virtual void update(std::uint64_t done, std::uint64_t total, std::uint64_t items) = 0;
+  // Every feature or point has been read, transformed and written; what
+  // remains is completing the output (closing the dataset, moving it into
+  // place).  The share done stays below one until the work has ended.
+  virtual void finishing() {}
   // True once the user asked to stop: the work ends without any output.
+  // Asked from any thread, also while a geometry is being transformed.
   virtual bool cancelled() const { return false; }
 };
 

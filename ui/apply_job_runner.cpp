@@ -1,8 +1,8 @@
 #include "ui/apply_job_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 
 #include <QProgressDialog>
 #include <QThread>
@@ -16,11 +16,12 @@ namespace tp {
 // by the worker, read by the window's timer) and the cancel request.
 struct ApplyJobRunner::Shared : Progress {
   std::atomic<std::uint64_t> done{0}, total{0}, items{0};
-  std::atomic<bool> cancel{false};
+  std::atomic<bool> cancel{false}, closing{false};
   std::atomic<const char*> unit{""};
   std::mutex m;
   ApplyOutcome outcome;  // set by the job when it ends
   void begin(const char* u) override { unit = u; }
+  void finishing() override { closing = true; }
   void update(std::uint64_t d, std::uint64_t t, std::uint64_t i) override {
     done = d;
     total = t;
@@ -53,13 +54,17 @@ ApplyJobRunner* ApplyJobRunner::start(QWidget* parent, const ApplyRequest& reque
   runner->timer_ = new QTimer(runner);
   connect(runner->timer_, &QTimer::timeout, runner, [runner, shared, started] {
     const std::uint64_t total = shared->total, done = shared->done, items = shared->items;
-    if (total > 0) runner->dialog_->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / total));
+    // The share of the whole work: the last thousandth is the end of the
+    // writing, shown once the work has ended.
+    if (total > 0) runner->dialog_->setValue(std::min(999, static_cast<int>(1000.0 * static_cast<double>(done) / total)));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double rate = seconds > 0 ? static_cast<double>(items) / seconds : 0;
-    runner->dialog_->setLabelText(QStringLiteral("%1 %2, %3 %2/s")
-                                      .arg(QString::fromStdString(groupedNumber(items)))
-                                      .arg(QString::fromUtf8(shared->unit.load()))
-                                      .arg(QString::fromStdString(groupedNumber(static_cast<std::uint64_t>(rate)))));
+    QString text = QStringLiteral("%1 %2, %3 %2/s")
+                       .arg(QString::fromStdString(groupedNumber(items)))
+                       .arg(QString::fromUtf8(shared->unit.load()))
+                       .arg(QString::fromStdString(groupedNumber(static_cast<std::uint64_t>(rate))));
+    if (shared->closing) text += QString::fromUtf8("\nKończenie zapisu...");
+    runner->dialog_->setLabelText(text);
   });
   runner->timer_->start(100);
 

@@ -43,6 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::chrono::milliseconds kCommitEvery{250};
+
 struct DatasetCloser {
   void operator()(GDALDataset* d) const { GDALClose(d); }
 };
@@ -169,24 +171,65 @@ void transformFeatures(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcom
   counts += ct.counts();
 }
 
-// Transforms the batch on up to `threads` threads; a thread that cannot
-// be started leaves its share to the caller's thread.
-VertexCounts transformBatch(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcome>& outcomes, unsigned threads,
-                            const BatchContext& c) {
+// The vertices of a geometry (of every part, ring and member).
+std::uint64_t vertexCount(const OGRGeometry* g) {
+  if (!g) return 0;
+  const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
+  if (OGR_GT_IsSubClassOf(type, wkbCurvePolygon)) {
+    std::uint64_t n = 0;
+    for (const OGRCurve* ring : *g->toCurvePolygon()) n += vertexCount(ring);
+    return n;
+  }
+  if (OGR_GT_IsSubClassOf(type, wkbGeometryCollection)) {
+    std::uint64_t n = 0;
+    for (const OGRGeometry* part : *g->toGeometryCollection()) n += vertexCount(part);
+    return n;
+  }
+  if (OGR_GT_IsSubClassOf(type, wkbCompoundCurve)) {
+    std::uint64_t n = 0;
+    for (const OGRCurve* part : *g->toCompoundCurve()) n += vertexCount(part);
+    return n;
+  }
+  if (OGR_GT_IsCurve(type)) return static_cast<std::uint64_t>(g->toSimpleCurve()->getNumPoints());
+  return type == wkbPoint ? 1 : 0;
+}
+
+std::uint64_t vertexCount(const OGRFeature* f) {
+  std::uint64_t n = 0;
+  for (int g = 0; g < f->GetGeomFieldCount(); ++g) n += vertexCount(f->GetGeomFieldRef(g));
+  return n;
+}
+
+// Transforms the batch on up to `threads` threads, each a run of features
+// with about the same number of vertices (vertices[i]: of feature i); a
+// thread that cannot be started leaves its share to the caller's thread.
+VertexCounts transformBatch(std::vector<FeaturePtr>& batch, const std::vector<std::uint64_t>& vertices,
+                            std::vector<FeatureOutcome>& outcomes, unsigned threads, const BatchContext& c) {
   outcomes.assign(batch.size(), FeatureOutcome{});
   const std::size_t n = batch.size();
   VertexCounts total;
-  if (threads <= 1 || n < 64) {
+  std::uint64_t all = 0;
+  for (const std::uint64_t v : vertices) all += v;
+  if (threads <= 1 || n < 2 || (n < 64 && all < 4096)) {
     transformFeatures(batch, outcomes, 0, n, c, total);
     return total;
   }
+  // The runs: by vertices where the features have them, else by count.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  const std::uint64_t share = all > 0 ? (all + threads - 1) / threads : 0;
   const std::size_t step = (n + threads - 1) / threads;
-  std::vector<VertexCounts> counts((n + step - 1) / step);
-  std::vector<std::exception_ptr> errors(counts.size());
+  for (std::size_t from = 0, i = 0; from < n; from = i) {
+    std::uint64_t sum = 0;
+    do sum += all > 0 ? vertices[i] : 0;
+    while (++i < n && (all > 0 ? sum < share : i - from < step));
+    runs.emplace_back(from, i);
+  }
+  std::vector<VertexCounts> counts(runs.size());
+  std::vector<std::exception_ptr> errors(runs.size());
   std::vector<std::thread> pool;
   std::vector<std::size_t> mine;
-  for (std::size_t k = 0, from = 0; from < n; ++k, from += step) {
-    const std::size_t to = std::min(n, from + step);
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const auto [from, to] = runs[k];
     try {
       pool.emplace_back([&, k, from, to] {
         GdalMessageLog::Join join(*c.log);
@@ -200,7 +243,7 @@ VertexCounts transformBatch(std::vector<FeaturePtr>& batch, std::vector<FeatureO
       mine.push_back(k);
     }
   }
-  for (std::size_t k : mine) transformFeatures(batch, outcomes, k * step, std::min(n, (k + 1) * step), c, counts[k]);
+  for (std::size_t k : mine) transformFeatures(batch, outcomes, runs[k].first, runs[k].second, c, counts[k]);
   for (std::thread& t : pool) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
@@ -465,6 +508,16 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
     if (driverName == "GPX") datasetOptions.SetNameValue("GPX_USE_EXTENSIONS", "YES");
     DatasetPtr dst(driver->Create(tempOut.c_str(), 0, 0, 0, GDT_Unknown, datasetOptions.List()));
     if (!dst) throw ApplyError("nie można utworzyć zbioru " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
+    // A transaction left open by a cancel or a failure is rolled back
+    // before the dataset closes (closing would commit it first, which takes
+    // as long as a commit does, for a dataset that goes anyway).
+    struct OpenTransaction {
+      GDALDataset* dataset;
+      bool open = false;
+      ~OpenTransaction() {
+        if (open) dataset->RollbackTransaction();
+      }
+    } transaction{dst.get()};
 
     std::uint64_t totalFeatures = 0, doneFeatures = 0, verticesSoFar = 0;
     for (const LayerSetup& s : setups) {
@@ -472,6 +525,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       if (c > 0) totalFeatures += static_cast<std::uint64_t>(c);
     }
     const bool transactions = dst->TestCapability(ODsCTransactions);
+    const bool sqliteFormat = isDriver(driverName, {"GPKG", "SQLite"});
     const char* optionList = driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
     const auto takes = [&](const char* option) {
       return optionList && (std::strstr(optionList, (std::string("name='") + option + "'").c_str()) ||
@@ -598,6 +652,13 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
           gd.SetSpatialRef(output.get());
           to->CreateGeomField(&gd, TRUE);
         }
+      // The SQLite formats build a new layer's spatial index in one step
+      // when the dataset closes, which nothing can follow or stop (half
+      // the time of a GeoPackage of points).  Written to disk before its
+      // first feature, the layer has its index already, and each feature
+      // enters it as it is written.
+      if (sqliteFormat && to->SyncToDisk() != OGRERR_NONE)
+        throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
       OGRFeatureDefn* writtenDefn = to->GetLayerDefn()->Clone();
       writtenDefn->Reference();
       w.written.reset(writtenDefn, [](OGRFeatureDefn* d) { d->Release(); });
@@ -615,6 +676,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       ps.output = outputReprojection.get();
       ps.outputCrs = output.get();
       ps.decimals = options.decimals;
+      ps.progress = &progress;
       const VertexPipeline prototype(ps);
       BatchContext context;
       context.prototype = &prototype;
@@ -631,22 +693,33 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
 
       if (transactions && dst->StartTransaction() != OGRERR_NONE)
         throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
+      transaction.open = transactions;
       std::uint64_t sinceCommit = 0, position = 0;
+      auto committed = std::chrono::steady_clock::now();
       layer->ResetReading();
       std::vector<FeaturePtr> batch;
+      std::vector<std::uint64_t> batchVertices;
       std::vector<FeatureOutcome> outcomes;
       bool more = true;
       while (more) {
+        // A batch of at most 4096 features and about 64 Ki vertices, so
+        // that the progress moves and a cancel is seen within a fraction
+        // of a second also when the features are large.
         batch.clear();
-        while (batch.size() < 4096) {
+        batchVertices.clear();
+        std::uint64_t inBatch = 0;
+        while (batch.size() < 4096 && inBatch < (1u << 16)) {
           OGRFeature* f = layer->GetNextFeature();
           if (!f) {
             more = false;
             break;
           }
           batch.emplace_back(f);
+          batchVertices.push_back(vertexCount(f));
+          inBatch += batchVertices.back();
         }
-        layerCounts += transformBatch(batch, outcomes, threads, context);
+        layerCounts += transformBatch(batch, batchVertices, outcomes, threads, context);
+        if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano zbioru " + out, 1);
         for (std::size_t i = 0; i < batch.size(); ++i, ++position) {
           OGRFeature* f = batch[i].get();
           const FeatureOutcome& oc = outcomes[i];
@@ -713,14 +786,22 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
         }
         doneFeatures += batch.size();
         sinceCommit += batch.size();
-        if (transactions && sinceCommit >= 200000) {
+        if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano zbioru " + out, 1);
+        // A commit writes what the transaction holds, without a check for a
+        // cancel: every quarter of a second at the latest, so that one is
+        // short.
+        if (transactions && (sinceCommit >= 200000 || std::chrono::steady_clock::now() - committed >= kCommitEvery)) {
+          transaction.open = false;
           if (dst->CommitTransaction() != OGRERR_NONE || dst->StartTransaction() != OGRERR_NONE)
             throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
+          transaction.open = true;
           sinceCommit = 0;
+          committed = std::chrono::steady_clock::now();
         }
         progress.update(doneFeatures, totalFeatures, verticesSoFar + layerCounts.vertices);
         if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano zbioru " + out, 1);
       }
+      transaction.open = false;
       if (transactions && dst->CommitTransaction() != OGRERR_NONE)
         throw ApplyError("błąd zapisu " + out + gdalFailureReason(log) + writeFailureCause(tempDir), 3);
       {
@@ -768,8 +849,10 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       summary.perLayer.push_back(ls);
       written.push_back(std::move(w));
     }
+    progress.finishing();
     GDALDataset* raw = dst.release();
     GDALClose(raw);
+    if (progress.cancelled()) throw ApplyError("przerwano; nie zapisano zbioru " + out, 1);
     GdalMessage failure;
     if (log.lastFailure(failure))
       throw ApplyError("błąd zapisu zbioru " + out + " (" + polishGdalMessage(failure) + ")" + writeFailureCause(tempDir), 3);

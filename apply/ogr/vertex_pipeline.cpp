@@ -57,6 +57,12 @@ int VertexPipeline::Transform(int nCount, double* x, double* y, double* z, doubl
   bool any = false;
   for (std::size_t s = 0; s < n; s += kStep) {
     const std::size_t m = std::min(kStep, n - s);
+    if (setup_.progress && setup_.progress->cancelled()) {
+      // Stopped: the rest fails, and with it the geometry.
+      if (pabSuccess)
+        for (std::size_t i = s; i < n; ++i) pabSuccess[i] = FALSE;
+      return FALSE;
+    }
     double* xs = x + s;
     double* ys = y + s;
     double* zs = z ? z + s : nullptr;

@@ -38,6 +38,7 @@
 #include <ogr_spatialref.h>
 
 #include "apply/ogr/ogr_crs.h"
+#include "apply/progress.h"
 #include "apply/transformation.h"
 #include "points/control_area.h"
 
@@ -62,6 +63,9 @@ struct VertexPipelineSetup {
   const OGRCoordinateTransformation* output = nullptr;
   OGRSpatialReference* outputCrs = nullptr;  // borrowed; what GetTargetCS says
   std::optional<int> decimals;
+  // Borrowed, may be null: once it is cancelled, a long geometry stops
+  // within its next 256 vertices (they all fail).
+  const Progress* progress = nullptr;
 };
 
 class VertexPipeline : public OGRCoordinateTransformation {
