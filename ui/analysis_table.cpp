@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "text/cp1250.h"
@@ -86,7 +87,54 @@ void AnalysisTableModel::setPoints(std::span<const AnalysisPoint> points, std::s
   off_ = off;
   fitted_ = fitted;
   decimals_ = decimals;
+  order_.resize(points_.size());
+  rowOf_.resize(points_.size());
+  reorder();
   endResetModel();
+}
+
+int AnalysisTableModel::pointAt(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < order_.size() ? order_[static_cast<std::size_t>(row)] : -1;
+}
+
+int AnalysisTableModel::rowOf(int point) const {
+  return point >= 0 && static_cast<std::size_t>(point) < rowOf_.size() ? rowOf_[static_cast<std::size_t>(point)] : -1;
+}
+
+void AnalysisTableModel::sort(int column, Qt::SortOrder order) {
+  sortColumn_ = column;
+  sortOrder_ = order;
+  // Every row shows another point: the cells change, not the layout (a
+  // layout change of 200 000 rows costs the view more than the sort).
+  // The persistent indices (current row, selection) follow their points.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> points;
+  points.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& i : before) points.push_back(pointAt(i.row()));
+  reorder();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype k = 0; k < before.size(); ++k)
+    after.append(index(rowOf(points[static_cast<std::size_t>(k)]), before[k].column()));
+  changePersistentIndexList(before, after);
+  if (!points_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+// The order of the rows for the sort column; a figure missing in some
+// rows puts them last either way.
+void AnalysisTableModel::reorder() {
+  std::iota(order_.begin(), order_.end(), 0);
+  if (sortColumn_ >= 0) {
+    // The keys once, then a sort of the keys alone.
+    std::vector<std::pair<SortKey, int>> keys(order_.size());
+    for (std::size_t p = 0; p < keys.size(); ++p)
+      keys[p] = {sortKey(sortColumn_, static_cast<int>(p)), static_cast<int>(p)};
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [down](const auto& a, const auto& b) { return a.first.before(b.first, down); });
+    for (std::size_t r = 0; r < keys.size(); ++r) order_[r] = keys[r].second;
+  }
+  for (std::size_t r = 0; r < order_.size(); ++r) rowOf_[static_cast<std::size_t>(order_[r])] = static_cast<int>(r);
 }
 
 void AnalysisTableModel::figuresChanged(std::span<const AnalysisRow> rows, bool fitted, int decimals) {
@@ -102,13 +150,13 @@ int AnalysisTableModel::rowCount(const QModelIndex& parent) const {
 
 int AnalysisTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
-// Which figures a row has: residuals for every point of a fit (for a
+// Which figures a point has: residuals for every point of a fit (for a
 // switched-off one its check discrepancy), the tests for the points in
 // use, T only where a test was possible.
-bool AnalysisTableModel::shown(int row, int column) const {
+bool AnalysisTableModel::shown(int point, int column) const {
   if (column == kName || column == kUse || column >= kX2) return true;
-  if (!fitted_ || static_cast<std::size_t>(row) >= rows_.size()) return false;
-  const AnalysisRow& r = rows_[static_cast<std::size_t>(row)];
+  if (!fitted_ || static_cast<std::size_t>(point) >= rows_.size()) return false;
+  const AnalysisRow& r = rows_[static_cast<std::size_t>(point)];
   switch (column) {
     case kVx:
     case kVy:
@@ -119,9 +167,9 @@ bool AnalysisTableModel::shown(int row, int column) const {
   }
 }
 
-QString AnalysisTableModel::text(int row, int column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= points_.size() || !shown(row, column)) return QString();
-  const AnalysisPoint& p = points_[static_cast<std::size_t>(row)];
+QString AnalysisTableModel::text(int point, int column) const {
+  if (point < 0 || static_cast<std::size_t>(point) >= points_.size() || !shown(point, column)) return QString();
+  const AnalysisPoint& p = points_[static_cast<std::size_t>(point)];
   const int d = decimals_;
   switch (column) {
     case kUse: return QString();
@@ -132,7 +180,7 @@ QString AnalysisTableModel::text(int row, int column) const {
     case kY1: return num(p.y1, d);
     default: break;
   }
-  const AnalysisRow& r = rows_[static_cast<std::size_t>(row)];
+  const AnalysisRow& r = rows_[static_cast<std::size_t>(point)];
   switch (column) {
     case kVx: return num(r.vx, d);
     case kVy: return num(r.vy, d);
@@ -149,22 +197,22 @@ QString AnalysisTableModel::text(int row, int column) const {
 
 QVariant AnalysisTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const int row = index.row(), column = index.column();
-  if (static_cast<std::size_t>(row) >= points_.size()) return {};
+  const int point = pointAt(index.row()), column = index.column();
+  if (point < 0) return {};
   switch (role) {
     case Qt::DisplayRole:
       if (column == kUse) return {};
-      return text(row, column);
+      return text(point, column);
     case Qt::CheckStateRole:
       if (column != kUse) return {};
-      return off_ && static_cast<std::size_t>(row) < off_->size() && (*off_)[static_cast<std::size_t>(row)]
+      return off_ && static_cast<std::size_t>(point) < off_->size() && (*off_)[static_cast<std::size_t>(point)]
                  ? Qt::Unchecked
                  : Qt::Checked;
     case Qt::TextAlignmentRole:
       return numeric(column) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole: {
-      if (column == kUse || !fitted_ || static_cast<std::size_t>(row) >= rows_.size()) return {};
-      const PointState s = rows_[static_cast<std::size_t>(row)].state;
+      if (column == kUse || !fitted_ || static_cast<std::size_t>(point) >= rows_.size()) return {};
+      const PointState s = rows_[static_cast<std::size_t>(point)].state;
       if (s == PointState::Suspect) return QBrush(QColor(200, 0, 0));
       if (s == PointState::Off) return QBrush(QColor(120, 120, 120));
       return {};
@@ -189,49 +237,63 @@ Qt::ItemFlags AnalysisTableModel::flags(const QModelIndex& index) const {
 
 bool AnalysisTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != kUse || role != Qt::CheckStateRole) return false;
-  emit switchRequested(index.row(), value.toInt() == Qt::Checked);
+  emit switchRequested(pointAt(index.row()), value.toInt() == Qt::Checked);
   return true;
 }
 
-bool AnalysisTableModel::less(int column, int a, int b) const {
-  const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-  const AnalysisPoint& pa = points_[ia];
-  const AnalysisPoint& pb = points_[ib];
+AnalysisTableModel::SortKey AnalysisTableModel::sortKey(int column, int point) const {
+  const auto i = static_cast<std::size_t>(point);
+  const AnalysisPoint& p = points_[i];
+  SortKey k;
   switch (column) {
-    case kUse: {
-      const bool offA = off_ && (*off_)[ia], offB = off_ && (*off_)[ib];
-      return offA != offB ? offA : a < b;
-    }
-    case kName: {
-      const auto na = nameNumber(pa.name), nb = nameNumber(pb.name);
-      if (na && nb && *na != *nb) return *na < *nb;
-      if (na.has_value() != nb.has_value()) return na.has_value();  // numbers before other names
-      return pa.name < pb.name;
-    }
-    case kX2: return pa.x2 < pb.x2;
-    case kY2: return pa.y2 < pb.y2;
-    case kX1: return pa.x1 < pb.x1;
-    case kY1: return pa.y1 < pb.y1;
+    case kUse: k.value = off_ && (*off_)[i] ? 0 : 1; return k;  // the points switched off first
+    case kName:
+      // Numbers by value before the other names, those by their bytes.
+      if (const auto n = nameNumber(p.name)) {
+        k.value = static_cast<long double>(*n);
+      } else {
+        k.rank = 1;
+        k.text = p.name;
+      }
+      return k;
+    case kX2: k.value = p.x2; return k;
+    case kY2: k.value = p.y2; return k;
+    case kX1: k.value = p.x1; return k;
+    case kY1: k.value = p.y1; return k;
     default: break;
   }
-  // Figures: the rows without the figure go last, whichever the order.
-  const bool sa = shown(a, column), sb = shown(b, column);
-  if (sa != sb) return sa;
-  if (!sa) return a < b;
-  const AnalysisRow& ra = rows_[ia];
-  const AnalysisRow& rb = rows_[ib];
-  switch (column) {
-    case kVx: return ra.vx < rb.vx;
-    case kVy: return ra.vy < rb.vy;
-    case kV: return ra.v < rb.v;
-    case kH: return ra.h < rb.h;
-    case kLooX: return ra.loox < rb.loox;
-    case kLooY: return ra.looy < rb.looy;
-    case kLooV: return ra.loov < rb.loov;
-    case kT: return ra.t < rb.t;
-    case kVerdict: return static_cast<int>(ra.state) < static_cast<int>(rb.state);
-    default: return a < b;
+  // Figures: the points without the figure go last, whichever the order.
+  if (!shown(point, column)) {
+    k.rank = 2;
+    return k;
   }
+  const AnalysisRow& r = rows_[i];
+  switch (column) {
+    case kVx: k.value = r.vx; break;
+    case kVy: k.value = r.vy; break;
+    case kV: k.value = r.v; break;
+    case kH: k.value = r.h; break;
+    case kLooX: k.value = r.loox; break;
+    case kLooY: k.value = r.looy; break;
+    case kLooV: k.value = r.loov; break;
+    case kT: k.value = r.t; break;
+    case kVerdict: k.value = static_cast<int>(r.state); break;
+    default: break;
+  }
+  return k;
+}
+
+// Upwards: by rank, then by value, then by text; equal keys keep the
+// points' order.
+bool AnalysisTableModel::SortKey::before(const SortKey& o, bool down) const {
+  if (rank != o.rank) return rank < o.rank;
+  if (value != o.value) return down ? value > o.value : value < o.value;
+  if (text != o.text) return down ? text > o.text : text < o.text;
+  return false;
+}
+
+bool AnalysisTableModel::less(int column, int a, int b) const {
+  return sortKey(column, a).before(sortKey(column, b), false);
 }
 
 std::vector<int> AnalysisTableModel::columnWidths(const QFontMetrics& metrics, const QHeaderView& header) const {
@@ -270,6 +332,14 @@ std::vector<int> AnalysisTableModel::columnWidths(const QFontMetrics& metrics, c
                     metrics.horizontalAdvance(num(hi, decimals_)) + pad});
     }
     switch (c) {
+      case kName: {
+        // The longest name of all (the first rows may all be short).
+        std::size_t longest = 0;
+        for (std::size_t r = 0; r < points_.size(); ++r)
+          if (points_[r].name.size() > points_[longest].name.size()) longest = r;
+        if (!points_.empty()) w = std::max(w, metrics.horizontalAdvance(text(static_cast<int>(longest), c)) + pad);
+        break;
+      }
       case kUse: w = std::max(w, 2 * pad); break;
       case kH: w = std::max(w, metrics.horizontalAdvance("0.000") + pad); break;
       case kT: w = std::max(w, metrics.horizontalAdvance(statisticText(1.23e14L)) + pad); break;
@@ -300,18 +370,6 @@ QString AnalysisTableModel::legendLine() {
   return QString::fromUtf8(
       "h – udział punktu w wyrównaniu (0 … 1);   vx′ vy′ v′ – odchyłki bez punktu w wyrównaniu;   "
       "T – test (podejrzany, gdy T > F)");
-}
-
-AnalysisSortModel::AnalysisSortModel(AnalysisTableModel* source, QObject* parent)
-    : QSortFilterProxyModel(parent), source_(source) {
-  setSourceModel(source);
-  // The table is sorted once per click on a header, not after every fit:
-  // a refit changes the figures of every row.
-  setDynamicSortFilter(false);
-}
-
-bool AnalysisSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  return source_->less(left.column(), left.row(), right.row());
 }
 
 }  // namespace tp

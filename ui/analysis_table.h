@@ -7,14 +7,17 @@
 // handed to the window (switchRequested); the window changes the set,
 // refits and tells the model (figuresChanged).
 //
-// Sorting goes through AnalysisSortModel, which compares the raw values
-// (point names as numbers where both are numbers, otherwise as texts).
+// The model sorts itself (a click on a header): the rows are the points in
+// an order of their raw values (point names as numbers where both are
+// numbers, otherwise as texts), kept by a permutation, so that sorting
+// 200 000 points takes a fraction of a second.  Points are indices into
+// the window's arrays; rows are what the view shows.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "ui/analysis_model.h"
@@ -64,9 +67,19 @@ class AnalysisTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-  // The text of a cell as the table shows it.
-  QString text(int row, int column) const;
-  // Whether row a comes before row b when the column is sorted upwards.
+  // Sorts the rows by a column (-1: the points' own order); the current
+  // row and the selection stay with their points.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int sortColumn() const { return sortColumn_; }
+  Qt::SortOrder sortOrder() const { return sortOrder_; }
+  // The point of a row, and the row of a point.
+  int pointAt(int row) const;
+  int rowOf(int point) const;
+
+  // The text of a point's cell as the table shows it.
+  QString text(int point, int column) const;
+  // Whether point a comes before point b when the column is sorted
+  // upwards; points without the figure come after those with it.
   bool less(int column, int a, int b) const;
   // The widths of the columns for this font: the header, the widest text
   // the column can hold at the window's decimals (every verdict, every
@@ -83,27 +96,26 @@ class AnalysisTableModel : public QAbstractTableModel {
   void switchRequested(int row, bool on);
 
  private:
-  bool shown(int row, int column) const;
+  // What a point is sorted by in a column.
+  struct SortKey {
+    int rank = 0;  // first of all: numbers before texts, figures before none
+    long double value = 0;
+    std::string_view text;
+    bool before(const SortKey& other, bool down) const;
+  };
+  SortKey sortKey(int column, int point) const;
+  bool shown(int point, int column) const;
+  void reorder();
 
   std::span<const AnalysisPoint> points_;
   std::span<const AnalysisRow> rows_;
   const std::vector<bool>* off_ = nullptr;
   bool fitted_ = false;
   int decimals_ = 4;
-};
-
-// Sorting by the raw values of AnalysisTableModel.
-class AnalysisSortModel : public QSortFilterProxyModel {
-  Q_OBJECT
-
- public:
-  explicit AnalysisSortModel(AnalysisTableModel* source, QObject* parent = nullptr);
-
- protected:
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
- private:
-  AnalysisTableModel* source_;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::vector<int> order_;  // row -> point
+  std::vector<int> rowOf_;  // point -> row
 };
 
 // T, the test statistic, as the table writes it: two decimals, or, when it

@@ -65,10 +65,9 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
   setAttribute(Qt::WA_DeleteOnClose);
 
   model_ = new AnalysisTableModel(this);
-  sorter_ = new AnalysisSortModel(model_, this);
   table_ = new QTableView(this);
   table_->setObjectName("analysisTable");
-  table_->setModel(sorter_);
+  table_->setModel(model_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -369,22 +368,18 @@ void AnalysisWindow::fillTable() {
   }
   // A sorted table stays sorted by the new figures; the selected point
   // stays selected.
-  if (sorter_->sortColumn() >= 0) sorter_->sort(sorter_->sortColumn(), sorter_->sortOrder());
+  if (model_->sortColumn() >= 0) model_->sort(model_->sortColumn(), model_->sortOrder());
 }
 
-int AnalysisWindow::sourceRow(int viewRow) const {
-  return sorter_->mapToSource(sorter_->index(viewRow, 0)).row();
-}
+int AnalysisWindow::sourceRow(int viewRow) const { return model_->pointAt(viewRow); }
 
-int AnalysisWindow::viewRow(int point) const {
-  return sorter_->mapFromSource(model_->index(point, 0)).row();
-}
+int AnalysisWindow::viewRow(int point) const { return model_->rowOf(point); }
 
 void AnalysisWindow::selectPoint(int point) {
   const int row = viewRow(point);
   if (row < 0) return;
   table_->selectRow(row);
-  table_->scrollTo(sorter_->index(row, AnalysisTableModel::kName));
+  table_->scrollTo(model_->index(row, AnalysisTableModel::kName));
 }
 
 int AnalysisWindow::currentPoint() const {
@@ -431,9 +426,39 @@ bool AnalysisWindow::saveExclusions() {
   return true;
 }
 
+QStringList AnalysisWindow::pictureHeader() const {
+  // What the picture is: its title with the folder, the model of the
+  // run, and the figures of the fit shown.
+  QStringList lines;
+  lines << QString::fromUtf8("Odchyłki na punktach dostosowania – %1").arg(QString::fromStdString(listFolder(files_).string()));
+  lines << q(settingsText(run_.settings));
+  const int d = run_.settings.decimals;
+  const AnalysisResult& r = result_;
+  if (!r.fitted) {
+    lines << q(r.failure);
+    return lines;
+  }
+  QString figures = QString::fromUtf8("Punkty dostosowania: %1 z %2   m0 = %3 m   Sx = %4   Sy = %5   Smax = %6")
+                        .arg(r.used)
+                        .arg(points_.size())
+                        .arg(num(r.m0, d), num(r.sx, d), num(r.sy, d), num(r.smax, d));
+  if (r.testable) figures += QString::fromUtf8("   α = %1, podejrzane: %2").arg(q(alphaText(r.alpha))).arg(r.suspects);
+  if (r.checks > 0) figures += QString::fromUtf8("   punkty kontrolne: %1, RMS = %2").arg(r.checks).arg(num(r.checkRms, d));
+  lines << figures;
+  return lines;
+}
+
 bool AnalysisWindow::exportPicture(const QString& path) {
-  const QSize size = plot_->size().isEmpty() ? QSize(800, 800) : plot_->size();
-  return writePicture(path, size, windowTitle(), [this](QPainter& p, const QSize& sz) { plot_->render(p, sz); });
+  const QStringList header = pictureHeader();
+  const QSize plot = plot_->size().isEmpty() ? QSize(800, 800) : plot_->size();
+  // The header above a drawing of the size on the screen, at least wide
+  // enough for its lines.
+  const QFontMetrics metrics(plot_->font());
+  int width = plot.width();
+  for (const QString& line : header) width = std::max(width, metrics.horizontalAdvance(line) * 6 / 5 + 30);
+  const QSize size(width, plot.height() + (static_cast<int>(header.size()) + 1) * (metrics.height() + 4) + 16);
+  return writePicture(path, size, header.value(0),
+                      [this, &header](QPainter& p, const QSize& sz) { plot_->renderPicture(p, sz, header); });
 }
 
 void AnalysisWindow::exportPictureDialog() {

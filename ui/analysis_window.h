@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <vector>
 
 #include "fit/run_settings.h"
@@ -24,7 +25,6 @@ class QTableView;
 
 namespace tp {
 
-class AnalysisSortModel;
 class AnalysisTableModel;
 class ResidualPlot;
 
@@ -69,8 +69,10 @@ class AnalysisWindow : public QMainWindow {
 
   // Saves the switched-off set to `wykluczone`; false after a message.
   bool saveExclusions();
-  // Writes the picture: PNG, SVG or PDF by the file's suffix.
+  // Writes the picture: PNG, SVG or PDF by the file's suffix, with its
+  // header (pictureHeader) and without the selection.
   bool exportPicture(const QString& path);
+  QStringList pictureHeader() const;
 
  signals:
   // The user asked for the whole transformation with the window's
@@ -104,7 +106,6 @@ class AnalysisWindow : public QMainWindow {
 
   QTableView* table_ = nullptr;
   AnalysisTableModel* model_ = nullptr;
-  AnalysisSortModel* sorter_ = nullptr;
   QLabel* legend_ = nullptr;
   bool columnsSized_ = false;
   ResidualPlot* plot_ = nullptr;

@@ -4,7 +4,10 @@
 // Ctrl+Z brings it back, the set is saved to wykluczone, and the picture
 // exports as a PNG and an SVG that open.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
 #include <QSvgRenderer>
@@ -161,6 +164,38 @@ class AnalysisWindowTest : public QObject {
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
     QVERIFY(pdfFile.read(5) == "%PDF-");
+  }
+
+  // The exported picture says what it shows (title, model, m0 and the
+  // counts, as the receiver reads the PDF with pdftotext), numbers the
+  // points and carries the legend; the selection on the screen is no part
+  // of it.
+  void exportedPictureNamesItsContent() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed (poppler-utils)");
+    const QString pdf = QString::fromStdString(folder_->file("odchylki.pdf"));
+    QVERIFY(window_->exportPicture(pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(20000));
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    const QString m0 = QString::fromStdString(fixed(window_->result().m0, 0, 4));
+    for (const QString& wanted : {QString::fromUtf8("Odchyłki na punktach dostosowania"),
+                                  QString::fromUtf8("Transformacja konforemna stopnia 1"), "m0 = " + m0,
+                                  QString::fromUtf8("Punkty dostosowania: 12 z 12"), QString("108"), QString("101"),
+                                  QString::fromUtf8("punkt podejrzany"), QString::fromUtf8("punkt wyłączony")})
+      QVERIFY2(read.contains(wanted), qPrintable(wanted + " not in:\n" + read));
+    // The same picture with and without a point selected.
+    const QString without = QString::fromStdString(folder_->file("bez.png"));
+    const QString with = QString::fromStdString(folder_->file("z.png"));
+    window_->plot()->setSelected(-1);
+    QVERIFY(window_->exportPicture(without));
+    window_->selectPoint(3);
+    QTRY_COMPARE(window_->currentPoint(), 3);
+    QVERIFY(window_->exportPicture(with));
+    QImage a(without), b(with);
+    QVERIFY(!a.isNull());
+    QCOMPARE(a, b);
+    a.save(QDir::currentPath() + "/odchylki_eksport.png");
   }
 
   // At the window's first size the verdict column is whole on the screen;
