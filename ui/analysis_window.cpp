@@ -127,13 +127,13 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
   setTabOrder(alphaBox_, table_);
   setTabOrder(table_, plot_);
 
-  // 1100 x 640 in the middle of the screen, or the screen's room.
-  QPoint centre(0, 0);
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    const QRect a = s->availableGeometry();
-    centre = QPoint(a.x() + (a.width() - 1110) / 2, a.y() + (a.height() - 669) / 2);
-  }
-  placeOnScreen(this, centre, QSize(1100, 640), false);
+  // 1100 x 640, or the room of a smaller screen; the window manager
+  // places it.
+  QSize size(1100, 640);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    size = fitOnScreen(s->availableGeometry(), s->availableGeometry().topLeft(), size, windowFrame(this)).size;
+  resize(size);
+  keepOnScreen(this, std::nullopt, size, false);
   reload();
 }
 
