@@ -11,6 +11,8 @@
 #   runtime      libvexfit<SOVERSION>  the shared library alone
 #   development  libvexfit-dev      headers, the .so link, pkg-config
 #                                   and CMake package files
+#   python       python3-vexfit     the Python package vexfit (python/),
+#                                   its README and examples
 # The packages need CMAKE_INSTALL_PREFIX=/usr at configure time, so that
 # GNUInstallDirs puts the library in the multiarch folder
 # (lib/<triplet>); the CPack configuration refuses any other prefix.
@@ -98,6 +100,19 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
   PATTERN .gitignore EXCLUDE
   PATTERN *.tra EXCLUDE)
 
+# --- the Python package -----------------------------------------------------
+# Pure Python over libvexfit through ctypes: the Debian Python policy's
+# folder of modules for every Python 3 version, the same on every
+# architecture (the package is Architecture: all).
+set(TP_PYTHON_DIR lib/python3/dist-packages)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/vexfit
+  DESTINATION ${TP_PYTHON_DIR} COMPONENT python
+  FILES_MATCHING PATTERN *.py PATTERN __pycache__ EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/python/README.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-vexfit COMPONENT python)
+install(FILES ${CMAKE_SOURCE_DIR}/python/example.py ${CMAKE_SOURCE_DIR}/python/dask_apply.py
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-vexfit/examples COMPONENT python)
+
 # --- what only a Debian package carries ---------------------------------
 # The copyright file and the Debian changelog in every package's doc
 # folder, the lintian overrides: components of their own (<component>_deb),
@@ -113,7 +128,7 @@ if(NOT _tp_changelog_top MATCHES "^transformacja \\(${TP_DEBIAN_VERSION}\\) ")
 endif()
 tp_gzip(${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${TP_PACKAGING_OUT}/changelog.Debian.gz)
 foreach(component_package IN ITEMS "program;transformacja" "runtime;${TP_LIB_PACKAGE}"
-                                   "development;libvexfit-dev")
+                                   "development;libvexfit-dev" "python;python3-vexfit")
   list(GET component_package 0 component)
   list(GET component_package 1 package)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
@@ -147,6 +162,25 @@ endforeach()
 file(WRITE ${TP_PACKAGING_OUT}/runtime/symbols "${_tp_symbols_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vexfit/abi/libvexfit.symbols)
 
+# The Python package byte-compiles its modules when installed and removes
+# the compiled files before it is removed, as dh_python3 arranges it
+# (py3compile and py3clean of python3-minimal).
+file(WRITE ${TP_PACKAGING_OUT}/python/postinst [=[#!/bin/sh
+set -e
+if command -v py3compile >/dev/null 2>&1; then
+	py3compile -p python3-vexfit
+fi
+]=])
+file(WRITE ${TP_PACKAGING_OUT}/python/prerm [=[#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+	py3clean -p python3-vexfit
+else
+	dpkg -L python3-vexfit | sed -En -e '/^(.*)\/(.+)\.py$/s,,rm "\1/__pycache__/\2".*,e'
+	find /usr/lib/python3/dist-packages/vexfit -type d -name __pycache__ -empty -print0 | xargs --null --no-run-if-empty rmdir
+fi
+]=])
+
 # --- CPack ------------------------------------------------------------------
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "transformacja")
@@ -156,12 +190,12 @@ set(CPACK_PACKAGE_CONTACT "${TP_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program program_deb runtime runtime_deb development development_deb)
+set(CPACK_COMPONENTS_ALL program program_deb runtime runtime_deb development development_deb python python_deb)
 # One package per group; the group's name names the CPACK_DEBIAN_<GROUP>_*
 # settings below.
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 foreach(component_group IN ITEMS "program;transformacja" "runtime;libvexfit"
-                                 "development;libvexfit_dev")
+                                 "development;libvexfit_dev" "python;python3_vexfit")
   list(GET component_group 0 component)
   list(GET component_group 1 group)
   string(TOUPPER ${component} upper)
@@ -227,9 +261,31 @@ It has a C interface.
 This package contains the headers, the pkg-config file and the CMake
 package (vexfit::vexfit) needed to build programs against libvexfit.]=])
 
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_NAME "python3-vexfit")
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_SECTION "python")
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_ARCHITECTURE "all")
+# The entries it binds are those of this version of the library; any later
+# build of the same SONAME has them.
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_DEPENDS
+  "python3:any, python3-numpy, ${TP_LIB_PACKAGE} (>= ${TP_DEBIAN_VERSION})")
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_SUGGESTS "python3-dask")
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_PACKAGE_CONTROL_EXTRA
+  "${TP_PACKAGING_OUT}/python/postinst;${TP_PACKAGING_OUT}/python/prerm")
+set(CPACK_DEBIAN_PYTHON3_VEXFIT_DESCRIPTION [=[least-squares planar transformation from control points (Python 3)
+The Python package vexfit binds libvexfit through ctypes: it fits a
+conformal, general polynomial or isometric planar transformation to
+control points given as numpy arrays, transforms points with the
+Hausbrandt post-transformation correction in 80-bit reals, and runs the
+tests of the single control points and data snooping.
+.
+It reads the transformations that the program transformacja saves,
+transforms coordinate lists line for line as the program does, prints
+results digit for digit from the 80-bit values, and a fit pickles for
+the worker processes of Dask; an example with python3-dask is included.]=])
+
 # CPack writes the descriptions into its configuration inside double
 # quotes: they must hold none.
-foreach(group IN ITEMS TRANSFORMACJA LIBVEXFIT LIBVEXFIT_DEV)
+foreach(group IN ITEMS TRANSFORMACJA LIBVEXFIT LIBVEXFIT_DEV PYTHON3_VEXFIT)
   if(CPACK_DEBIAN_${group}_DESCRIPTION MATCHES "\"")
     message(FATAL_ERROR "CPACK_DEBIAN_${group}_DESCRIPTION: no double quotes")
   endif()

@@ -532,6 +532,6 @@ _DEFAULT_ALPHA = _real_value("0.001", _WIDE)
 
 
 # The parts of the package built on the interface above.
-from . import fixed_point, lists, saved  # noqa: E402
+from . import fixed_point, lists, saved  # noqa: E402,F401
 from .fixed_point import fixed, field, fixed_texts  # noqa: E402
 from .saved import load, loads, SavedTransformation, SavedTransformationError  # noqa: E402

@@ -123,6 +123,14 @@ def _finite(bits, fmt):
     return ((bits >> fmt.fraction_bits) & fmt.max_biased) != fmt.max_biased
 
 
+def split_lines(data):
+    """The lines of a list's bytes, each with its LF (the last one may lack
+    it): only LF ends a line (bytes.splitlines would cut at CRs too)."""
+    lines = [line + b"\n" for line in data.split(b"\n")]
+    lines[-1] = lines[-1][:-1]
+    return lines if lines[-1] else lines[:-1]
+
+
 def holds_end_of_data(lines):
     """Whether any of the lines holds a Ctrl-Z (the end of a list's data)."""
     return any(END_OF_DATA in line for line in lines)

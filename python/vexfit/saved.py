@@ -24,7 +24,6 @@ reals, with the file's correction), which vexfit.fixed prints as --apply
 prints them.
 """
 
-import ctypes
 import json
 import os
 
@@ -440,8 +439,15 @@ def _near(a, b, relative, absolute=0):
     return d <= absolute or d <= relative * max(abs(a), abs(b))
 
 
-def _shown(v):
-    return np.format_float_positional(v, unique=True, trim="-") if abs(v) < 1e16 else repr(v)
+def exact_text(value):
+    """The exact text of a real as the file holds it: the shortest decimal
+    that reads back to the same value, in fixed or scientific notation,
+    whichever is shorter (fixed on a tie), as std::to_chars writes it."""
+    fixed = np.format_float_positional(value, unique=True, trim="-")
+    scientific = np.format_float_scientific(value, unique=True, trim="-", exp_digits=2)
+    return scientific if len(scientific) < len(fixed) else fixed
+
+
 
 
 def _consistent(s, fitted):
@@ -450,16 +456,16 @@ def _consistent(s, fitted):
     relative = np.longdouble("1e-15")
     for name, saved, value in zip(("scale", "xo", "yo", "Xo", "Yo"), s.centring, fitted.centring):
         if not _near(saved, value, relative):
-            _inconsistent("centring.%s = %s, a z punktów dostosowania wynika %s" % (name, _shown(saved), _shown(value)))
+            _inconsistent("centring.%s = %s, a z punktów dostosowania wynika %s" % (name, exact_text(saved), exact_text(value)))
     coefficients, cofactors = fitted.coefficients, fitted.cofactors
     largest = max(abs(c) for c in coefficients)
     for k, name in enumerate(s.coefficient_names):
         if not _near(s.coefficients[k], coefficients[k], np.longdouble("1e-13"), np.longdouble("1e-13") * largest):
             _inconsistent("współczynnik %s = %s, a z punktów dostosowania wynika %s"
-                          % (name, _shown(s.coefficients[k]), _shown(coefficients[k])))
+                          % (name, exact_text(s.coefficients[k]), exact_text(coefficients[k])))
         if not _near(s.cofactors[k], cofactors[k], np.longdouble("1e-12")):
             _inconsistent("kofaktor współczynnika %s = %s, a z punktów dostosowania wynika %s"
-                          % (name, _shown(s.cofactors[k]), _shown(cofactors[k])))
+                          % (name, exact_text(s.cofactors[k]), exact_text(cofactors[k])))
     extent = max(np.max(np.abs(a)) for a in (s.x1, s.y1, s.x2, s.y2))
     tolerance = np.longdouble("1e-12") + 64 * np.longdouble("1.0842e-19") * extent
     vx, vy = fitted.residuals
@@ -467,19 +473,19 @@ def _consistent(s, fitted):
         for axis, saved, value in (("vx", s.vx[i], vx[i]), ("vy", s.vy[i], vy[i])):
             if not _near(saved, value, 0, tolerance):
                 _inconsistent("odchyłka %s punktu %s = %s, a z modelu i punktów dostosowania wynika %s"
-                              % (axis, name, _shown(saved), _shown(value)))
+                              % (axis, name, exact_text(saved), exact_text(value)))
     n = len(s.names)
     total, m0 = fitted.sum_of_squares, fitted.m0
     if not _near(s.sum_of_squares, total, np.longdouble("1e-12"), tolerance * tolerance * 2 * n):
         _inconsistent("accuracy.sum_of_squares = %s, a z punktów dostosowania wynika %s"
-                      % (_shown(s.sum_of_squares), _shown(total)))
+                      % (exact_text(s.sum_of_squares), exact_text(total)))
     if not _near(s.m0, m0, np.longdouble("1e-12"), tolerance):
-        _inconsistent("accuracy.m0 = %s, a z punktów dostosowania wynika %s" % (_shown(s.m0), _shown(m0)))
+        _inconsistent("accuracy.m0 = %s, a z punktów dostosowania wynika %s" % (exact_text(s.m0), exact_text(m0)))
     for k, name in enumerate(s.coefficient_names):
         expected = m0 * np.sqrt(cofactors[k])
         if not _near(s.mean_errors[k], expected, np.longdouble("1e-12"), tolerance):
             _inconsistent("błąd średni współczynnika %s = %s, a z punktów dostosowania wynika %s"
-                          % (name, _shown(s.mean_errors[k]), _shown(expected)))
+                          % (name, exact_text(s.mean_errors[k]), exact_text(expected)))
 
 
 def loads(data):
