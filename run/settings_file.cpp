@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,8 +234,27 @@ std::string keyOf(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// The text with the keys set (path when folder is given, recent1..N).
+std::string settingsTextWithKeys(std::string_view text, const std::string* folder,
+                                 const std::vector<std::string>& recent);
+
+}  // namespace
+
 std::string settingsTextWithFolder(std::string_view text, const std::string& folder,
                                    const std::vector<std::string>& recent) {
+  return settingsTextWithKeys(text, &folder, recent);
+}
+
+std::string settingsTextWithRecent(std::string_view text, const std::vector<std::string>& recent) {
+  return settingsTextWithKeys(text, nullptr, recent);
+}
+
+namespace {
+
+std::string settingsTextWithKeys(std::string_view text, const std::string* folder,
+                                 const std::vector<std::string>& recent) {
   // The lines without their ends.
   std::vector<std::string_view> lines;
   for (std::string_view rest = text; !rest.empty();) {
@@ -248,7 +268,8 @@ std::string settingsTextWithFolder(std::string_view text, const std::string& fol
   const std::string eol = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r' ? "\r\n" : "\n";
 
   // The keys to set, in the order they are added.
-  std::vector<std::pair<std::string, std::string>> keys{{"path", folder}};
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (folder) keys.emplace_back("path", *folder);
   for (int i = 0; i < kRecentFolders; ++i)
     keys.emplace_back("recent" + std::to_string(i + 1), i < static_cast<int>(recent.size()) ? recent[i] : "");
 
@@ -288,6 +309,8 @@ std::string settingsTextWithFolder(std::string_view text, const std::string& fol
   return out;
 }
 
+}  // namespace
+
 namespace {
 
 std::string reasonOf(int error) { return std::strerror(error); }
@@ -315,7 +338,11 @@ bool readWhole(const std::string& path, std::string& text, std::string& reason) 
 
 }  // namespace
 
-std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent) {
+namespace {
+
+// Rewrites promerix.ini in the first search folder with the keys set as
+// edit sets them in its text; the reason of a failure or "".
+std::string saveSettings(const std::function<std::string(std::string_view)>& edit) {
   const std::vector<std::string> folders = settingsSearchFolders();
   if (folders.empty()) return "nie wiadomo, gdzie zapisać promerix.ini (brak zmiennej HOME)";
   const std::string& dir = folders.front();
@@ -328,7 +355,7 @@ std::string saveWorkingFolder(const std::string& folder, const std::vector<std::
   } else if (const std::optional<std::string> found = foundSettingsFile()) {
     if (!readWhole(*found, text, reason)) return reason;
   }
-  const std::string bytes = settingsTextWithFolder(text, folder, recent);
+  const std::string bytes = edit(text);
 
   // The folder of the file, created as needed.
   for (std::size_t at = 1; at <= dir.size(); ++at) {
@@ -343,6 +370,16 @@ std::string saveWorkingFolder(const std::string& folder, const std::vector<std::
     return e.message();
   }
   return {};
+}
+
+}  // namespace
+
+std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent) {
+  return saveSettings([&](std::string_view text) { return settingsTextWithFolder(text, folder, recent); });
+}
+
+std::string saveRecentFolders(const std::vector<std::string>& recent) {
+  return saveSettings([&](std::string_view text) { return settingsTextWithRecent(text, recent); });
 }
 
 }  // namespace tp

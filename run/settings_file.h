@@ -66,6 +66,9 @@ std::vector<std::string> withRecentFolder(std::vector<std::string> recent, const
 std::string settingsTextWithFolder(std::string_view text, const std::string& folder,
                                    const std::vector<std::string>& recent);
 
+// The same with only the recent list set; key path stays as it is.
+std::string settingsTextWithRecent(std::string_view text, const std::vector<std::string>& recent);
+
 // Writes the working folder and the recent list into promerix.ini in the
 // first search folder (created when missing) by the rules of every file
 // the program writes (text/output_file.h): on any failure the old file
@@ -73,5 +76,7 @@ std::string settingsTextWithFolder(std::string_view text, const std::string& fol
 // followed.  Returns an empty text on success, otherwise the reason
 // (Polish).
 std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent);
+// The same for the recent list alone (a folder dropped from it).
+std::string saveRecentFolders(const std::vector<std::string>& recent);
 
 }  // namespace tp

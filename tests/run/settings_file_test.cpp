@@ -142,6 +142,9 @@ TEST(SettingsFile, TextWithFolderKeepsTheOtherLines) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(settingsTextWithFolder(c.text, "/n", {"/n", "/o"}), c.expected);
   }
+  // The recent list alone: the folder's line as it was.
+  EXPECT_EQ(settingsTextWithRecent("[General]\npath=/p\nrecent1=/gone\nrecent2=/o\n", {"/o"}),
+            "[General]\npath=/p\nrecent1=/o\nrecent2=\nrecent3=\nrecent4=\nrecent5=\n");
 }
 
 TEST(SettingsFile, RecentListNewestFirstWithoutRepeats) {
