@@ -237,6 +237,18 @@ void TForm2::Button3Click() {
   // The window shows the results of a run: a run with the settings chosen
   // now comes first when there is none.
   if (!ranOnce_ || lastAnalysis_.settings != settleSettings(settings_, checkedModel())) {
+    // A run writes the result files anew: said before it starts.
+    const QString why = ranOnce_ ? QString::fromUtf8("Wybrany model, stopień lub precyzja różnią się od ostatniego "
+                                                     "obliczenia, którego wyniki pokazuje okno analizy.")
+                                 : QString::fromUtf8("Okno analizy pokazuje wyniki obliczenia, a w tej pracy programu "
+                                                     "nie wykonano jeszcze transformacji.");
+    const QString text =
+        why + QString::fromUtf8("\n\nWykonać teraz transformację, tak jak przyciskiem WYKONAJ? Pliki wynikowe w folderze "
+                                "roboczym (Protokol.tra, xy.tra, xy_sk.tra, xy_sk1.tra, err.tra i Analiza.tra) zostaną "
+                                "zapisane na nowo.");
+    if (showMessage(this, QMessageBox::Question, QString::fromUtf8(kProgramCaption), text,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+      return;
     BitBtn1Click();
     if (!ranOnce_) return;  // refused or stopped: its message said why
     if (analysis_) return;  // the run showed its results in the open window
@@ -268,7 +280,24 @@ void TForm2::StatusBar1Click() {
     return;
   }
   for (std::size_t i = 0; i < recentActions.size(); ++i)
-    if (picked == recentActions[i]) setWorkingFolder(recent[i]);
+    if (picked == recentActions[i]) {
+      if (folderExists(recent[i])) {
+        setWorkingFolder(recent[i]);
+        return;
+      }
+      // A folder removed or renamed since: it leaves the list, and the
+      // working folder stays as it is.
+      std::vector<std::string> rest = recent;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      const std::string failure = saveRecentFolders(rest);
+      QString text = QString::fromUtf8("Folder %1 już nie istnieje; usunięto go z listy ostatnio używanych.\n"
+                                       "Folder roboczy pozostaje bez zmian.")
+                         .arg(shownQString(recent[i]));
+      if (!failure.empty())
+        text += QString::fromUtf8("\n\nNie można zapisać listy w promerix.ini:\n%1").arg(shownQString(failure));
+      showMessage(this, QMessageBox::Warning, QString::fromUtf8(kProgramCaption), text);
+      return;
+    }
 }
 
 void TForm2::chooseWorkingFolder() {

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -49,12 +51,13 @@ QByteArray readFile(const QString& path) {
 // Watches the modal dialogs that come up, records for each whether the
 // window manager made it the active window above the given window, and
 // answers it: a file dialog with the next path of the queue (cancelled
-// when the queue is empty), a message box with OK.
+// when the queue is empty), a message box with OK (a question with No).
 class DialogWatcher : public QObject {
  public:
   struct Seen {
     QString caption;
     bool above = false;
+    QString text;  // of a message box
   };
 
   explicit DialogWatcher(QWidget* below) : below_(below) {
@@ -79,7 +82,8 @@ class DialogWatcher : public QObject {
     last_ = w;
     const bool above = QTest::qWaitFor([&] { return activeAbove(w, below_); }, 4000);
     if (!above) screenshot("pod_oknem_" + QString::number(seen_.size()));
-    seen_.append({w->windowTitle(), above});
+    auto* box = qobject_cast<QMessageBox*>(w);
+    seen_.append({w->windowTitle(), above, box ? box->text() : QString()});
     if (auto* fd = qobject_cast<QFileDialog*>(w)) {
       if (paths_.isEmpty()) {
         QMetaObject::invokeMethod(fd, &QDialog::reject, Qt::QueuedConnection);
@@ -89,7 +93,7 @@ class DialogWatcher : public QObject {
         if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
         QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
       }
-    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+    } else if (box) {
       QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject(); },
                                 Qt::QueuedConnection);
     } else if (auto* d = qobject_cast<QDialog*>(w)) {
@@ -201,6 +205,61 @@ class DialogsTest : public QObject {
     QTRY_COMPARE(watcher.seen().size(), 3);
     delete analysis;
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
+  }
+
+  // ANALIZA with no earlier run says that it would write the result files
+  // anew, above the document window; declined, nothing is written.
+  void analysisAsksBeforeItRuns() {
+    QFile::remove(path("Protokol.tra"));
+    auto s = scene();
+    QVERIFY(activate(&s->main));
+    DialogWatcher watcher(s->doc);  // answers a question with No
+    click(s->main.findChild<QPushButton*>("Button3"));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 1, 10000);
+    QVERIFY2(watcher.seen()[0].above, qPrintable(watcher.report()));
+    QTest::qWait(300);
+    QCOMPARE(watcher.seen().size(), 1);
+    QVERIFY(!QFile::exists(path("Protokol.tra")));
+  }
+
+  // A recent folder that was removed, picked from the folder menu: dropped
+  // from the list in promerix.ini and said so; the working folder and the
+  // file's path stay as they were.
+  void removedRecentFolderIsDroppedAndSaid() {
+    QTemporaryDir gone;
+    const QString removed = gone.path() + "/usuniety";
+    QVERIFY(QDir().mkpath(removed));
+    const QByteArray ini = "[General]\npath=" + work_.path().toUtf8() + "\nrecent1=" + removed.toUtf8() +
+                           "\nrecent2=" + work_.path().toUtf8() + "\n";
+    writeFile(config_.path() + "/promerix.ini", ini);
+    QVERIFY(QDir(removed).removeRecursively());
+    TForm2 w;  // the folder of promerix.ini
+    w.show();
+    QVERIFY(activate(&w));
+    QCOMPARE(QString::fromStdString(w.workingFolder()), work_.path());
+    // The menu of the status line: its removed folder picked.
+    QTimer pick;
+    pick.setInterval(20);
+    connect(&pick, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      pick.stop();
+      for (QAction* a : menu->actions())
+        if (a->text() == removed) menu->setActiveAction(a);
+      keys({"Return"});
+    });
+    pick.start();
+    DialogWatcher watcher(&w);
+    w.StatusBar1Click();
+    QTRY_COMPARE(watcher.seen().size(), 1);
+    QVERIFY2(watcher.seen()[0].text.contains(removed) && watcher.seen()[0].text.contains(QString::fromUtf8("usunięto go z listy")),
+             qPrintable(watcher.seen()[0].text));
+    QCOMPARE(QString::fromStdString(w.workingFolder()), work_.path());
+    const QByteArray after = readFile(config_.path() + "/promerix.ini");
+    QVERIFY2(!after.contains("usuniety") && after.contains("path=" + work_.path().toUtf8()) &&
+                 after.contains("recent1=" + work_.path().toUtf8()),
+             after.constData());
+    QFile::remove(config_.path() + "/promerix.ini");
   }
 
   // The end box of a run over a document window: when it closes, the

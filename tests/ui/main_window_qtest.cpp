@@ -33,6 +33,7 @@
 #include "run/settings_file.h"
 #include "ui/analysis_window.h"
 #include "ui/application.h"
+#include "ui/help_texts.h"
 #include "ui/main_window.h"
 #include "modal_answerer.h"
 #include "ui/document_window.h"
@@ -338,19 +339,51 @@ class MainWindowTest : public QObject {
     QCOMPARE(control<QComboBox>(w, "ComboBox2")->currentText(), QString("0.001"));
   }
 
-  // ANALIZA runs first when this window has run nothing yet, then opens
-  // the analysis window on that run; a second click with other settings
-  // runs again with them and brings the same window back on the new run.
+  // The commands without a control of their own can be found: each key of
+  // the window is in the help of the keys (F1) and in the tooltip of
+  // WYKONAJ, and they are all in the context menu.
+  void keysAreToldWhereTheUserLooks() {
+    TForm2 w(std::string("/nowhere"));
+    QString help;
+    for (const std::string& line : keysHelpLines()) help += QString::fromStdString(line) + "\n";
+    const QString tip = control<QPushButton>(w, "BitBtn1")->toolTip();
+    QStringList keys;
+    for (QAction* a : w.actions()) {
+      if (a->shortcut().isEmpty()) continue;
+      const QString key = a->shortcut().toString(QKeySequence::PortableText);
+      keys << key;
+      QVERIFY2(help.contains("  " + key + " "), qPrintable(key + " not in the help of the keys"));
+      QVERIFY2(tip.contains(key), qPrintable(key + " not in the tooltip of WYKONAJ"));
+    }
+    QCOMPARE(keys.size(), 4);  // Transformuj plik, Zapisz transformację, Folder roboczy, Klawisze
+    QCOMPARE(w.contextMenuPolicy(), Qt::ActionsContextMenu);
+  }
+
+  // ANALIZA runs first when this window has run nothing yet, after saying
+  // so (the result files are written anew), then opens the analysis window
+  // on that run; a second click with other settings asks again, runs with
+  // them and brings the same window back on the new run; No runs nothing.
   void analysisButtonRunsFirstThenOpens() {
     QTemporaryDir work;
     writeFile(work.path() + "/xy1", kList1);
     writeFile(work.path() + "/xy2", kList2);
     TForm2 w(work.path().toStdString());
     ModalAnswerer answers;
+    answers.answer({QMessageBox::No});
     control<QPushButton>(w, "Button3")->click();
     QCOMPARE(answers.seen().size(), 1);
-    QCOMPARE(answers.seen()[0].text, QString("Koniec"));
+    QVERIFY(!QFile::exists(work.path() + "/Protokol.tra"));
+    answers.clear();
+    answers.answer({QMessageBox::Yes});
+    control<QPushButton>(w, "Button3")->click();
+    QCOMPARE(answers.seen().size(), 2);
+    QVERIFY2(answers.seen()[0].text.contains(QString::fromUtf8("nie wykonano jeszcze transformacji")) &&
+                 answers.seen()[0].text.contains("Protokol.tra, xy.tra, xy_sk.tra, xy_sk1.tra, err.tra"),
+             qPrintable(answers.seen()[0].text));
+    QCOMPARE(answers.seen()[0].defaultButton, QMessageBox::Yes);
+    QCOMPARE(answers.seen()[1].text, QString("Koniec"));
     QVERIFY(QFile::exists(work.path() + "/Protokol.tra"));
+    answers.clear();
     QPointer<AnalysisWindow> a;
     for (QWidget* t : QApplication::topLevelWidgets())
       if (auto* aw = qobject_cast<AnalysisWindow*>(t)) a = aw;
@@ -359,13 +392,17 @@ class MainWindowTest : public QObject {
     QCOMPARE(a->table()->model()->rowCount(), 4);
     QVERIFY(a->result().fitted);
     QCOMPARE(a->result().unknowns, 4);  // the similarity transformation
-    // The same settings: no second run.
+    // The same settings: no second run, no question.
     control<QPushButton>(w, "Button3")->click();
-    QCOMPARE(answers.seen().size(), 1);
-    // Now the isometric model: a second run, the same window, 3 unknowns.
+    QCOMPARE(answers.seen().size(), 0);
+    // Now the isometric model: asked, a second run, the same window, 3
+    // unknowns.
     control<QRadioButton>(w, "RadioButton3")->click();
+    answers.answer({QMessageBox::Yes});
     control<QPushButton>(w, "Button3")->click();
     QCOMPARE(answers.seen().size(), 2);
+    QVERIFY(answers.seen()[0].text.contains(QString::fromUtf8("różnią się od ostatniego")));
+    QCOMPARE(answers.seen()[1].text, QString("Koniec"));
     QCOMPARE(a->result().unknowns, 3);
     // It closes (and goes) with the main window.
     w.close();
@@ -382,6 +419,7 @@ class MainWindowTest : public QObject {
     writeFile(other.path() + "/xy2", kList2);
     TForm2 w(work.path().toStdString());
     ModalAnswerer answers;
+    answers.answer({QMessageBox::Yes});
     control<QPushButton>(w, "Button3")->click();
     QPointer<AnalysisWindow> a;
     for (QWidget* t : QApplication::topLevelWidgets())

@@ -128,6 +128,7 @@ class WindowManagerTest : public QObject {
     test::ModalAnswerer answers;
     w.findChild<QRadioButton*>("RadioButton1")->click();
     w.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+    answers.answer({QMessageBox::Yes});  // the run first
     w.findChild<QPushButton*>("Button3")->click();
     AnalysisWindow* analysis = nullptr;
     QTRY_VERIFY((analysis = w.findChild<AnalysisWindow*>()) != nullptr ||
