@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     }
     case tp::CommandLine::Action::Apply:
       return tp::runApply(cl, std::cout, std::cerr);
+    case tp::CommandLine::Action::Export:
+      return tp::runExport(cl, std::cout, std::cerr);
     case tp::CommandLine::Action::Windows:
       break;
   }

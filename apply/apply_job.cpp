@@ -9,6 +9,7 @@
 #include "apply/crs.h"
 #include "apply/input_kind.h"
 #include "apply/list_apply.h"
+#include "apply/raster_job.h"
 #include "apply/saved_fit_json.h"
 #include "apply/transformation.h"
 #include "apply/vector_apply.h"
@@ -69,6 +70,13 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
       case WorkingFolder::Lock::Taken: break;
     }
   }
+
+  if (isRasterRequest(r)) {
+    applyRasterRequest(r, t, keep, progress, o);
+    return o;
+  }
+  if (r.pixels || r.resolution || r.maxError || !r.resampling.empty() || !r.overviews)
+    throw ApplyError("--pixels, --res, --resampling, --et i --no-overviews dotyczą rastrów, a wejście nim nie jest", 2);
 
   if (isVectorRequest(r)) {
     VectorApplyOptions v;
@@ -161,6 +169,8 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
 }
 
 }  // namespace
+
+bool isRasterRequest(const ApplyRequest& r) { return inputKindOf(r.in, !r.driver.empty()) == InputKind::Raster; }
 
 bool isVectorRequest(const ApplyRequest& r) { return inputKindOf(r.in, !r.driver.empty()) == InputKind::Vector; }
 

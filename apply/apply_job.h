@@ -29,6 +29,14 @@ struct ApplyRequest {
   // Lists and CSV coordinate columns: instead of the saved run's; other
   // vector data: every coordinate rounded (otherwise every digit kept).
   std::optional<int> decimals;
+  // A raster input (a scanned sheet): xy1 holds its pixels' column and
+  // row (--pixels) or lies in its own georeference; metres per output
+  // pixel; resampling; the approximation's error in source pixels; the
+  // overviews (apply/raster_apply.h).
+  bool pixels = false;
+  std::optional<double> resolution, maxError;
+  std::string resampling;
+  bool overviews = true;
 };
 
 struct ApplyOutcome {
@@ -41,6 +49,9 @@ struct ApplyOutcome {
   std::string summary;                // one line, for a finished application
   std::vector<std::string> problems;  // the refusal, invalid lines, losses, warnings
 };
+
+// True when the request's input is read as a raster (input_kind.h).
+bool isRasterRequest(const ApplyRequest& r);
 
 // True when the request's input is read as a vector dataset.
 bool isVectorRequest(const ApplyRequest& r);

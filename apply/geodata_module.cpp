@@ -22,6 +22,7 @@ namespace {
 
 struct Loaded {
   const GeodataModule* module = nullptr;
+  void* handle = nullptr;
   std::string error;
 };
 
@@ -66,6 +67,7 @@ Loaded load() {
     }
     // The module stays loaded until the program ends.
     l.module = m;
+    l.handle = handle;
     return l;
   }
   std::string where;
@@ -75,15 +77,19 @@ Loaded load() {
   return l;
 }
 
-}  // namespace
-
-const GeodataModule& geodataModule() {
+const Loaded& loadedModule() {
   static std::once_flag once;
   static Loaded loaded;
   std::call_once(once, [] { loaded = load(); });
   if (!loaded.module) throw ApplyError(loaded.error, 3);
-  return *loaded.module;
+  return loaded;
 }
+
+}  // namespace
+
+const GeodataModule& geodataModule() { return *loadedModule().module; }
+
+void* geodataModuleSymbol(const char* name) { return ::dlsym(loadedModule().handle, name); }
 
 void throwIfFailed(const GeodataResult& r) {
   if (r.status != 0) throw ApplyError(r.message, r.status);

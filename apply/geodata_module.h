@@ -66,6 +66,10 @@ using GeodataModuleFactory = GeodataModule* (*)(int expected, int* provided);
 // later call throws the same.
 const GeodataModule& geodataModule();
 
+// A further symbol of the loaded module (a factory of another interface of
+// it), nullptr when it has none; ApplyError (3) as geodataModule().
+void* geodataModuleSymbol(const char* name);
+
 // Throws the ApplyError a failed result stands for.
 void throwIfFailed(const GeodataResult& r);
 

@@ -8,6 +8,7 @@
 
 #include "apply/apply_error.h"
 #include "apply/list_line.h"
+#include "apply/raster_apply.h"
 #include "apply/vector_formats.h"
 #include "text/coordinate_text.h"
 
@@ -21,6 +22,16 @@ bool binarySignature(std::string_view h) {
   return startsWith(h, std::string_view("PK\x03\x04", 4)) || startsWith(h, "\x1f\x8b") ||
          startsWith(h, std::string_view("SQLite format 3\0", 16)) ||
          startsWith(h, std::string_view("\x00\x00\x27\x0a", 4)) || startsWith(h, "fgb\x03");
+}
+
+// TIFF and BigTIFF in both byte orders, PNG, JPEG, JPEG 2000, GIF.  (A
+// bitmap's "BM" could begin a list: .bmp goes by its name.)
+bool rasterSignature(std::string_view h) {
+  return startsWith(h, std::string_view("II*\0", 4)) || startsWith(h, std::string_view("MM\0*", 4)) ||
+         startsWith(h, std::string_view("II+\0", 4)) || startsWith(h, std::string_view("MM\0+", 4)) ||
+         startsWith(h, "\x89PNG\r\n\x1a\n") || startsWith(h, "\xFF\xD8\xFF") ||
+         startsWith(h, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) || startsWith(h, "GIF87a") ||
+         startsWith(h, "GIF89a");
 }
 
 // The first byte that is not a blank, a line end or a UTF-8 byte order mark.
@@ -52,7 +63,10 @@ bool beginsAsList(std::string_view h) {
 }  // namespace
 
 InputKind inputKindOf(const std::string& inPath, std::string_view head, bool driverNamed, bool isFolder) {
-  if (driverNamed || isFolder || binarySignature(head)) return InputKind::Vector;
+  if (driverNamed || isFolder) return InputKind::Vector;
+  if (rasterSignature(head)) return InputKind::Raster;
+  if (binarySignature(head)) return InputKind::Vector;
+  if (looksLikeRaster(inPath)) return InputKind::Raster;
   const char* driver = vectorDriverForName(inPath);
   if (driver && std::strcmp(driver, "CSV") == 0) return beginsAsList(head) ? InputKind::List : InputKind::Vector;
   if (driver) return InputKind::Vector;

@@ -1,14 +1,18 @@
-// Whether the input of --apply is a coordinate list or a vector dataset,
+// Whether the input of --apply is a coordinate list, a vector dataset or a
+// raster,
 // and whether the output name fits what will be written, decided from
 // both names and from the input's first bytes.  Plain bytes: no GDAL.
 //
-// The input is a vector dataset when a driver is named (-f), when it is a
-// folder, when its first bytes are those of a binary format (a ZIP
-// archive, SQLite/GeoPackage, a shapefile, FlatGeobuf, gzip), when its
-// name has the extension of a vector format other than .csv, and when its
-// text begins as GeoJSON ("{") or XML ("<") does.  A .csv whose first
-// line with text is a point line of a coordinate list (a number, x and y
-// without a header) is a list; any other .csv is a CSV layer.  Anything
+// The input is a vector dataset when a driver is named (-f) or it is a
+// folder.  Otherwise it is a raster when its first bytes are those of
+// TIFF, PNG, JPEG, JPEG 2000 or GIF; a vector dataset when they are those
+// of a binary vector format (a ZIP archive, SQLite/GeoPackage, a
+// shapefile, FlatGeobuf, gzip); a raster when its name has a raster's
+// extension (raster_apply.h); a vector dataset when its name has the
+// extension of a vector format other than .csv, and when its text begins
+// as GeoJSON ("{") or XML ("<") does.  A .csv whose first line with text
+// is a point line of a coordinate list (a number, x and y without a
+// header) is a list; any other .csv is a CSV layer.  Anything
 // else is a list.
 //
 // A list is written as a list: an output name with the extension of
@@ -20,7 +24,7 @@
 
 namespace tp {
 
-enum class InputKind { List, Vector };
+enum class InputKind { List, Vector, Raster };
 
 // The decision from the input's name, its first bytes (up to 64 KiB, all
 // of it when shorter) and whether a driver was named; a path that cannot

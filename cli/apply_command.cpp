@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "apply/apply_job.h"
+#include "apply/export_job.h"
 #include "cli/terminal_text.h"
 
 namespace tp {
@@ -61,6 +62,11 @@ int runApply(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   r.threads = cl.threads;
   r.hausbrandt = !cl.noHausbrandt;
   r.decimals = cl.applyDecimals;
+  r.pixels = cl.pixels;
+  r.resolution = cl.resolution;
+  r.resampling = cl.resampling;
+  r.maxError = cl.maxError;
+  r.overviews = !cl.noOverviews;
   r.assignedCrs = cl.assignedCrs;
   r.reprojectInput = cl.reprojectInput;
   r.ignoreInputCrs = cl.ignoreInputCrs;
@@ -85,6 +91,21 @@ int runApply(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     std::signal(s, SIG_DFL);
     std::raise(s);
   }
+  return o.status;
+}
+
+int runExport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  ExportRequest r;
+  r.transformation = cl.exportFile;
+  r.pipeline = cl.pipelineOut;
+  r.gcp = cl.gcpOut;
+  r.points = cl.pointsOut;
+  r.world = cl.worldOut;
+  r.sourceWorld = cl.sourceWorld;
+  r.axes = cl.pixels ? PrimaryAxes::Pixels : PrimaryAxes::Survey;
+  const ApplyOutcome o = runExportJob(r);
+  for (const std::string& p : o.problems) err << "transformacja: " << escapeControls(p) << '\n';
+  if (!o.summary.empty()) out << escapeControls(o.summary) << '\n';
   return o.status;
 }
 

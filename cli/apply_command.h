@@ -14,4 +14,9 @@ namespace tp {
 // 2 a wrong call or a refused saved transformation, 3 a file error.
 int runApply(const CommandLine& cl, std::ostream& out, std::ostream& err);
 
+// transformacja --export: the saved transformation written for other
+// programs; the files written on out, refusals on err; the exit status:
+// 0 done, 2 a wrong call or a refused saved transformation, 3 a file error.
+int runExport(const CommandLine& cl, std::ostream& out, std::ostream& err);
+
 }  // namespace tp

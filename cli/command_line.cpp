@@ -37,7 +37,7 @@ bool parseInt(const std::string& s, int lo, int hi, int& out) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool run = false, runOnly = false, apply = false;
+  bool run = false, runOnly = false, apply = false, exporting = false, exportOnly = false, applyOrExport = false;
   bool applyOnly = false, saveOnly = false, runOrApply = false, diagnosisOnly = false, correctionOnly = false;
   std::optional<int> decimals;
   auto fail = [&](std::string why) {
@@ -135,6 +135,39 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--no-extrapolation") {
       cl.noExtrapolation = true;
       applyOnly = true;
+    } else if (a == "--pixels") {
+      cl.pixels = true;
+      applyOrExport = true;
+    } else if (a == "--res") {
+      double m = 0;
+      if (!value(v) || !parseMetres(v, m) || !(m > 0)) return fail("--res wymaga dodatniej liczby metrów na piksel, np. 0.1");
+      cl.resolution = m;
+      applyOnly = true;
+    } else if (a == "--resampling") {
+      if (!value(v) || (v != "near" && v != "bilinear" && v != "cubic" && v != "lanczos"))
+        return fail("--resampling wymaga wartości near, bilinear, cubic lub lanczos");
+      cl.resampling = v;
+      applyOnly = true;
+    } else if (a == "--et") {
+      double e = 0;
+      if (!value(v) || !parseMetres(v, e)) return fail("--et wymaga nieujemnej liczby pikseli, np. 0.125");
+      cl.maxError = e;
+      applyOnly = true;
+    } else if (a == "--no-overviews") {
+      cl.noOverviews = true;
+      applyOnly = true;
+    } else if (a == "--export") {
+      if (!value(v) || v.empty()) return fail("brak nazwy pliku transformacji opcji --export");
+      cl.exportFile = v;
+      exporting = true;
+    } else if (a == "--pipeline" || a == "--gcp" || a == "--points" || a == "--world" || a == "--source-world") {
+      if (!value(v) || v.empty()) return fail("brak nazwy pliku opcji " + a);
+      (a == "--pipeline" ? cl.pipelineOut
+       : a == "--gcp"    ? cl.gcpOut
+       : a == "--points" ? cl.pointsOut
+       : a == "--world"  ? cl.worldOut
+                         : cl.sourceWorld) = v;
+      exportOnly = true;
     } else if (a == "--quiet") {
       cl.quiet = true;
       applyOnly = true;
@@ -166,6 +199,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (cl.correction.meanErrorFile && !cl.correction.given)
     return fail("--mean-errors działa tylko z --correction collocation lub auto");
   if (run && apply) return fail("--run i --apply wykluczają się");
+  if (exporting && (run || apply)) return fail("--export wyklucza się z --run i --apply");
+  if (exportOnly && !exporting)
+    return fail("opcje --pipeline, --gcp, --points, --world i --source-world działają tylko z --export");
+  if (applyOrExport && !apply && !exporting) return fail("--pixels działa tylko z --apply lub --export");
+  if (exporting) {
+    if (runOnly || runOrApply || applyOnly || diagnosisOnly || correctionOnly || cl.saveFile || saveOnly ||
+        !cl.targetCrs.empty())
+      return fail("z --export działają tylko --pipeline, --gcp, --points, --world, --source-world i --pixels");
+    if (cl.pipelineOut.empty() && cl.gcpOut.empty() && cl.pointsOut.empty() && cl.worldOut.empty())
+      return fail("--export wymaga co najmniej jednej z opcji --pipeline, --gcp, --points, --world");
+    cl.action = CommandLine::Action::Export;
+    return cl;
+  }
   if (apply) {
     if (runOnly || cl.saveFile || saveOnly) return fail("opcje --model, --degree, --save i --s_srs działają tylko z --run");
     if (cl.inPath.empty() || cl.outPath.empty()) return fail("--apply wymaga --in i --out");
@@ -175,7 +221,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   }
   if (applyOnly)
     return fail("opcje --in, --out, -f, --a_srs, --reproject-input, --ignore-input-srs, --xy-fields, --margin, "
-                "--no-extrapolation, --no-hausbrandt i --quiet działają tylko z --apply");
+                "--no-extrapolation, --no-hausbrandt, --res, --resampling, --et, --no-overviews i --quiet działają "
+                "tylko z --apply");
   if ((runOnly || runOrApply) && !run)
     return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run lub --apply");
   if (decimals) {
@@ -246,6 +293,25 @@ std::string usageText() {
          "      Kod wyjścia: 0 bez błędów, 1 z błędnymi wierszami lub obiektami\n"
          "      albo z utratą czegokolwiek z wejścia (wymienioną), 2 błędne\n"
          "      wywołanie, odrzucone dane lub plik transformacji, 3 błąd pliku.\n"
+         "  transformacja --apply PLIK.json --in SKAN --out WYNIK.tif [--pixels]\n"
+         "                [--res M] [--resampling near|bilinear|cubic|lanczos] [--et PX]\n"
+         "                [--no-overviews] [--a_srs UKŁAD] [--no-hausbrandt]\n"
+         "      skan mapy (GeoTIFF, TIFF, PNG, JPEG, ...) przeliczony przez zapisaną\n"
+         "      transformację z korektą do GeoTIFF w układzie wtórnym (kafle,\n"
+         "      kompresja, podglądy, punkty dostosowania w metadanych).  --pixels:\n"
+         "      xy1 podaje kolumnę i wiersz pikseli skanu (od lewego górnego rogu\n"
+         "      obrazu), bez niej punkty leżą w georeferencji skanu (układ arkusza).\n"
+         "      --res: metry na piksel (siatka wyrównana do nich); --et: dopuszczalny\n"
+         "      błąd przybliżenia położeń w pikselach (domyślnie 0.125, 0: dokładnie).\n"
+         "  transformacja --export PLIK.json [--pipeline PLIK] [--gcp PLIK]\n"
+         "                [--points PLIK] [--world PLIK [--source-world PLIK]] [--pixels]\n"
+         "      transformacja dla innych programów: --pipeline potok PROJ modelu (bez\n"
+         "      korekty Hausbrandta; cct @PLIK, osie x północ, y wschód), --gcp lista\n"
+         "      punktów dostosowania dla gdal_translate/gdaltransform --optfile PLIK,\n"
+         "      --points plik .points georeferencera QGIS, --world plik georeferencji\n"
+         "      (world file) modelu afinicznego: dla skanu w pikselach (--pixels) albo\n"
+         "      dla rastra, którego plik georeferencji w układzie pierwotnym podaje\n"
+         "      --source-world.\n"
          "  transformacja --help | --version\n";
 }
 

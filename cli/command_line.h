@@ -12,7 +12,7 @@
 namespace tp {
 
 struct CommandLine {
-  enum class Action { Windows, Run, Apply, Help, Version, UsageError };
+  enum class Action { Windows, Run, Apply, Export, Help, Version, UsageError };
   Action action = Action::Windows;
   std::optional<std::string> folder;  // --folder DIR: instead of promerix.ini
   RunSettings settings;               // --model, --degree, --decimals (with --run)
@@ -36,6 +36,15 @@ struct CommandLine {
   std::string assignedCrs, xyFields;
   bool reprojectInput = false, ignoreInputCrs = false, noExtrapolation = false;
   std::optional<double> margin;
+  // A raster (a scanned sheet) on --apply: --pixels (xy1 holds the scan's
+  // column and row; also with --export), --res M, --resampling NAME,
+  // --et PX, --no-overviews.
+  bool pixels = false, noOverviews = false;
+  std::optional<double> resolution, maxError;
+  std::string resampling;
+  // --export FILE with --pipeline, --gcp, --points, --world and
+  // --source-world: the saved transformation for other programs.
+  std::string exportFile, pipelineOut, gcpOut, pointsOut, worldOut, sourceWorld;
 };
 
 // Parses the arguments after the program name.

@@ -45,6 +45,11 @@ TEST(InputKind, FromTheNameAndTheFirstBytes) {
       {"bez_rozszerzenia", "\xEF\xBB\xBF  {\"type\": \"FeatureCollection\"", InputKind::Vector},
       {"dane.xml", "<?xml version=\"1.0\"?>", InputKind::Vector},
       {"wykaz.shp.txt", "A 1 2", InputKind::List},
+      {"skan", std::string("II*\0", 4), InputKind::Raster},          // a TIFF without its extension
+      {"arkusz.PNG", "", InputKind::Raster},                          // by the name
+      {"mapa.dxf", "\x89PNG\r\n\x1a\n", InputKind::Raster},      // the bytes over the name
+      {"skan.tif", std::string("PK\x03\x04", 4), InputKind::Vector},  // a ZIP archive named .tif
+      {"BM12.txt", "BM12 5000.00 6000.00\n", InputKind::List},       // no bitmap by "BM"
   };
   for (const auto& c : cases) EXPECT_EQ(inputKindOf(c.name, c.head, false, false), c.kind) << c.name;
   EXPECT_EQ(inputKindOf("wykaz.txt", "1 2 3\n", true, false), InputKind::Vector);  // -f

@@ -126,3 +126,44 @@ TEST(CommandLine, ParsesSaveAndApply) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(CommandLine, ParsesRasterApplyAndExport) {
+  const CommandLine r = parseCommandLine({"--apply", "t.json", "--in", "skan.png", "--out", "w.tif", "--pixels",
+                                          "--res", "0.25", "--resampling", "cubic", "--et", "0", "--no-overviews"});
+  ASSERT_EQ(r.action, CommandLine::Action::Apply) << r.error;
+  EXPECT_TRUE(r.pixels && r.noOverviews);
+  EXPECT_EQ(*r.resolution, 0.25);
+  EXPECT_EQ(r.resampling, "cubic");
+  EXPECT_EQ(*r.maxError, 0);
+  const CommandLine e = parseCommandLine({"--export", "t.json", "--pipeline", "m.proj", "--gcp", "p.gcp", "--points",
+                                          "s.points", "--world", "s.wld", "--source-world", "a.wld", "--pixels"});
+  ASSERT_EQ(e.action, CommandLine::Action::Export) << e.error;
+  EXPECT_EQ(e.exportFile, "t.json");
+  EXPECT_EQ(e.pipelineOut, "m.proj");
+  EXPECT_EQ(e.gcpOut, "p.gcp");
+  EXPECT_EQ(e.pointsOut, "s.points");
+  EXPECT_EQ(e.worldOut, "s.wld");
+  EXPECT_EQ(e.sourceWorld, "a.wld");
+  EXPECT_TRUE(e.pixels);
+  const std::vector<std::vector<std::string>> bad = {
+      {"--export", "t.json"},                                       // nothing to write
+      {"--export", "t.json", "--pipeline", "m", "--run"},           // with a run
+      {"--export", "t.json", "--pipeline", "m", "--apply", "t"},    // with an application
+      {"--export", "t.json", "--pipeline", "m", "--no-hausbrandt"}, // an option of --apply
+      {"--pipeline", "m"},                                          // without --export
+      {"--run", "--pixels"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--res", "0"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--res", "-1"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--resampling", "mode"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--et", "-0.1"},
+      {"--run", "--res", "1"},
+  };
+  for (const auto& args : bad)
+    EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);
+}
+
+}  // namespace
+}  // namespace tp

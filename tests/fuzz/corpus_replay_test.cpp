@@ -37,6 +37,7 @@ const Entry kHarnesses[] = {
     {"exclusions", exclusions},
     {"set_journal", setJournal},
     {"input_kind", inputKind},
+    {"world_file", worldFile},
 #ifdef TP_HAVE_DOCUMENT_CODEC
     {"document_codec", documentCodec},
 #endif

@@ -65,6 +65,10 @@ int exclusions(const std::uint8_t* data, std::size_t size);
 // list or vector dataset, against the rules of apply/input_kind.h.
 int inputKind(const std::uint8_t* data, std::size_t size);
 
+// A world file (apply/control_point_exports.h): refused, or six finite
+// values of an invertible map whose text reads back to the same doubles.
+int worldFile(const std::uint8_t* data, std::size_t size);
+
 #ifdef TP_HAVE_DOCUMENT_CODEC
 // The document window's decode and encode: the window's lines are the
 // run's; bytes -> text -> bytes gives the same bytes; a line added at the
