@@ -28,6 +28,7 @@
 #include "apply/apply_error.h"
 #include "apply/ogr/csv_columns.h"
 #include "apply/ogr/gdal_messages.h"
+#include "apply/ogr/label_style.h"
 #include "apply/ogr/ogr_crs.h"
 #include "apply/ogr/output_fields.h"
 #include "apply/ogr/read_back.h"
@@ -115,11 +116,13 @@ struct BatchContext {
   bool wktOut = false;             // the output wants the geometry as WKT text
   std::optional<int> decimals;
   int textDecimals = 4;  // of coordinate columns
+  double labelStep = 0;  // of the labels' derivative (label_style.h), in the layer's units
 };
 
 void transformFeatures(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcome>& outcomes, std::size_t from,
                        std::size_t to, const BatchContext& c, VertexCounts& counts) {
   VertexPipeline ct(c.prototype->setup());
+  LabelTransformer labels(c.prototype->setup(), c.labelStep);
   std::string scratch;
   for (std::size_t i = from; i < to; ++i) {
     OGRFeature* f = batch[i].get();
@@ -143,6 +146,7 @@ void transformFeatures(std::vector<FeaturePtr>& batch, std::vector<FeatureOutcom
         if (c.wktOut) o.wkt = wktText(OGRPoint(o.east, o.north), c.decimals);
       }
     } else {
+      labels.apply(*f);
       for (int g = 0; g < f->GetGeomFieldCount(); ++g) {
         OGRGeometry* geom = f->GetGeomFieldRef(g);
         if (!geom) continue;
@@ -685,6 +689,10 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
       context.wktOut = csvTarget.kind == CsvTarget::Kind::Wkt;
       context.decimals = options.decimals;
       context.textDecimals = options.csvDecimals;
+      {
+        const SrsPtr own = layerCrs(layer->GetSpatialRef());
+        context.labelStep = own && own->IsGeographic() ? 1e-5 : 1.0;
+      }
 
       VectorLayerSummary ls;
       ls.name = layerName;
