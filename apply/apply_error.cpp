@@ -7,15 +7,11 @@
 #include <string>
 #include <system_error>
 
-#include "apply/system_reasons.h"
 #include "text/text_files.h"
 
 namespace tp {
 
-std::string polishReason(int e) {
-  if (const char* p = polishSystemReason(e)) return p;
-  return systemReason(e);
-}
+std::string polishReason(int e) { return systemReason(e); }
 
 ApplyError applyErrorOf(const FileError& e, int exitStatus) {
   // The file layer's message is two lines, what failed with the file and

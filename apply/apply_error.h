@@ -25,8 +25,8 @@ class ApplyError : public std::runtime_error {
   int status_;
 };
 
-// The reason of errno e in Polish whatever the locale (system_reasons.h),
-// or the system's own text for an error outside that table.
+// The reason of errno e in Polish whatever the locale, or the system's own
+// text for an error outside that table (text/text_files.h, systemReason).
 std::string polishReason(int e);
 
 // The file layer's error as one Polish line ("błąd odczytu pliku P: brak

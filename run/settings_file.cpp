@@ -313,7 +313,7 @@ std::string settingsTextWithKeys(std::string_view text, const std::string* folde
 
 namespace {
 
-std::string reasonOf(int error) { return std::strerror(error); }
+std::string reasonOf(int error) { return systemReason(error); }
 
 // The whole text of a settings file that is to be rewritten (a settings
 // file worth keeping is small).

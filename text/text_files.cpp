@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/system_reasons.h"
+
 namespace tp {
 
 std::optional<std::string> fileSystemPath(std::string_view shown) {
@@ -28,14 +30,12 @@ bool shownPathExists(std::string_view shown) {
 }
 
 std::string systemReason(int error) {
-  // A file-size limit (ulimit -f) is the user's own setting; the system's
-  // "File too large" would not say so.
-  if (error == EFBIG)
-    return "plik przekroczyłby największy dozwolony rozmiar (limit rozmiaru plików procesu, ulimit -f, albo systemu plików)";
-  // The reason in the language of the user's locale where the system has
-  // a translation; the process's own locale is left alone.  The character
-  // set of the text is that of the locale's LC_CTYPE: without it the C
-  // locale's ASCII would turn every Polish letter into '?'.
+  if (const char* polish = polishSystemReason(error)) return polish;
+  // A reason outside the table: the system's text in the language of the
+  // user's locale where the system has a translation; the process's own
+  // locale is left alone.  The character set of the text is that of the
+  // locale's LC_CTYPE: without it the C locale's ASCII would turn every
+  // Polish letter into '?'.
   locale_t loc = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   std::string text;
   if (loc != static_cast<locale_t>(0)) {
@@ -62,7 +62,11 @@ std::string FileError::message() const {
     case Operation::Close: what = "Błąd zamknięcia pliku "; break;
     case Operation::Replace: what = "Nie można zastąpić pliku "; break;
   }
-  return std::string(what) + path_ + "\n" + (reason_.empty() ? systemReason(error_) : reason_);
+  if (!reason_.empty()) return std::string(what) + path_ + "\n" + reason_;
+  // The system's reason on a line of its own, as a sentence.
+  std::string reason = systemReason(error_);
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  return std::string(what) + path_ + "\n" + reason;
 }
 
 InputFile::~InputFile() { close(); }

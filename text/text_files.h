@@ -23,9 +23,9 @@ std::optional<std::string> fileSystemPath(std::string_view shown);
 // the shown path (the existence test of the main window).
 bool shownPathExists(std::string_view shown);
 
-// The system's reason for errno error in the user's language where the
-// system has it (strerror in the locale of the user's environment); a
-// file-size limit in Polish.
+// The system's reason for errno error in Polish, whatever the locale
+// (text/system_reasons.h), lower case; for a value outside that table the
+// system's own text in the language of the user's environment.
 std::string systemReason(int error);
 
 // A failed operation of the operating system on one file.  The run stops
@@ -42,8 +42,8 @@ class FileError : public std::runtime_error {
   Operation operation() const { return op_; }
   const std::string& shownPath() const { return path_; }
   int error() const { return error_; }
-  // The Polish message: what failed, the file as shown, and the system's
-  // reason (in the user's language where the system has it).
+  // The Polish message: what failed, the file as shown, and on a line of
+  // its own the reason (the system's, see systemReason, as a sentence).
   std::string message() const;
 
  private:

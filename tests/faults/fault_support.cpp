@@ -116,6 +116,11 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.fileSize);
       ::setrlimit(RLIMIT_FSIZE, &rl);
     }
+    if (limits.files != 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.files);
+      ::setrlimit(RLIMIT_NOFILE, &rl);
+    }
     if (limits.addressSpace != 0) {
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.addressSpace);

@@ -62,14 +62,16 @@ struct Limits {
   std::vector<std::string> environment;  // NAME=value entries, before the defaults
   std::chrono::microseconds killAfter{0};  // SIGKILL this long after the start, 0 = never
   unsigned long long fileSize = 0;      // RLIMIT_FSIZE in bytes, 0 = none
+  unsigned long long files = 0;         // RLIMIT_NOFILE (open descriptors, 0 1 2 among them), 0 = none
   // Called with the process id once it runs (to signal it, to watch its
   // files); the run is waited for when it returns.
   std::function<void(int pid)> during;
 };
 
-// Runs the built transformacja with the arguments, in the C locale (so the
-// system's reasons are the English texts of strerror) and with an empty
-// settings folder, unless the limits' environment says otherwise.
+// Runs the built transformacja with the arguments, in the C locale (where
+// the system's reasons are Polish all the same, from the program's own
+// table) and with an empty settings folder, unless the limits'
+// environment says otherwise.
 BinaryRun runBinary(const std::vector<std::string>& args, Limits limits = {});
 
 // The 14 monitor lines of a run that opened no file (or stopped before the

@@ -110,7 +110,7 @@ class IoFaults : public testing::Test {
   // and that the earlier outputs were kept.
   static std::regex messageFor(const char* operation, const char* names) {
     return std::regex(std::string(operation) + " pliku /[^\\n]*/(" + names +
-                      ")\nInput/output error\nPliki wynikowe poprzedniego przebiegu pozosta\xC5\x82y bez zmian.\n");
+                      ")\nBłąd wejścia-wyjścia\nPliki wynikowe poprzedniego przebiegu pozosta\xC5\x82y bez zmian.\n");
   }
 
   Prepared reference_;

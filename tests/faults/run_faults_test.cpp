@@ -161,7 +161,7 @@ TEST(FileError, ListThatCannotBeOpened) {
     putOldOutputs(f);
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, list) + "\nPermission denied\n" + kUntouched);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, list) + "\nBrak dostępu\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());
     EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
     // The lists are opened before the outputs: none of these was touched.
@@ -186,7 +186,7 @@ TEST(FileError, ListThatFailsWhileRead) {
     fs::create_symlink("/proc/self/mem", f / list);
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nInput/output error\n" + kUntouched);
+    EXPECT_EQ(r.err, "Błąd odczytu pliku " + shown(f, list) + "\nBłąd wejścia-wyjścia\n" + kUntouched);
     EXPECT_EQ(f.file(first ? "xy2" : "xy1"), first ? kXy2 : kXy1);
     EXPECT_EQ(fs::read_symlink(f / list), "/proc/self/mem");
   }
@@ -205,7 +205,7 @@ TEST(FileError, OutputNameOccupiedByADirectory) {
     const auto before = f.names();
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nIs a directory\n" + kUntouched);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nTo jest folder\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());  // stopped before the protocol head
     EXPECT_EQ(f.file("xy1"), kXy1);
     EXPECT_EQ(f.file("xy2"), kXy2);
@@ -383,7 +383,7 @@ TEST(FileError, FullDiskLeavesThePreviousSet) {
     if (r.status == 3) {
       ++failed;
       EXPECT_TRUE(std::regex_match(r.err, std::regex("(Błąd zapisu|Nie można otworzyć) pliku [^\\n]*\\n"
-                                                     "No space left on device\\n.*\\n")))
+                                                     "Brak miejsca na urządzeniu\\n.*\\n")))
           << r.err;
       EXPECT_TRUE(endsWith(r.err, kUntouched)) << r.err;
       for (const char* o : kOutputs) EXPECT_EQ(readFile(f / o), std::string("old ") + o + "\r\n") << o;
@@ -454,7 +454,7 @@ TEST(FileError, ReadOnlyFolder) {
     }
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, "Protokol.tra") + "\n" +
-                         (c.immutable ? "Operation not permitted" : "Permission denied") + "\n" + kUntouched);
+                         (c.immutable ? "Operacja niedozwolona" : "Brak dostępu") + "\n" + kUntouched);
     EXPECT_EQ(r.out, blankMonitor());
     EXPECT_EQ(f.names(), before);
     EXPECT_EQ(f.file("xy1"), kXy1);
@@ -498,7 +498,7 @@ TEST(OutputFiles, SharedFolderRewritesTheOldOutputsInPlace) {
          fs::remove(f / "xy.tra");
          fs::create_symlink("xy_sk.tra", f / "xy.tra");
        },
-       "Too many levels of symbolic links"},
+       "Za dużo poziomów dowiązań symbolicznych"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -618,7 +618,7 @@ TEST(OutputFiles, ReadOnlyAnalysisStopsTheRunLikeAReadOnlyOutput) {
     const auto before = f.names();
     const BinaryRun r = run(f.path());
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nPermission denied\n" + kUntouched);
+    EXPECT_EQ(r.err, "Nie można otworzyć pliku " + shown(f, name) + "\nBrak dostępu\n" + kUntouched);
     EXPECT_EQ(f.names(), before);
     EXPECT_EQ(f.file("Analiza.tra"), "old Analiza.tra\r\n");
     for (const char* o : kOutputs) EXPECT_EQ(f.file(o), std::string("old ") + o + "\r\n") << o;

@@ -99,9 +99,35 @@ TEST(TextFiles, InputFileReadsAndRefusesDirectories) {
   fs::remove_all(dir);
 }
 
-// The system's reason follows the user's locale, letters included: a
-// Polish locale built for the test (localedef into a private LOCPATH).
-TEST(TextFiles, SystemReasonInTheUsersLanguage) {
+// The reasons of the errors a file meets are Polish in every locale (the
+// program's own table: a service or a script starts in the C locale), as
+// a sentence on the message's second line; a reason outside the table is
+// the system's in the user's language, letters included (a Polish locale
+// built for the test with localedef into a private LOCPATH).
+TEST(TextFiles, SystemReasonsArePolishInEveryLocale) {
+  struct Case {
+    int error;
+    const char* line;  // the message's second line
+  } cases[] = {
+      {EACCES, "Brak dostępu"},
+      {ENOENT, "Nie ma takiego pliku ani folderu"},
+      {ENOSPC, "Brak miejsca na urządzeniu"},
+      {EMFILE, "Za dużo otwartych plików"},
+      {EROFS, "System plików tylko do odczytu"},
+      {EDQUOT, "Przekroczony przydział miejsca na dysku"},
+      {EFBIG, "Plik przekroczyłby największy dozwolony rozmiar (limit rozmiaru plików procesu, ulimit -f, albo "
+              "systemu plików)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FileError(FileError::Operation::Write, "/dane/xy.tra", c.error).message(),
+              std::string("Błąd zapisu pliku /dane/xy.tra\n") + c.line);
+  }
+  // Lower case where the reason continues a sentence.
+  EXPECT_EQ(systemReason(EMFILE), "za dużo otwartych plików");
+  // A reason the table lacks, in the C locale: the system's own.
+  EXPECT_EQ(systemReason(EHOSTUNREACH), "No route to host");
+
   const fs::path dir = fs::temp_directory_path() / ("tp-locale-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string build = "localedef -i pl_PL -f UTF-8 " + (dir / "pl_PL.UTF-8").string() + " >/dev/null 2>&1";
@@ -118,17 +144,18 @@ TEST(TextFiles, SystemReasonInTheUsersLanguage) {
   // glibc keeps (and never frees) its copy of a LOCPATH it has seen.
   __lsan_disable();
 #endif
-  const std::string polish = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
+  const std::string tabled = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
+  const std::string outside = systemReason(EHOSTUNREACH);
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_enable();
 #endif
   oldPath ? ::setenv("LOCPATH", keepPath.c_str(), 1) : ::unsetenv("LOCPATH");
   oldAll ? ::setenv("LC_ALL", keepAll.c_str(), 1) : ::unsetenv("LC_ALL");
-  const std::string english = FileError(FileError::Operation::Open, "/dane/xy1", EACCES).message();
   fs::remove_all(dir);
-  EXPECT_NE(polish.find("Brak dostępu"), std::string::npos) << polish;
-  EXPECT_EQ(polish.find('?'), std::string::npos) << polish;
-  EXPECT_EQ(english.find("Brak dostępu"), std::string::npos) << english;
+  EXPECT_EQ(tabled, "Nie można otworzyć pliku /dane/xy1\nBrak dostępu");
+  EXPECT_NE(outside, "No route to host");
+  EXPECT_FALSE(outside.empty());
+  EXPECT_EQ(outside.find('?'), std::string::npos) << outside;
 }
 
 }  // namespace

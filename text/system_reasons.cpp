@@ -1,7 +1,9 @@
 // The reasons of the system's errors in Polish, whatever the locale: a
 // process started in the C locale (a service, a script, a test) would
-// otherwise show the C library's English texts in Polish messages.
-#include "apply/system_reasons.h"
+// otherwise show the C library's English texts in Polish messages.  Every
+// message of the program that names a system error takes its reason from
+// here (text/text_files.h, systemReason).
+#include "text/system_reasons.h"
 
 #include <cerrno>
 
@@ -27,6 +29,11 @@ const char* polishSystemReason(int e) {
     case ENFILE: return "za dużo otwartych plików w systemie";
     case EMFILE: return "za dużo otwartych plików";
     case ETXTBSY: return "plik wykonywalny jest w użyciu";
+    case EFBIG:
+      // A file-size limit (ulimit -f) is the user's own setting; the
+      // system's "File too large" would not say so.
+      return "plik przekroczyłby największy dozwolony rozmiar (limit rozmiaru plików procesu, ulimit -f, albo "
+             "systemu plików)";
     case ENOSPC: return "brak miejsca na urządzeniu";
     case ESPIPE: return "niedozwolone przesunięcie w pliku";
     case EROFS: return "system plików tylko do odczytu";
@@ -43,6 +50,9 @@ const char* polishSystemReason(int e) {
     case EINTR: return "przerwane wywołanie systemowe";
     case ETIMEDOUT: return "przekroczony czas oczekiwania";
     case ENOTSUP: return "operacja nieobsługiwana";
+    case EDEADLK: return "uniknięto zakleszczenia przy blokadzie";
+    case ENOMEDIUM: return "brak nośnika w urządzeniu";
+    case ECANCELED: return "operację anulowano";
     default: return nullptr;
   }
 }
