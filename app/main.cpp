@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
 #include "run/settings_file.h"
+#include "text/cp1250.h"
 #include "transformacja_version.h"
 #ifdef TP_WITH_WINDOWS
 #include "ui/windows_start.h"
@@ -21,6 +22,18 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   tp::CommandLine cl = tp::parseCommandLine(args);
+  if (cl.action == tp::CommandLine::Action::Run || cl.action == tp::CommandLine::Action::Apply ||
+      cl.action == tp::CommandLine::Action::Windows) {
+    // The code page of the files first, while the process has descriptors
+    // to spare: read later, it could take the one a file needs (ulimit -n)
+    // and the run would fail for the table instead of the file.
+    try {
+      tp::loadCp1250();
+    } catch (const tp::CodePageError& e) {
+      std::cerr << "transformacja: " << e.what() << "\n";
+      return 3;
+    }
+  }
   switch (cl.action) {
     case tp::CommandLine::Action::Help:
       std::cout << tp::usageText();

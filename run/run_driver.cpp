@@ -191,6 +191,8 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
       failure = e.message();
     } catch (const std::bad_alloc&) {
       failure = "Brak pamięci: przebieg transformacji przerwano.";
+    } catch (const CodePageError& e) {
+      failure = std::string(e.what()) + "\nPrzebieg transformacji przerwano.";
     } catch (const std::exception& e) {
       failure = std::string("Błąd wewnętrzny programu: ") + e.what() + "\nPrzebieg transformacji przerwano.";
     } catch (...) {

@@ -3,9 +3,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <iconv.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <unordered_map>
+
+#include "text/text_files.h"
 
 namespace tp {
 
@@ -16,11 +20,25 @@ struct Tables {
   std::unordered_map<char32_t, unsigned char> fromUnicode;
 };
 
+// Why iconv gave no conversion.  It reads its modules from files, and
+// says EINVAL (no such conversion) also when no file could be opened: a
+// process that cannot open one more file is told so.
+std::string unavailableReason(int error) {
+  const int probe = ::open("/", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+  } else if (errno == EMFILE || errno == ENFILE) {
+    error = errno;
+  }
+  std::string why = error == EINVAL ? std::string("biblioteka C nie ma tej konwersji (moduły gconv)") : systemReason(error);
+  return "Nie można wczytać tablicy znaków Windows-1250 (iconv): " + why + ".";
+}
+
 const Tables& tables() {
   static const Tables t = [] {
     Tables t;
     iconv_t cd = ::iconv_open("UTF-32LE", "WINDOWS-1250");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: WINDOWS-1250 is not available");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw CodePageError(unavailableReason(errno));
     for (int b = 0; b < 256; ++b) {
       char in = static_cast<char>(b);
       char out[8] = {};
@@ -46,6 +64,12 @@ const Tables& tables() {
   }();
   return t;
 }
+
+}  // namespace
+
+void loadCp1250() { tables(); }
+
+namespace {
 
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

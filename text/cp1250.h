@@ -7,10 +7,25 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tp {
+
+// The C library cannot give the code page (its conversion modules are
+// missing, or the process cannot open one more file): what() is the Polish
+// message.
+class CodePageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the conversion table (once).  The conversions below read it at
+// their first use; a program that is to write files calls this before it
+// opens any, so that the table does not take the last descriptor a file
+// would need.  Throws CodePageError.
+void loadCp1250();
 
 // Windows-1250 bytes to UTF-8 (lossless, see above).
 std::string cp1250ToUtf8(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -241,6 +242,41 @@ TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GE(lackOfMemory, 1);
+}
+
+// From a limit of open descriptors the run cannot open its first list
+// under to one it completes under: each failure on the way names the file
+// that could not be opened and why, in Polish, and leaves the earlier
+// outputs as they were (the code page, read by iconv from files, is never
+// what is said to have failed).
+TEST(ResourceLimits, TooFewDescriptorsNameTheFileThatCouldNotBeOpened) {
+  const std::regex message(
+      "Nie można otworzyć pliku [^\\n]*\nZa dużo otwartych plików\n"
+      "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian\\.\n");
+  int refused = 0;
+  bool completed = false;
+  for (unsigned long long n = 4; n <= 32 && !completed; ++n) {
+    SCOPED_TRACE(std::to_string(n) + " descriptors");
+    Folder f;
+    prepare(f, true);
+    Limits limits;
+    limits.files = n;
+    const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
+    // Descriptors the test's own runner passed down count too: the first
+    // limits may not even load the program.
+    if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (r.status == 1) {
+      completed = true;
+      EXPECT_EQ(withoutWarnings(r.err), "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, message)) << r.err;
+    ++refused;
+    if (r.status == 3) expectEarlierOutputs(f);
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(refused, 3);
 }
 
 // A point number of 50 MB with two invalid coordinates costs what an
