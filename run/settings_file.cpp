@@ -363,9 +363,12 @@ std::string saveSettings(const std::function<std::string(std::string_view)>& edi
     const std::string part = dir.substr(0, at);
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "folder " + part + ": " + reasonOf(errno);
   }
-  // The program's own file: a link at its name is replaced, not followed.
+  // A promerix.ini that is a link (kept in a folder of settings files) is
+  // written where the link leads, by the writer's rules, and stays a link;
+  // what it leads to is the user's choice (a device there is written to).
   try {
-    writeWholeFile(target, target, bytes, Naming::Program);
+    const std::string file = pathThroughLinks(target);
+    writeWholeFile(file, file, bytes, file == target ? Naming::Program : Naming::User);
   } catch (const FileError& e) {
     return e.message();
   }

@@ -356,6 +356,27 @@ void OutputFile::rewriteInPlace(std::string_view bytes) {
   if (::close(fd) != 0 && errno != EINTR) throw FileError(Op::Close, path_, errno);
 }
 
+std::string pathThroughLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (hops == 40) throw FileError(Op::Open, path, ELOOP);
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0) throw FileError(Op::Open, path, errno);
+    if (static_cast<std::size_t>(n) >= target.size()) throw FileError(Op::Open, path, ENAMETOOLONG);
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) throw FileError(Op::Open, path, ENOENT);
+    if (target[0] != '/') {
+      std::string folder, name;
+      splitPath(at, folder, name);
+      target = folder + "/" + target;
+    }
+    at = std::move(target);
+  }
+}
+
 void writeWholeFile(const std::string& path, const std::string& shownPath, std::string_view bytes, Naming naming,
                     const std::vector<OutputFile::Protected>& keep) {
   OutputFile f;

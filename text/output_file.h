@@ -143,6 +143,14 @@ class OutputFile {
   FileIdentity identity_;
 };
 
+// The path of the file that the symbolic links at path lead to (a link's
+// relative target taken from the link's folder); path itself when no link
+// stands there.  A file the user keeps under a link of its own (a settings
+// file linked from a folder of such files) is then written at its target
+// by the rules above, and the link stays.  The target need not exist.
+// Throws FileError (ELOOP) after 40 links.
+std::string pathThroughLinks(const std::string& path);
+
 // Writes a whole text (bytes as they stand) to a file-system path by the
 // rules above; shownPath names it in messages.  Throws FileError.
 void writeWholeFile(const std::string& path, const std::string& shownPath, std::string_view bytes, Naming naming,

@@ -1,5 +1,6 @@
 #include "run/settings_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,68 @@ TEST_F(SettingsLookup, SavedFolderIsReadBack) {
   fs::create_directories(root_ / "home" / "promerix.ini" / "x");
   EXPECT_NE(saveWorkingFolder("/nowy", {"/nowy"}), "");
   EXPECT_TRUE(fs::is_directory(root_ / "home" / "promerix.ini" / "x"));
+}
+
+// A promerix.ini kept in a folder of settings files and linked into the
+// settings folder stays a link: the chosen folder is written where the
+// link leads (through a chain, and also where it leads to no file yet),
+// and a target that may not be written is refused as it stands.
+TEST_F(SettingsLookup, LinkedSettingsFileIsWrittenWhereTheLinkLeads) {
+  const fs::path ini = root_ / "home" / "promerix.ini";
+  const fs::path dotfiles = root_ / "dotfiles";
+  fs::create_directories(dotfiles);
+  const auto text = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto names = [](const fs::path& dir) {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in home -> its target, the first is promerix.ini
+    const char* target;                                       // the file in dotfiles, or nullptr: none yet
+  } cases[] = {
+      {"a relative link", {{"promerix.ini", "../dotfiles/promerix.ini"}}, "promerix.ini"},
+      {"a chain of links", {{"promerix.ini", "drugie"}, {"drugie", (dotfiles / "promerix.ini").string()}}, "promerix.ini"},
+      {"a link to no file yet", {{"promerix.ini", "../dotfiles/nowy.ini"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(root_ / "home")) fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(dotfiles)) fs::remove(e.path());
+    if (c.target) write(dotfiles / c.target, "[General]\npath=/stary\nkolor=2\n");
+    for (const auto& [name, to] : c.links) fs::create_symlink(to, root_ / "home" / name);
+    const std::vector<std::string> homeBefore = names(root_ / "home");
+    ASSERT_EQ(saveWorkingFolder("/nowy", {"/nowy", "/stary"}), "");
+    EXPECT_TRUE(fs::is_symlink(ini));
+    EXPECT_EQ(fs::read_symlink(ini), c.links.front().second);
+    const fs::path written = dotfiles / (c.target ? c.target : "nowy.ini");
+    EXPECT_FALSE(fs::is_symlink(written));
+    EXPECT_NE(text(written).find("path=/nowy\n"), std::string::npos) << text(written);
+    if (c.target) {
+      EXPECT_NE(text(written).find("kolor=2\n"), std::string::npos);
+    }
+    EXPECT_EQ(readWorkingFolder(), "/nowy");
+    EXPECT_EQ(names(root_ / "home"), homeBefore);
+    EXPECT_EQ(names(dotfiles), std::vector<std::string>({written.filename().string()}));
+  }
+
+  // Refused, and nothing changes: a target nobody may write, a loop.
+  write(dotfiles / "promerix.ini", "[General]\npath=/stary\n");
+  fs::permissions(dotfiles / "promerix.ini", fs::perms::owner_read);
+  fs::remove(ini);
+  fs::create_symlink("../dotfiles/promerix.ini", ini);
+  EXPECT_NE(saveWorkingFolder("/nowy", {"/nowy"}).find("dotfiles/promerix.ini"), std::string::npos);
+  EXPECT_EQ(text(dotfiles / "promerix.ini"), "[General]\npath=/stary\n");
+  fs::remove(ini);
+  fs::create_symlink("promerix.ini", ini);
+  EXPECT_NE(saveWorkingFolder("/nowy", {"/nowy"}), "");
+  EXPECT_EQ(fs::read_symlink(ini), "promerix.ini");
+  EXPECT_EQ(names(root_ / "home"), std::vector<std::string>({"promerix.ini"}));
 }
 
 TEST_F(SettingsLookup, DefaultsWhenVariablesAreUnset) {
