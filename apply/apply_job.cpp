@@ -71,6 +71,8 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
     }
   }
 
+  if (r.choice.chooses() && !isVectorRequest(r))
+    throw ApplyError("--layer, -where, -sql, -dialect i -nln dotyczą zbiorów wektorowych, a wejście nim nie jest", 2);
   if (isRasterRequest(r)) {
     applyRasterRequest(r, t, keep, progress, o);
     return o;
@@ -95,6 +97,7 @@ ApplyOutcome run(const ApplyRequest& r, Progress& progress) {
     v.margin = r.margin ? *r.margin : -1;
     v.outsideIsError = r.noExtrapolation;
     v.keep = keep;
+    v.choice = r.choice;
     checkCrs(v.resultCrs, r.assignedCrs.empty() ? "crs.target pliku transformacji" : "--a_srs");
     checkCrs(v.reprojectTo, "--t_srs");
     progress.begin("wierzch.");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/layer_choice.h"
 #include "apply/progress.h"
 
 namespace tp {
@@ -29,6 +30,9 @@ struct ApplyRequest {
   // Lists and CSV coordinate columns: instead of the saved run's; other
   // vector data: every coordinate rounded (otherwise every digit kept).
   std::optional<int> decimals;
+  // Vector data: the layers and features written (--layer, -where, -sql,
+  // -dialect, -nln).
+  LayerChoice choice;
   // A raster input (a scanned sheet): xy1 holds its pixels' column and
   // row (--pixels) or lies in its own georeference; metres per output
   // pixel; resampling; the approximation's error in source pixels; the

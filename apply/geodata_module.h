@@ -36,7 +36,7 @@
 
 namespace tp {
 
-inline constexpr int kGeodataModuleVersion = 3;
+inline constexpr int kGeodataModuleVersion = 4;
 inline constexpr const char* kGeodataModuleFactory = "transformacja_ogr_module";
 inline constexpr const char* kGeodataModuleFile = "libtransformacja-ogr.so";
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/layer_choice.h"
 #include "apply/progress.h"
 #include "apply/transformation.h"
 #include "text/text_files.h"
@@ -65,6 +66,9 @@ struct VectorApplyOptions {
   // an error (ApplyError 2, nothing written).
   long double margin = -1;
   bool outsideIsError = false;
+  // The layers and features written (--layer, -where, -sql, -dialect,
+  // -nln); by default every layer whole under its own name.
+  LayerChoice choice;
   std::vector<FileIdentity> keep;
 };
 

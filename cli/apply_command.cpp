@@ -62,6 +62,7 @@ int runApply(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   r.threads = cl.threads;
   r.hausbrandt = !cl.noHausbrandt;
   r.decimals = cl.applyDecimals;
+  r.choice = cl.choice;
   r.pixels = cl.pixels;
   r.resolution = cl.resolution;
   r.resampling = cl.resampling;

@@ -135,6 +135,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--no-extrapolation") {
       cl.noExtrapolation = true;
       applyOnly = true;
+    } else if (a == "--layer") {
+      if (!value(v) || v.empty()) return fail("brak nazwy warstwy opcji --layer");
+      cl.choice.layers.push_back(v);
+      applyOnly = true;
+    } else if (a == "-where" || a == "-sql" || a == "-dialect" || a == "-nln") {
+      if (!value(v) || v.empty()) return fail("brak wartości opcji " + a);
+      (a == "-where" ? cl.choice.where : a == "-sql" ? cl.choice.sql : a == "-dialect" ? cl.choice.dialect
+                                                                                      : cl.choice.newName) = v;
+      applyOnly = true;
     } else if (a == "--pixels") {
       cl.pixels = true;
       applyOrExport = true;
@@ -221,8 +230,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   }
   if (applyOnly)
     return fail("opcje --in, --out, -f, --a_srs, --reproject-input, --ignore-input-srs, --xy-fields, --margin, "
-                "--no-extrapolation, --no-hausbrandt, --res, --resampling, --et, --no-overviews i --quiet działają "
-                "tylko z --apply");
+                "--no-extrapolation, --no-hausbrandt, --layer, -where, -sql, -dialect, -nln, --res, --resampling, "
+                "--et, --no-overviews i --quiet działają tylko z --apply");
   if ((runOnly || runOrApply) && !run)
     return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run lub --apply");
   if (decimals) {
@@ -275,7 +284,8 @@ std::string usageText() {
          "                [--a_srs UKŁAD] [--t_srs UKŁAD] [--reproject-input |\n"
          "                --ignore-input-srs] [--xy-fields X,Y] [--margin M]\n"
          "                [--no-extrapolation] [--no-hausbrandt] [--threads N]\n"
-         "                [--decimals 0..9] [--quiet]\n"
+         "                [--decimals 0..9] [--layer WARSTWA]... [-where WARUNEK]\n"
+         "                [-sql ZAPYTANIE [-dialect OGRSQL|SQLITE]] [-nln NAZWA] [--quiet]\n"
          "      zapisaną transformację (z zapisaną korektą, domyślnie Hausbrandta,\n"
          "      chyba że --no-hausbrandt) stosuje do wykazu współrzędnych dowolnej\n"
          "      długości albo do zbioru wektorowego GDAL (DXF, Shapefile, GeoPackage,\n"
@@ -288,7 +298,10 @@ std::string usageText() {
          "      współrzędnych CSV (x na północ, y na wschód; domyślnie x i y).\n"
          "      Punkty poza obszarem punktów dostosowania (otoczka wypukła\n"
          "      poszerzona o M metrów, domyślnie 5% jej średnicy) są liczone;\n"
-         "      z --no-extrapolation są błędem.  Wejście nigdy nie jest zmieniane;\n"
+         "      z --no-extrapolation są błędem.  Jak w ogr2ogr: --layer wybiera\n"
+         "      warstwy (kolejno podane), -where obiekty (warunek OGR SQL), -sql\n"
+         "      zapisuje wynik zapytania, -nln nadaje jedynej warstwie nową nazwę.\n"
+         "      Wejście nigdy nie jest zmieniane;\n"
          "      wynik powstaje pod nazwą tymczasową i jest sprawdzany po zapisie.\n"
          "      Kod wyjścia: 0 bez błędów, 1 z błędnymi wierszami lub obiektami\n"
          "      albo z utratą czegokolwiek z wejścia (wymienioną), 2 błędne\n"

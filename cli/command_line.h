@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/layer_choice.h"
 #include "diagnosis/diagnosis_stage.h"
 #include "fit/run_settings.h"
 #include "results/correction_choice.h"
@@ -36,6 +37,8 @@ struct CommandLine {
   std::string assignedCrs, xyFields;
   bool reprojectInput = false, ignoreInputCrs = false, noExtrapolation = false;
   std::optional<double> margin;
+  // --layer NAME (again for more), -where, -sql, -dialect, -nln.
+  LayerChoice choice;
   // A raster (a scanned sheet) on --apply: --pixels (xy1 holds the scan's
   // column and row; also with --export), --res M, --resampling NAME,
   // --et PX, --no-overviews.

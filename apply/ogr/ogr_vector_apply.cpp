@@ -29,6 +29,7 @@
 #include "apply/ogr/csv_columns.h"
 #include "apply/ogr/gdal_messages.h"
 #include "apply/ogr/label_style.h"
+#include "apply/ogr/layer_choice.h"
 #include "apply/ogr/ogr_crs.h"
 #include "apply/ogr/output_fields.h"
 #include "apply/ogr/read_back.h"
@@ -352,6 +353,12 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
     }
   }
   log.take();
+  // The layers and features chosen (-where, -sql, --layer, -nln).
+  if (csvIn && !options.choice.sql.empty())
+    throw ApplyError("-sql nie działa z plikiem CSV (jego kolumn współrzędnych nie da się przenieść przez zapytanie); "
+                     "wybierz wiersze przez -where",
+                     2);
+  const ChosenLayers chosen(*src, options.choice, log);
 
   // The output driver.
   std::string driverName = options.driver;
@@ -414,7 +421,7 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
 
   // Every layer's system first: a refusal comes before anything is written.
   std::vector<LayerSetup> setups;
-  for (OGRLayer* layer : src->GetLayers()) {
+  for (OGRLayer* layer : chosen.layers()) {
     LayerSetup s;
     s.layer = layer;
     const std::string name = layer->GetName();
@@ -633,18 +640,20 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
         }
       }
 
-      OGRLayer* to = dst->CreateLayer(layerName.c_str(), output.get(), type, layerOptions.List());
+      const std::string outputName = chosen.outputName(layer);
+      OGRLayer* to = dst->CreateLayer(outputName.c_str(), output.get(), type, layerOptions.List());
       if (!to) throw ApplyError("nie można utworzyć warstwy " + layerName + " w " + out + gdalFailureReason(log), 3);
       log.take();  // what the driver says of the layer's creation is said below in Polish
       ++summary.layers;
-      if (!csvOut && to->GetName() != layerName && !isDriver(driverName, {"ESRI Shapefile", "GPX", "DXF", "MapInfo File"}))
+      if (!csvOut && to->GetName() != outputName && !isDriver(driverName, {"ESRI Shapefile", "GPX", "DXF", "MapInfo File"}))
         summary.warnings.push_back("warstwa " + layerName + " zapisana pod nazwą " + to->GetName());
 
       WrittenLayer w;
       w.source = layer;
       w.outputName = to->GetName();
       w.outputType = type;
-      w.plan = createOutputFields(layer, to, driver, csvTarget, fidsAreRowNumbers(src.get(), layer));
+      w.plan = createOutputFields(layer, to, driver, csvTarget,
+                                  !chosen.featuresChosen() && fidsAreRowNumbers(src.get(), layer));
       w.emptiesKept = storesEmptyGeometries(driverName);
       w.builtPoints = xyIn;
       log.take();  // the plan names what became of every field

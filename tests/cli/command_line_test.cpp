@@ -130,7 +130,7 @@ TEST(CommandLine, ParsesSaveAndApply) {
 namespace tp {
 namespace {
 
-TEST(CommandLine, ParsesRasterApplyAndExport) {
+TEST(CommandLine, ParsesRasterApplyLayerChoiceAndExport) {
   const CommandLine r = parseCommandLine({"--apply", "t.json", "--in", "skan.png", "--out", "w.tif", "--pixels",
                                           "--res", "0.25", "--resampling", "cubic", "--et", "0", "--no-overviews"});
   ASSERT_EQ(r.action, CommandLine::Action::Apply) << r.error;
@@ -148,7 +148,20 @@ TEST(CommandLine, ParsesRasterApplyAndExport) {
   EXPECT_EQ(e.worldOut, "s.wld");
   EXPECT_EQ(e.sourceWorld, "a.wld");
   EXPECT_TRUE(e.pixels);
+  const CommandLine v = parseCommandLine({"--apply", "t.json", "--in", "a.gpkg", "--out", "b.gpkg", "--layer", "drogi",
+                                          "--layer", "rowy", "-where", "nr > 7", "-nln", "wody"});
+  ASSERT_EQ(v.action, CommandLine::Action::Apply) << v.error;
+  EXPECT_EQ(v.choice.layers, (std::vector<std::string>{"drogi", "rowy"}));
+  EXPECT_EQ(v.choice.where, "nr > 7");
+  EXPECT_EQ(v.choice.newName, "wody");
+  const CommandLine q = parseCommandLine(
+      {"--apply", "t.json", "--in", "a.gpkg", "--out", "b.gpkg", "-sql", "SELECT * FROM drogi", "-dialect", "SQLITE"});
+  ASSERT_EQ(q.action, CommandLine::Action::Apply) << q.error;
+  EXPECT_EQ(q.choice.sql, "SELECT * FROM drogi");
+  EXPECT_EQ(q.choice.dialect, "SQLITE");
   const std::vector<std::vector<std::string>> bad = {
+      {"--run", "-where", "nr > 7"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "-sql"},
       {"--export", "t.json"},                                       // nothing to write
       {"--export", "t.json", "--pipeline", "m", "--run"},           // with a run
       {"--export", "t.json", "--pipeline", "m", "--apply", "t"},    // with an application
