@@ -64,6 +64,29 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::vector<std::string> filesReplacedBy(const std::string& out) {
+  std::vector<std::string> files;
+  const std::size_t slash = out.rfind('/');
+  const std::string parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : out.substr(0, slash);
+  const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
+  if (name.empty()) return files;
+  const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return files;
+  struct stat st;
+  if (::fstatat(fd, name.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode)) files.push_back(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    const std::string stem = name.substr(0, dot + 1);
+    const std::vector<std::string>& sidecars = sidecarsOf(lower(name.substr(dot + 1)));
+    for (const std::string& e : entriesOf(fd, ""))
+      if (e.size() > stem.size() && e.compare(0, stem.size(), stem) == 0 &&
+          std::find(sidecars.begin(), sidecars.end(), lower(e.substr(stem.size()))) != sidecars.end())
+        files.push_back(e);
+  }
+  ::close(fd);
+  return files;
+}
+
 DatasetOutput::~DatasetOutput() {
   if (parentFd_ < 0) return;
   if (!temp_.empty()) removeTemporaryTree(parentFd_, temp_);

@@ -26,6 +26,12 @@
 
 namespace tp {
 
+// What an output to `out` would replace, for a question before it is
+// written: `out` itself when a file stands there, and the files beside
+// it that belong to it (a shapefile's or a MapInfo table's sidecars of
+// the same stem), by their names; nothing for a new name or a folder.
+std::vector<std::string> filesReplacedBy(const std::string& out);
+
 class DatasetOutput {
  public:
   DatasetOutput() = default;

@@ -1,10 +1,12 @@
 #include "ui/apply_actions.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
 
 #include "apply/apply_error.h"
+#include "apply/dataset_output.h"
 #include "run/saved_run.h"
 #include "text/text_files.h"
 #include "ui/apply_job_runner.h"
@@ -55,13 +57,33 @@ void ApplyActions::chooseAndApply() {
       window_, QStringLiteral("Plik do przeliczenia (wykaz albo zbiór wektorowy)"), folder,
       QStringLiteral("Wszystkie pliki (*);;Mapy wektorowe (*.dxf *.shp *.gpkg *.geojson *.gml *.fgb *.csv)"));
   if (in.isEmpty()) return;
-  const QString out = chooseSaveFile(window_, QStringLiteral("Plik wynikowy"), folder, QString());
-  if (out.isEmpty()) return;
+  // The program asks itself: it names every file the result replaces,
+  // the sidecars of a shapefile too.
+  const QString out = chooseSaveFile(window_, QStringLiteral("Plik wynikowy"), folder, QString(),
+                                     QFileDialog::DontConfirmOverwrite);
+  if (out.isEmpty() || !mayReplace(out.toStdString())) return;
   ApplyRequest r;
   r.transformation = json.toStdString();
   r.in = in.toStdString();
   r.out = out.toStdString();
   startApply(r, [this](const ApplyOutcome& o) { showOutcome(o); });
+}
+
+bool ApplyActions::mayReplace(const std::string& out) {
+  // Sidecars without the file itself are the user's: the application
+  // refuses them and says so.
+  const std::vector<std::string> files = filesReplacedBy(out);
+  if (files.empty() || files.front() != out.substr(out.rfind('/') + 1)) return true;
+  QString text = QStringLiteral("Plik wynikowy %1 już istnieje.").arg(q(out));
+  if (files.size() > 1) {
+    QStringList names;
+    for (const std::string& f : files) names << q(f);
+    text += QStringLiteral("\nWynik zastąpi pliki: %1.\nZastąpić je nowym wynikiem?").arg(names.join(QStringLiteral(", ")));
+  } else {
+    text += QStringLiteral("\nZastąpić go nowym wynikiem?");
+  }
+  return showMessage(window_, QMessageBox::Question, QStringLiteral("Transformacja pliku"), text,
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ApplyActions::showOutcome(const ApplyOutcome& o) {

@@ -41,6 +41,10 @@ class ApplyActions : public QObject {
   // save to a path, returning the Polish reason of a failure or "".
   void startApply(const ApplyRequest& request, std::function<void(const ApplyOutcome&)> done);
   std::string saveTo(const std::string& path);
+  // Before an application writes to out: true when nothing stands there,
+  // or the user agrees to replace what does (a question naming every file
+  // replaced, "Nie" the default).
+  bool mayReplace(const std::string& out);
 
  private:
   void chooseAndApply();

@@ -4,6 +4,7 @@
 // output, and the save action enabled only by a run without errors.
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -93,6 +94,42 @@ class ApplyActionsTest : public QObject {
     const QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY(left.contains("big.txt"));
     for (const QString& name : left) QVERIFY2(!name.contains("big.out"), qPrintable(name));
+  }
+
+  // Before "Transformuj plik..." writes over what stands at the output:
+  // the question names every file the result replaces, "Nie" (the
+  // default) keeps them; a new name is not asked about.
+  void asksBeforeReplacingAnExistingOutput() {
+    QWidget window;
+    ApplyActions actions(&window, [this]() -> const WorkFileSet& { return files_; });
+    tp::test::ModalAnswerer answers;
+    QVERIFY(actions.mayReplace(path("nowy.txt")));
+    QCOMPARE(answers.seen().size(), 0);
+
+    write(QString::fromStdString(path("wynik.txt")), "stary\n");
+    answers.answer({QMessageBox::No, QMessageBox::Yes});
+    QVERIFY(!actions.mayReplace(path("wynik.txt")));
+    QVERIFY(actions.mayReplace(path("wynik.txt")));
+    QCOMPARE(answers.seen().size(), 2);
+    QCOMPARE(answers.seen()[0].icon, QMessageBox::Question);
+    QCOMPARE(answers.seen()[0].defaultButton, QMessageBox::No);
+    QVERIFY(answers.seen()[0].text.contains(QString::fromStdString(path("wynik.txt")) + " już istnieje"));
+
+    QVERIFY(answers.seen()[0].text.endsWith("Zastąpić go nowym wynikiem?"));
+
+    // A shapefile with its sidecars; sidecars alone are the user's files,
+    // which the application refuses by itself.
+    write(QString::fromStdString(path("dzialki.dbf")), "");
+    write(QString::fromStdString(path("dzialki.prj")), "");
+    answers.clear();
+    QVERIFY(actions.mayReplace(path("dzialki.shp")));
+    QCOMPARE(answers.seen().size(), 0);
+    write(QString::fromStdString(path("dzialki.shp")), "");
+    answers.clear();
+    answers.answer({QMessageBox::No});
+    QVERIFY(!actions.mayReplace(path("dzialki.shp")));
+    QVERIFY2(answers.seen()[0].text.contains("Wynik zastąpi pliki: dzialki.shp, dzialki.dbf, dzialki.prj.\nZastąpić je"),
+             qPrintable(answers.seen()[0].text));
   }
 
   void saveFollowsTheLastRun() {

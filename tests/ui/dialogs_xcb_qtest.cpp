@@ -163,6 +163,23 @@ class DialogsTest : public QObject {
     QCOMPARE(readFile(path("out.txt")), QByteArray("A 1001.000 2002.000\n"));
   }
 
+  // "Transformuj plik..." onto an existing output: the question comes
+  // above the always-on-top window and, not answered with "Tak", leaves
+  // the file as it was.
+  void transformFileAsksBeforeReplacing() {
+    auto s = scene();
+    writeFile(path("stary.txt"), "stary\n");
+    DialogWatcher watcher(s->doc);
+    watcher.paths({path("t.json"), path("in.txt"), path("stary.txt")});
+    s->main.applyActions()->transformFile()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 15000);
+    for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
+    QVERIFY2(watcher.seen()[3].text.contains(QString::fromUtf8("już istnieje")), qPrintable(watcher.seen()[3].text));
+    QTest::qWait(500);
+    QCOMPARE(watcher.seen().size(), 4);  // nothing was applied, so no summary
+    QCOMPARE(readFile(path("stary.txt")), QByteArray("stary\n"));
+  }
+
   // "Zapisz transformację...": its file dialog and its "Zapisano" box.
   void saveTransformationDialogsAbove() {
     auto s = scene();
