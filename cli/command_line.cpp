@@ -195,6 +195,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--mean-errors") {
       cl.correction.meanErrorFile = true;
       correctionOnly = true;
+    } else if (a == "--compare-corrections") {
+      cl.correction.compareAll = true;
+      correctionOnly = true;
     } else if (a == "--alpha") {
       if (!value(v) || !parseAlpha(v, cl.diagnosis.alpha))
         return fail("--alpha wymaga poziomu istotności z przedziału (0, 0.5], np. 0.001");
@@ -204,9 +207,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (diagnosisOnly && !run) return fail("opcje --exclude, --snoop i --alpha działają tylko z --run");
-  if (correctionOnly && !run) return fail("opcje --correction i --mean-errors działają tylko z --run");
+  if (correctionOnly && !run)
+    return fail("opcje --correction, --mean-errors i --compare-corrections działają tylko z --run");
   if (cl.correction.meanErrorFile && !cl.correction.given)
     return fail("--mean-errors działa tylko z --correction collocation lub auto");
+  if (cl.correction.compareAll && !cl.correction.given)
+    return fail("--compare-corrections działa tylko z --correction");
   if (run && apply) return fail("--run i --apply wykluczają się");
   if (exporting && (run || apply)) return fail("--export wyklucza się z --run i --apply");
   if (exportOnly && !exporting)
@@ -253,6 +259,7 @@ std::string usageText() {
          "                [--decimals 2|3|4] [--threads N]\n"
          "                [--exclude NR,NR,...] [--snoop] [--alpha A]\n"
          "                [--correction hausbrandt|none|collocation|tps|auto] [--mean-errors]\n"
+         "                [--compare-corrections]\n"
          "      transformacja bez okna, jak przycisk WYKONAJ:\n"
          "      model 1 konforemna (domyślna), 2 ogólno-wielomianowa, 3 izometryczna;\n"
          "      stopień wielomianu (domyślnie 1); liczba miejsc po przecinku wyników\n"
@@ -266,9 +273,13 @@ std::string usageText() {
          "      kowariancji dopasowaną do odchyłek, tps funkcja sklejana cienkiej\n"
          "      płyty z wygładzeniem z uogólnionej kroswalidacji, auto ta z\n"
          "      najmniejszym błędem sprawdzianu krzyżowego (każdy punkt dostosowania\n"
-         "      pomijany kolejno); porównanie wszystkich korekt w pliku Analiza.tra.\n"
+         "      pomijany kolejno); porównanie w pliku Analiza.tra: wskazanej korekty\n"
+         "      z brakiem korekty i korektą Hausbrandta, przy auto i\n"
+         "      --compare-corrections wszystkich korekt.\n"
          "      --mean-errors: z kolokacją także plik xy_sk1m.tra (jak xy_sk1.tra, z\n"
-         "      błędem średnim położenia korekty mp w ostatniej kolumnie).\n"
+         "      błędem średnim położenia korekty mp w ostatniej kolumnie; bez tej\n"
+         "      opcji błędy średnie tylko punktów dostosowania i kontrolnych w\n"
+         "      Analiza.tra).\n"
          "      Wypisuje wiersze 0-13 monitora; komunikaty o błędach i ostrzeżenia idą\n"
          "      na stderr.\n"
          "      Kod wyjścia: 0 koniec bez błędów (także gdy err.tra zawiera tylko\n"

@@ -14,13 +14,18 @@ enum class CorrectionChoice { None, Hausbrandt, Collocation, ThinPlateSpline, Au
 
 struct CorrectionRequest {
   // False: the run as specified (Hausbrandt), nothing compared, no text of
-  // the corrections anywhere.  True (--correction given): every
-  // correction fitted and cross-validated, the table in Analiza.tra.
+  // the corrections anywhere.  True (--correction given): the correction
+  // fitted and cross-validated beside none and Hausbrandt (with Automatic
+  // every correction), the table in Analiza.tra.
   bool given = false;
   CorrectionChoice choice = CorrectionChoice::Hausbrandt;
   // --mean-errors: the file xy_sk1m.tra with collocation's mean error of
   // every transformed point.
   bool meanErrorFile = false;
+  // --compare-corrections: every correction fitted and cross-validated for
+  // the table also when one is named (collocation and the spline cost
+  // O(n^3) each).
+  bool compareAll = false;
 };
 
 // "none", "hausbrandt", "collocation", "tps", "auto"; false for any other.

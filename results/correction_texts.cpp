@@ -69,7 +69,7 @@ std::string correctionSection(const PostCorrection& c, const PointTables& tables
   line(out, " KOREKTY PO TRANSFORMACJI - SPRAWDZIAN KRZYŻOWY (każdy punkt dostosowania pomijany kolejno):");
   line(out, "  " + padRight("korekta", 12) + right("RMS LOO", 10) + right("punkty", 8) + right("RMS kontr.", 11) +
                 right("punkty", 8) + "  stałe");
-  bool checks = false;
+  bool checks = false, left = false;
   for (const CorrectionFigure& f : c.figures()) {
     std::string l = "  " + padRight(correctionLabel(f.kind), 12);
     if (f.validated)
@@ -82,12 +82,16 @@ std::string correctionSection(const PostCorrection& c, const PointTables& tables
     } else {
       l += right("-", 11) + right("-", 8);
     }
-    if (!f.fitted)
+    if (!f.asked) {
+      l += "  nie porównano";
+      left = true;
+    } else if (!f.fitted) {
       l += "  nie wyznaczono: " + f.why;
-    else if (!f.validated)
+    } else if (!f.validated) {
       l += "  bez sprawdzianu: " + f.why + (constants(f, d).empty() ? "" : "; " + constants(f, d));
-    else if (!constants(f, d).empty())
+    } else if (!constants(f, d).empty()) {
       l += "  " + constants(f, d);
+    }
     line(out, l);
   }
   std::string used = "  Użyta korekta: " + correctionLabel(c.usedKind());
@@ -106,25 +110,46 @@ std::string correctionSection(const PostCorrection& c, const PointTables& tables
     line(out, "  RMS kontr. - średni błąd położenia na punktach kontrolnych (wykluczonych z dostosowania) [m]");
   else
     line(out, "  RMS kontr. - brak punktów kontrolnych (żaden punkt nie jest wykluczony)");
+  if (left) {
+    line(out, "  nie porównano - wyznaczono tylko korektę wskazaną opcją --correction obok braku korekty i");
+    line(out, "                  korekty Hausbrandta; wszystkie porównuje --correction auto albo opcja");
+    line(out, "                  --compare-corrections");
+  }
 
   if (!c.hasMeanErrors()) return out;
-  line(out, std::string(89, '-'));
-  line(out, " BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW TRANSFORMOWANYCH:");
-  line(out, right("Nr", 16) + right("dx", 11) + right("dy", 11) + right("dr", 11) + right("mp", 11));
-  const std::int32_t n = tables.controlCount;
-  const std::vector<CorrectedPoint>& points = c.meanErrors();
-  out.reserve(out.size() + points.size() * 64 + 512);
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const CorrectedPoint& p = points[k];
-    appendName16(out, tables.transform.name[n + 1 + static_cast<std::int32_t>(k)]);
+  const auto row = [&](const PointName& name, const CorrectedPoint& p) {
+    appendName16(out, name);
     for (long double v : {p.dx, p.dy, p.dr, p.mp}) {
       out += ' ';
       appendFixed(out, v, 10, d);
     }
+  };
+  line(out, std::string(89, '-'));
+  line(out, " BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW DOSTOSOWANIA (w położeniach z transformacji):");
+  line(out, right("Nr", 16) + right("dx", 11) + right("dy", 11) + right("dr", 11) + right("mp", 11));
+  const std::vector<CorrectedPoint>& controls = c.controlMeanErrors();
+  out.reserve(out.size() + controls.size() * 64 + 1024);
+  for (std::size_t k = 0; k < controls.size(); ++k) {
+    row(tables.transform.name[1 + static_cast<std::int32_t>(k)], controls[k]);
     out += "\r\n";
+  }
+  if (!c.checkMeanErrors().empty()) {
+    line(out, " BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW KONTROLNYCH:");
+    line(out, right("Nr", 16) + right("dx", 11) + right("dy", 11) + right("dr", 11) + right("mp", 11) + right("v", 11));
+    for (const CorrectedCheckPoint& p : c.checkMeanErrors()) {
+      row(p.name, p.point);
+      out += ' ';
+      appendFixed(out, p.v, 10, d);
+      out += "\r\n";
+    }
   }
   line(out, "  mp - błąd średni położenia korekty kolokacji: mp = m*sqrt(2), m^2 = C0 - c'(C + sigma^2 I)^-1 c");
   line(out, "       (m - błąd średni korekty jednej współrzędnej) [m]");
+  if (!c.checkMeanErrors().empty())
+    line(out, "  v  - długość odchyłki punktu kontrolnego: znane minus transformowane z korektą kolokacji [m]");
+  line(out, c.request().meanErrorFile
+                ? "  Błędy średnie korekt pozostałych punktów transformowanych: plik xy_sk1m.tra"
+                : "  Błędy średnie korekt pozostałych punktów transformowanych: opcja --mean-errors (plik xy_sk1m.tra)");
   return out;
 }
 

@@ -23,9 +23,11 @@ std::string listingHeaderLine2(std::int32_t kind);
 std::vector<std::string> resultFileDescription(std::int32_t kind);
 
 // The section of Analiza.tra (lines ended by CR LF): the table of the
-// corrections (leave-one-out and check-point figures, constants), the
-// correction used and why, and with collocation the mean error of the
-// correction of every transformed point.  d: the run's decimals.
+// corrections (leave-one-out and check-point figures, constants; those
+// not compared named so), the correction used and why, and with
+// collocation the mean error of the correction of the control points and
+// of the check points (beside the length of their discrepancy).  d: the
+// run's decimals.
 std::string correctionSection(const PostCorrection& c, const PointTables& tables, int d);
 
 // The name of the file of the mean errors beside the result files.

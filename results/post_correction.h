@@ -1,11 +1,13 @@
 // The post-transformation correction of a run that asks for one
-// (--correction): every correction of the library fitted to the run's fit
-// and cross-validated on the control points, each judged at the check
-// points as well, the correction to use settled (the one asked for, or
-// with `auto` the one with the smallest leave-one-out figure), and
-// collocation's mean error of every transformed point.  A run that asks
-// for nothing keeps the specified Hausbrandt correction and never builds
-// this.
+// (--correction): the corrections compared on the run's fit
+// (correction_comparison.h: the one asked for beside none and Hausbrandt,
+// or with `auto` and --compare-corrections every one), the correction to
+// use settled (the one asked for, or with `auto` the one with the smallest
+// leave-one-out figure), and collocation's mean errors: of the control
+// points and the check points for Analiza.tra, and of every other
+// transformed point only for the file that asks for them (--mean-errors:
+// n^2 / 2 multiply-adds a point).  A run that asks for nothing keeps the
+// specified Hausbrandt correction and never builds this.
 #pragma once
 
 #include <cstdint>
@@ -17,26 +19,10 @@
 #include "points/control_points.h"
 #include "points/point_tables.h"
 #include "results/correction_choice.h"
+#include "results/correction_comparison.h"
 #include "vexfit_correction.h"
 
 namespace tp {
-
-// Control points up to which the corrections are compared (the
-// cross-validation of every correction costs O(n^2) and more; collocation
-// and the spline refuse larger fits anyway).
-inline constexpr std::int32_t kLargestComparison = 5000;
-
-struct CorrectionFigure {
-  std::int32_t kind = VEXFIT_CORRECTION_HAUSBRANDT;
-  bool fitted = false;      // the correction could be fitted
-  bool validated = false;   // its leave-one-out figure exists
-  std::string why;          // UTF-8: why it was not fitted or not validated
-  long double looRms = 0;   // metres
-  std::int32_t looPoints = 0;
-  std::int32_t checkPoints = 0;  // check points that judged it (0: none)
-  long double checkRms = 0;      // metres
-  vexfit_correction_params params{};
-};
 
 // Collocation's correction of one transformed point with its mean error.
 struct CorrectedPoint {
@@ -44,12 +30,20 @@ struct CorrectedPoint {
   long double mp = 0;  // of the position: sqrt(2) m, m that of each coordinate
 };
 
+// A check point with collocation's correction and its mean error, and the
+// length of its discrepancy (known minus transformed with the correction).
+struct CorrectedCheckPoint {
+  PointName name;
+  CorrectedPoint point;
+  long double v = 0;
+};
+
 class PostCorrection {
  public:
-  // Fits and compares the corrections for the fit of rows 1..n of the
-  // tables (the run's control points), with the switched-off candidates of
-  // the set as check points.  Collocation and the spline are fitted on
-  // threads of their own.  Throws std::bad_alloc.
+  // Compares the corrections for the fit of rows 1..n of the tables (the
+  // run's control points), with the switched-off candidates of the set as
+  // check points.  threads as the results stage's (1: every fit and sum
+  // on the calling thread).  Throws std::bad_alloc.
   PostCorrection(const CorrectionRequest& request, const FitResult& fit, const PointTables& tables,
                  const ControlPointSet& set, int threads);
   ~PostCorrection();
@@ -66,23 +60,30 @@ class PostCorrection {
   // The correction used (also Hausbrandt), for the saved transformation.
   const vexfit_correction* usedHandle() const;
   // none, Hausbrandt, collocation, spline.
-  const std::vector<CorrectionFigure>& figures() const { return figures_; }
+  const std::vector<CorrectionFigure>& figures() const { return comparison_->figures(); }
+  // Whether every correction was compared (auto, --compare-corrections).
+  bool comparedAll() const { return all_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
 
-  // With collocation used: rows n+1..N of the transform table, their
-  // correction and its mean error (NaN for a row with an invalid text).
-  bool hasMeanErrors() const { return !points_.empty(); }
+  // With collocation used: the control points (rows 1..n of the transform
+  // table, at their model positions) and the check points, with their
+  // correction and its mean error.
+  bool hasMeanErrors() const { return used_ == VEXFIT_CORRECTION_COLLOCATION; }
+  const std::vector<CorrectedPoint>& controlMeanErrors() const { return controls_; }
+  const std::vector<CorrectedCheckPoint>& checkMeanErrors() const { return checks_; }
+  // With collocation used and the file asked for (--mean-errors): rows
+  // n+1..N of the transform table (NaN for a row with an invalid text).
   const std::vector<CorrectedPoint>& meanErrors() const { return points_; }
 
  private:
-  struct Handle;
   CorrectionRequest request_;
-  std::vector<CorrectionFigure> figures_;
-  std::vector<std::unique_ptr<Handle>> handles_;  // as figures_
+  std::unique_ptr<CorrectionComparison> comparison_;
+  bool all_ = false;
   std::int32_t used_ = VEXFIT_CORRECTION_HAUSBRANDT;
   bool automatic_ = false;
   std::vector<std::string> warnings_;
-  std::vector<CorrectedPoint> points_;
+  std::vector<CorrectedPoint> controls_, points_;
+  std::vector<CorrectedCheckPoint> checks_;
 };
 
 }  // namespace tp

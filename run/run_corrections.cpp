@@ -23,16 +23,14 @@ void RunCorrections::afterAnalysis(const PointTables& tables, const ControlPoint
   std::vector<std::string> warnings = correction_->warnings();
   if (request_.meanErrorFile) {
     if (correction_->hasMeanErrors()) {
+      // With no transformed point beyond the control points the file is
+      // empty, as xy_sk1.tra is then.
       meanErrors_ = meanErrorFile(*correction_, tables, settings.decimals);
       write_ = true;
-    } else if (correction_->usedKind() != VEXFIT_CORRECTION_COLLOCATION) {
+    } else {
       warnings.push_back(std::string("Nie zapisano pliku ") + kMeanErrorFileName +
                          ": błędy średnie korekt daje tylko kolokacja, a użyto korekty " +
                          correctionLabel(correction_->usedKind()) + ".");
-    } else {
-      // Collocation with no transformed point beyond the control points:
-      // an empty file, as xy_sk1.tra is then.
-      write_ = true;
     }
   }
   if (correction_->chosenAutomatically())

@@ -1,15 +1,17 @@
 // What a post-transformation correction costs a whole run, beside the
 // specified run with the Hausbrandt correction measured in the same
 // process: the run of a working folder alternately without --correction
-// and with each correction (none, collocation, tps, auto), each of those
-// fitting and cross-validating every correction for the table of
-// Analiza.tra, collocation also the mean error of every transformed point.
+// and with each correction (none, collocation, tps, auto), a named one
+// fitted and cross-validated beside none and Hausbrandt, auto fitting and
+// cross-validating every correction; then collocation with --mean-errors
+// (the mean error of every transformed point, n^2 / 2 multiply-adds each).
 //
 //   correction_overhead FOLDER [REPEATS] [THREADS]
 //
-// Prints the wall time of every repetition, the medians and their ratios
-// to the Hausbrandt run (target: at most 2 with 1 000 control points and
-// 200 000 points, bench/run/make_workload.py W1).
+// Prints the wall time of every repetition, the medians, and the median of
+// the ratios to the Hausbrandt run of the same repetition (target: at most
+// 2 with 1 000 control points and 200 000 points,
+// bench/run/make_workload.py W1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
       {"collocation", {true, tp::CorrectionChoice::Collocation, false}},
       {"tps", {true, tp::CorrectionChoice::ThinPlateSpline, false}},
       {"auto", {true, tp::CorrectionChoice::Automatic, false}},
+      {"collocation --mean-errors", {true, tp::CorrectionChoice::Collocation, true}},
   };
   constexpr int count = static_cast<int>(std::size(kinds));
   runOnce(folder, {}, threads);  // warm-up: page cache, workspace
@@ -77,9 +80,11 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  const double base = median(times[0]);
-  std::printf("\n| run | median (s) | ratio to Hausbrandt |\n|---|---|---|\n");
-  for (int k = 0; k < count; ++k)
-    std::printf("| %s | %.3f | %.2f |\n", kinds[k].name, median(times[k]), median(times[k]) / base);
+  std::printf("\n| run | median (s) | median ratio to Hausbrandt |\n|---|---|---|\n");
+  for (int k = 0; k < count; ++k) {
+    std::vector<double> ratios;
+    for (int r = 0; r < repeats; ++r) ratios.push_back(times[k][r] / times[0][r]);
+    std::printf("| %s | %.3f | %.2f |\n", kinds[k].name, median(times[k]), median(ratios));
+  }
   return 0;
 }

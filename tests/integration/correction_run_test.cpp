@@ -211,12 +211,20 @@ TEST(CorrectionRun, AutoOnWhiteNoiseDoesNotTakeHausbrandt) {
   EXPECT_NE(a.find("Użyta korekta: "), std::string::npos);
 }
 
-// Collocation's mean errors: a line for every transformed point in
-// Analiza.tra and in xy_sk1m.tra, whose Xk, Yk, dr are those of
-// xy_sk1.tra; a later run without the option removes the file.
+// Collocation's mean errors: in Analiza.tra those of the control points
+// (at their model positions) and of the check points beside the lengths of
+// their discrepancies against the final coordinates of xy_sk.tra; with
+// --mean-errors a line for every other transformed point in xy_sk1m.tra,
+// whose Xk, Yk, dr are those of xy_sk1.tra; a later run without the option
+// removes the file.
 TEST(CorrectionRun, MeanErrorsOfCollocation) {
-  const NetworkFolder f(0, 4);
-  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors"}).status, 0);
+  const NetworkFolder f(0, 4, 12);
+  std::string exclude;
+  for (int i = 40; i < 52; ++i) exclude += (exclude.empty() ? "" : ",") + f.names[static_cast<std::size_t>(i)];
+  ASSERT_EQ(f.run({"--correction", "collocation", "--exclude", exclude}).status, 0);
+  EXPECT_FALSE(f.exists("xy_sk1m.tra"));
+  const std::string without = f.utf8("Analiza.tra");
+  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors", "--exclude", exclude}).status, 0);
   const std::string file = f.folder.file("xy_sk1m.tra");
   const std::vector<std::string> m = lines(file), sk1 = lines(f.folder.file("xy_sk1.tra"));
   ASSERT_EQ(m.size(), 400u);
@@ -231,15 +239,105 @@ TEST(CorrectionRun, MeanErrorsOfCollocation) {
   }
   EXPECT_EQ(file.find('\n'), file.find("\r\n") + 1);
   const std::string a = f.utf8("Analiza.tra");
-  EXPECT_NE(a.find("BŁĘDY ŚREDNIE KOREKT KOLOKACJI PUNKTÓW TRANSFORMOWANYCH"), std::string::npos);
-  EXPECT_NE(a.find(fields(m.back())[0]), std::string::npos);
+  // The file changes one line of Analiza.tra: where the other mean errors are.
+  EXPECT_NE(without.find("opcja --mean-errors (plik xy_sk1m.tra)"), std::string::npos);
+  EXPECT_NE(a.find("pozostałych punktów transformowanych: plik xy_sk1m.tra"), std::string::npos);
+
+  // The sections: 40 control points, then the 12 check points.
+  const std::vector<std::string> l = lines(a);
+  const auto section = [&](const char* heading) {
+    std::size_t at = 0;
+    while (at < l.size() && l[at].find(heading) == std::string::npos) ++at;
+    std::vector<std::vector<std::string>> rows;
+    for (at += 2; at < l.size() && l[at].rfind("  mp - ", 0) != 0 && l[at].rfind(" B", 0) != 0; ++at)
+      rows.push_back(fields(l[at]));
+    return rows;
+  };
+  const auto controls = section("KOLOKACJI PUNKTÓW DOSTOSOWANIA");
+  const auto checks = section("KOLOKACJI PUNKTÓW KONTROLNYCH");
+  ASSERT_EQ(controls.size(), 40u);
+  ASSERT_EQ(checks.size(), 12u);
+  // Control points: the correction at a control point filters its
+  // residual, and the mean error there is below the one of a new point
+  // far from the others (the largest of xy_sk1m.tra).
+  double largest = 0;
+  for (const std::string& line : m) largest = std::max(largest, std::stod(fields(line).back()));
+  for (const auto& r : controls) {
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0], f.names[static_cast<std::size_t>(&r - &controls[0])]);
+    EXPECT_GT(std::stod(r[4]), 0.0);
+    EXPECT_LT(std::stod(r[4]), largest);
+  }
+  // Check points: dr and v as the result files give them; each check
+  // point's mean error the one xy_sk1m.tra gives it.
+  std::map<std::string, std::vector<std::string>> final, known, inFile;
+  for (const std::string& line : lines(f.folder.file("xy_sk.tra"))) final[fields(line)[0]] = fields(line);
+  std::istringstream xy2(f.folder.file("xy2"));  // LF line ends
+  for (std::string line; std::getline(xy2, line);) known[fields(line)[0]] = fields(line);
+  for (const std::string& line : m) inFile[fields(line)[0]] = fields(line);
+  for (std::size_t k = 0; k < checks.size(); ++k) {
+    const auto& r = checks[k];
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0], f.names[40 + k]);
+    const auto& x = final[r[0]];
+    const auto& y = known[r[0]];
+    EXPECT_EQ(r[3], x[3]) << r[0];  // dr
+    const long double v = std::hypot(std::stold(y[1]) - std::stold(x[1]), std::stold(y[2]) - std::stold(x[2]));
+    EXPECT_NEAR(std::stod(r[5]), static_cast<double>(v), 1.5e-4) << r[0];  // xy_sk.tra has 4 decimals
+    EXPECT_EQ(r[4], inFile[r[0]].back()) << r[0];
+  }
+  // The new points are in xy_sk1m.tra only.
+  EXPECT_EQ(a.find(fields(m.back())[0] + " "), std::string::npos);
+
   // On every core (the fits and the mean errors on threads of their own):
   // the same bytes.
-  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors"}, 0).status, 0);
+  ASSERT_EQ(f.run({"--correction", "collocation", "--mean-errors", "--exclude", exclude}, 0).status, 0);
   EXPECT_EQ(f.folder.file("xy_sk1m.tra"), file);
   EXPECT_EQ(cp1250ToUtf8(f.folder.file("Analiza.tra")), a);
   ASSERT_EQ(f.run({}).status, 0);
   EXPECT_FALSE(f.exists("xy_sk1m.tra"));
+}
+
+// A named correction is fitted beside none and Hausbrandt only; its row
+// is the one of a comparison of all (--compare-corrections, auto).
+TEST(CorrectionRun, ANamedCorrectionIsComparedWithTheCheapOnes) {
+  const NetworkFolder f(0, 7, 20);
+  std::string exclude;
+  for (int i = 40; i < 60; ++i) exclude += (exclude.empty() ? "" : ",") + f.names[static_cast<std::size_t>(i)];
+  struct Table {
+    std::vector<std::string> rows;
+    bool note = false;  // the note on the corrections not compared
+  };
+  const auto table = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--exclude", exclude});
+    EXPECT_EQ(f.run(all).status, 0);
+    const std::string text = f.utf8("Analiza.tra");
+    const std::vector<std::string> a = lines(text);
+    std::size_t at = 0;
+    while (at < a.size() && a[at].find("KOREKTY PO TRANSFORMACJI") == std::string::npos) ++at;
+    Table t;
+    for (std::size_t k = 0; k < 4 && at + 2 + k < a.size(); ++k) t.rows.push_back(a[at + 2 + k]);
+    t.note = text.find("nie porównano - wyznaczono tylko korektę wskazaną") != std::string::npos;
+    return t;
+  };
+  const Table named = table({"--correction", "tps"});
+  const Table all = table({"--correction", "tps", "--compare-corrections"});
+  const Table chosen = table({"--correction", "auto"});
+  ASSERT_EQ(named.rows.size(), 4u);
+  ASSERT_EQ(all.rows.size(), 4u);
+  EXPECT_EQ(named.rows[0], all.rows[0]);
+  EXPECT_EQ(named.rows[1], all.rows[1]);
+  EXPECT_EQ(named.rows[3], all.rows[3]);
+  EXPECT_EQ(fields(named.rows[2]), (std::vector<std::string>{"kolokacja", "-", "-", "-", "-", "nie", "porównano"}));
+  EXPECT_TRUE(named.note);
+  // Compared: the figures and the constants of collocation.
+  const std::vector<std::string> c = fields(all.rows[2]);
+  ASSERT_GE(c.size(), 6u);
+  EXPECT_EQ(c[2], "40");
+  EXPECT_EQ(c[4], "20");
+  EXPECT_FALSE(all.note);
+  EXPECT_EQ(all.rows, chosen.rows);
 }
 
 TEST(CorrectionRun, WarningsWhenACorrectionOrItsFileCannotBeHad) {
@@ -338,6 +436,8 @@ TEST(CorrectionRun, CommandLine) {
       {{"--run", "--correction"}, false},
       {{"--run", "--mean-errors"}, false},
       {{"--correction", "tps"}, false},
+      {{"--run", "--correction", "tps", "--compare-corrections"}, true},
+      {{"--run", "--compare-corrections"}, false},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parseCommandLine(c.args);
