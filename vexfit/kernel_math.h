@@ -73,9 +73,15 @@ namespace vexfit::kernel_math {
   constexpr double ln2_lo = 1.90821492927058770002e-10;
   constexpr uint64_t half_root = 0x3fe6a09e667f3bcd;  // sqrt(1/2)
   constexpr double magic = 6755399441055744.0;
-  x = std::max(x, 1e-300);
-  // Unsigned arithmetic on the representation (it wraps, by definition).
-  const uint64_t u = std::bit_cast<uint64_t>(x) - half_root;
+  // x = max(x, 1e-300) on the representation, without a comparison (which
+  // the AVX2 variant would make a branch): for x >= 0 (and a NaN, kept) the
+  // order of the doubles is that of their bits, and xb - floor_bits has its
+  // sign bit set exactly when xb is below floor_bits.  Unsigned arithmetic
+  // (it wraps, by definition).
+  constexpr uint64_t floor_bits = std::bit_cast<uint64_t>(1e-300);
+  const uint64_t xb = std::bit_cast<uint64_t>(x);
+  const uint64_t below = uint64_t{0} - ((xb - floor_bits) >> 63);  // all ones when xb < floor_bits
+  const uint64_t u = (xb ^ ((xb ^ floor_bits) & below)) - half_root;
   // e + 1023 by a logical shift (below 2047 for every finite x >= 1e-300),
   // then e as a double through the rounding constant.
   const uint64_t eb = (u + (uint64_t{1023} << 52)) >> 52;
