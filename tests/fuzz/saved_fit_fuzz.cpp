@@ -1,6 +1,11 @@
 // The loader of saved transformations on any bytes: it refuses with an
-// ApplyError or gives a fit that the library takes, that writes back to
-// the same text and that transforms a point without fault.
+// ApplyError or gives a fit that writes back to the same text; the library
+// takes that fit or refuses it (ApplyError, status 2), and transforms a
+// point with it or says that it could not (status 3, the library failure
+// that --apply reports: a restored correction whose constants the library
+// takes but whose evaluation it cannot complete); anything else, or any
+// other status, is a fault.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,13 +28,22 @@ int savedFit(const std::uint8_t* data, std::size_t size) {
   }
   const std::string written = savedFitJson(fit);
   TP_FUZZ_CHECK(savedFitJson(parseSavedFit(written)) == written, "the written file reads back differently");
+  std::unique_ptr<const Transformation> t;
   try {
-    const Transformation t(fit);
-    const long double x = fit.points[0].x1, y = fit.points[0].y1;
-    long double X, Y;
-    t.transform(1, &x, &y, &X, &Y, nullptr, nullptr, true);
+    t = std::make_unique<const Transformation>(fit);
   } catch (const ApplyError& e) {
     TP_FUZZ_CHECK(e.exitStatus() == 2, e.what());
+    return 0;
+  }
+  const long double x = fit.points[0].x1, y = fit.points[0].y1;
+  long double X, Y;
+  for (const bool corrected : {true, false}) {
+    try {
+      t->transform(1, &x, &y, &X, &Y, nullptr, nullptr, corrected);
+    } catch (const ApplyError& e) {
+      TP_FUZZ_CHECK(e.exitStatus() == 3, e.what());
+      TP_FUZZ_CHECK(std::string_view(e.what()).starts_with("biblioteka vexfit nie przekształciła punktów"), e.what());
+    }
   }
   return 0;
 }
