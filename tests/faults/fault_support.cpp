@@ -117,6 +117,10 @@ BinaryRun runBinary(const std::vector<std::string>& args, Limits limits) {
       ::setrlimit(RLIMIT_FSIZE, &rl);
     }
     if (limits.files != 0) {
+      // Descriptors the test's runner left open (without close-on-exec)
+      // would take numbers under the limit: the limit counts 0, 1, 2 and
+      // the program's own.
+      ::close_range(3, ~0u, 0);
       struct rlimit rl;
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(limits.files);
       ::setrlimit(RLIMIT_NOFILE, &rl);

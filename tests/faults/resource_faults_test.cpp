@@ -250,6 +250,12 @@ TEST(ResourceLimits, LackOfMemoryEndsTheRunWithAMessage) {
 // outputs as they were (the code page, read by iconv from files, is never
 // what is said to have failed).
 TEST(ResourceLimits, TooFewDescriptorsNameTheFileThatCouldNotBeOpened) {
+  // The sanitizer build checks the dynamic type of an object (UBSan's vptr
+  // check) by copying its memory through a pipe: in a process that has no
+  // descriptor left the pipe cannot be made, and the check reports an
+  // "invalid vptr" and ends the run where the program was about to say
+  // which file it could not open.
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizers' vptr check needs descriptors of its own";
   const std::regex message(
       "Nie można otworzyć pliku [^\\n]*\nZa dużo otwartych plików\n"
       "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian\\.\n");
@@ -262,8 +268,8 @@ TEST(ResourceLimits, TooFewDescriptorsNameTheFileThatCouldNotBeOpened) {
     Limits limits;
     limits.files = n;
     const BinaryRun r = runBinary({"--run", "--folder", f.path().string()}, limits);
-    // Descriptors the test's own runner passed down count too: the first
-    // limits may not even load the program.
+    // The first limits may not even load the program (the loader opens
+    // its libraries).
     if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) continue;
     if (r.status == 1) {
       completed = true;
