@@ -131,10 +131,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       double m = 0;
       if (!value(v) || !parseMetres(v, m)) return fail("--margin wymaga nieujemnej liczby metrów, np. 50");
       cl.margin = m;
-      applyOnly = true;
+      cl.diagnosis.margin = m;
+      runOrApply = true;
     } else if (a == "--no-extrapolation") {
       cl.noExtrapolation = true;
-      applyOnly = true;
+      cl.diagnosis.extrapolationIsError = true;
+      runOrApply = true;
     } else if (a == "--layer") {
       if (!value(v) || v.empty()) return fail("brak nazwy warstwy opcji --layer");
       cl.choice.layers.push_back(v);
@@ -235,11 +237,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return cl;
   }
   if (applyOnly)
-    return fail("opcje --in, --out, -f, --a_srs, --reproject-input, --ignore-input-srs, --xy-fields, --margin, "
-                "--no-extrapolation, --no-hausbrandt, --layer, -where, -sql, -dialect, -nln, --res, --resampling, "
+    return fail("opcje --in, --out, -f, --a_srs, --reproject-input, --ignore-input-srs, --xy-fields, "
+                "--no-hausbrandt, --layer, -where, -sql, -dialect, -nln, --res, --resampling, "
                 "--et, --no-overviews i --quiet działają tylko z --apply");
   if ((runOnly || runOrApply) && !run)
-    return fail("opcje --model, --degree, --decimals i --threads działają tylko z --run lub --apply");
+    return fail("opcje --model, --degree, --decimals, --threads, --margin i --no-extrapolation działają tylko z --run "
+                "lub --apply");
   if (decimals) {
     if (*decimals < 2 || *decimals > 4) return fail("--decimals wymaga wartości 2, 3 lub 4");
     cl.settings.decimals = *decimals;
@@ -258,6 +261,7 @@ std::string usageText() {
          "  transformacja --run [--folder FOLDER] [--model 1|2|3] [--degree 1..9]\n"
          "                [--decimals 2|3|4] [--threads N]\n"
          "                [--exclude NR,NR,...] [--snoop] [--alpha A]\n"
+         "                [--margin M] [--no-extrapolation]\n"
          "                [--correction hausbrandt|none|collocation|tps|auto] [--mean-errors]\n"
          "                [--compare-corrections]\n"
          "      transformacja bez okna, jak przycisk WYKONAJ:\n"
@@ -268,6 +272,10 @@ std::string usageText() {
          "      wykluczone); --snoop: najpierw usuwa kolejno punkty podejrzane (test\n"
          "      punktu na poziomie A, domyślnie 0.001) i liczy bez nich; wynik testów\n"
          "      w pliku Analiza.tra.\n"
+         "      Punkty xy1 poza obszarem punktów dostosowania (ich otoczka wypukła\n"
+         "      poszerzona o M metrów, domyślnie 5% jej średnicy) są wymienione w pliku\n"
+         "      Analiza.tra i w ostrzeżeniu; z --no-extrapolation obliczenie kończy się\n"
+         "      wtedy kodem 1 (pliki wyników zapisane jak zwykle).\n"
          "      --correction: korekta po transformacji zamiast korekty Hausbrandta\n"
          "      (domyślnej): none bez korekty, collocation kolokacja z funkcją\n"
          "      kowariancji dopasowaną do odchyłek, tps funkcja sklejana cienkiej\n"
@@ -285,8 +293,9 @@ std::string usageText() {
          "      Kod wyjścia: 0 koniec bez błędów (także gdy err.tra zawiera tylko\n"
          "      powtórzenia numerów punktów), 1 koniec z błędną współrzędną,\n"
          "      defektem układu albo wynikiem poza zakresem (okno pokazałoby panel\n"
-         "      Err.tra), 3 brak zbioru, błąd pliku albo folder zajęty przez inne\n"
-         "      obliczenie, 2 błędne wywołanie.\n"
+         "      Err.tra) albo z punktami poza obszarem przy --no-extrapolation,\n"
+         "      3 brak zbioru, błąd pliku albo folder zajęty przez inne obliczenie,\n"
+         "      2 błędne wywołanie.\n"
          "  transformacja --run ... --save PLIK.json [--s_srs UKŁAD] [--t_srs UKŁAD]\n"
          "      po udanym obliczeniu (kod 0) zapisuje transformację do pliku JSON\n"
          "      (model, współczynniki, punkty dostosowania z odchyłkami, skróty\n"

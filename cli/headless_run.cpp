@@ -75,10 +75,18 @@ int runHeadless(const std::string& folder, const RunSettings& settings, int thre
     SavedFit record;
     record.unknowns = -1;  // stays so unless the run records its fit
     if (!save.path.empty()) options.fitRecord = &record;
+    Extrapolation extrapolation;
+    options.extrapolation = &extrapolation;
     RunOutcome outcome = runTransformation(settleSettings(settings), files, frontend, options);
     for (const std::string& line : frontend.monitor()) out << escapeControls(line) << '\n';
     out.flush();
-    const int status = exitStatus(outcome, frontend.errorPanelVisible());
+    int status = exitStatus(outcome, frontend.errorPanelVisible());
+    if (status == 0 && diagnosis.extrapolationIsError && extrapolation.outside > 0) {
+      err << "transformacja: " << extrapolation.outside
+          << " punktów transformowanych poza obszarem punktów dostosowania; --no-extrapolation: "
+             "obliczenie zakończone z błędem\n";
+      status = 1;
+    }
     return save.path.empty() ? status : saveFit(record, save, files, status, err);
   } catch (const std::bad_alloc&) {
     // The run reports its own failures; this is what is left around it (no

@@ -302,6 +302,7 @@ std::string analysisText(const AnalysisReport& r) {
   testTable(out, r);
   snooping(out, r);
   checkPoints(out, r);
+  if (r.extrapolation) out.raw(extrapolationSection(*r.extrapolation, analysisDecimals(r.settings.decimals)));
   correctionNote(out);
   out.raw(r.corrections);
   warnings(out, r);

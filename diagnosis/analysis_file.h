@@ -3,7 +3,8 @@
 // protocol).  Sections: the head; the parameters as surveyors read them
 // (conformal degree 1, isometric); the table of the control points with
 // their tests; the level, critical value and number of suspects; the
-// data-snooping sequence; the check points; the warnings.
+// data-snooping sequence; the check points; the transformed points
+// outside the control points' area; the warnings.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "diagnosis/control_analysis.h"
+#include "diagnosis/extrapolated_points.h"
 #include "fit/run_settings.h"
 #include "points/control_points.h"
 
@@ -25,6 +27,9 @@ struct AnalysisReport {
   // The section of the corrections of a run that asks for one (Windows-1250
   // lines ended by CR LF, results/correction_texts.h); empty otherwise.
   std::string corrections;
+  // The transformed points outside the control points' area; null: no
+  // such section.
+  const Extrapolation* extrapolation = nullptr;
 };
 
 // The whole file: Windows-1250 lines, each ended by CR LF.

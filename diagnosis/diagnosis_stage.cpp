@@ -108,6 +108,8 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     b.analysis = analyseFit(set_, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
                             snooped_ ? &applied_ : nullptr);
     if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);
+    b.extrapolation = findExtrapolatedPoints(t, options_.margin);
+    if (std::string w = extrapolationWarning(b.extrapolation); !w.empty()) b.warnings.push_back(std::move(w));
     AnalysisReport report;
     report.folder = paths_.folder;
     report.settings = settings;
@@ -116,6 +118,7 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     report.warnings = warnings_;
     report.warnings.insert(report.warnings.end(), b.warnings.begin(), b.warnings.end());
     report.corrections = std::move(corrections_);
+    report.extrapolation = &b.extrapolation;
     b.text = analysisText(report);
     return b;
   };
@@ -134,6 +137,7 @@ void DiagnosisStage::afterResults() {
   warnings_.insert(warnings_.end(), b.warnings.begin(), b.warnings.end());
   analysis_ = std::move(b.text);
   analysed_ = std::move(b.analysis);
+  extrapolation_ = std::move(b.extrapolation);
 }
 
 RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSettings& settings,

@@ -10,6 +10,7 @@
 
 #include "diagnosis/analysis_file.h"
 #include "diagnosis/control_analysis.h"
+#include "diagnosis/extrapolated_points.h"
 #include "diagnosis/list_scan.h"
 #include "fit/fit_report.h"
 #include "fit/run_settings.h"
@@ -30,6 +31,13 @@ struct DiagnosisOptions {
   bool exclusionFile = true;
   bool snoop = false;              // --snoop: exclude the points that data snooping removes
   long double alpha = 0.001L;      // --alpha
+  // --margin: of the control points' area the transformed points are
+  // counted against (diagnosis/extrapolated_points.h), metres; negative:
+  // the default, 5 % of the control points' diameter.
+  long double margin = -1;
+  // --no-extrapolation: a point outside that area makes the run end with
+  // an error (its files are written all the same; runHeadless says so).
+  bool extrapolationIsError = false;
   // False: the stage does nothing at all (no exclusion, no Analiza.tra);
   // the benchmark measures the run without it so.
   bool enabled = true;
@@ -108,6 +116,9 @@ class DiagnosisStage {
   // The warnings found so far (UTF-8), for the front end.
   const std::vector<std::string>& warnings() const { return warnings_; }
   bool excludes() const { return !excluded_.empty(); }
+  // The transformed points outside the control points' area (after
+  // afterResults; nothing counted before, or after a defect).
+  const Extrapolation& extrapolation() const { return extrapolation_; }
 
   // The run's analysis for the analysis window (after afterResults, or
   // after a defect): a copy of the set, the other points of the tables and
@@ -132,9 +143,11 @@ class DiagnosisStage {
     std::vector<std::string> warnings;  // of the orientation and of the snooping
     ControlAnalysis analysis;
     std::string text;                   // Analiza.tra
+    Extrapolation extrapolation;
   };
   std::future<Background> background_;
   ControlAnalysis analysed_;  // after afterResults
+  Extrapolation extrapolation_;  // after afterResults
 };
 
 }  // namespace tp

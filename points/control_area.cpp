@@ -74,27 +74,33 @@ long double ControlArea::distanceToHull(long double x, long double y) const {
   return d;
 }
 
+bool ControlArea::insideHull(long double x, long double y) const {
+  const std::size_t h = hull_.size();
+  if (h < 3) return false;
+  // The fan from hull_[0]: the triangle (0, i, i + 1) whose wedge holds p.
+  const V p{x, y};
+  const V& o = hull_[0];
+  if (cross(o, hull_[1], p) < 0 || cross(o, hull_[h - 1], p) > 0) return false;
+  std::size_t lo = 1, hi = h - 1;
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (cross(o, hull_[mid], p) >= 0)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return cross(hull_[lo], hull_[lo + 1], p) >= 0;
+}
+
 bool ControlArea::contains(long double x, long double y) const {
   if (hull_.empty() || !std::isfinite(x) || !std::isfinite(y)) return false;
   if (x < minX_ - margin_ || x > maxX_ + margin_ || y < minY_ - margin_ || y > maxY_ + margin_) return false;
-  const std::size_t h = hull_.size();
-  if (h >= 3) {
-    // The fan from hull_[0]: the triangle (0, i, i + 1) whose wedge holds p.
-    const V p{x, y};
-    const V& o = hull_[0];
-    if (cross(o, hull_[1], p) >= 0 && cross(o, hull_[h - 1], p) <= 0) {
-      std::size_t lo = 1, hi = h - 1;
-      while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (cross(o, hull_[mid], p) >= 0)
-          lo = mid;
-        else
-          hi = mid;
-      }
-      if (cross(hull_[lo], hull_[lo + 1], p) >= 0) return true;
-    }
-  }
-  return distanceToHull(x, y) <= margin_;
+  return insideHull(x, y) || distanceToHull(x, y) <= margin_;
+}
+
+long double ControlArea::distanceOutside(long double x, long double y) const {
+  if (hull_.empty() || !std::isfinite(x) || !std::isfinite(y)) return INFINITY;
+  return insideHull(x, y) ? 0 : distanceToHull(x, y);
 }
 
 long double defaultControlMargin(const ControlArea& unwidened) { return unwidened.diameter() * 0.05L; }

@@ -32,6 +32,10 @@ class ControlArea {
   bool empty() const { return hull_.empty(); }
   // True when (x, y) lies in A.  Safe from several threads at once.
   bool contains(long double x, long double y) const;
+  // The distance from (x, y) to the hull itself (without the margin), in
+  // the unit of the coordinates: 0 inside it, infinity for an empty area
+  // or a coordinate that is not finite.  Safe from several threads.
+  long double distanceOutside(long double x, long double y) const;
 
   long double margin() const { return margin_; }
   // The largest distance between two control points (0 for one point).
@@ -44,6 +48,7 @@ class ControlArea {
 
  private:
   long double distanceToHull(long double x, long double y) const;
+  bool insideHull(long double x, long double y) const;
   std::vector<Vertex> hull_;
   long double margin_ = 0, diameter_ = 0;
   long double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;

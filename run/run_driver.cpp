@@ -186,6 +186,7 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
         fe.showMessage(MessageKind::Information, kApplicationTitle, corrections.choiceMessage());
       for (const std::string& w : outputs.warnings()) fe.notice(w);
       for (const std::string& w : diagnosis.warnings()) fe.notice(w);
+      if (options.extrapolation && diagnosis.extrapolation().counted) *options.extrapolation = diagnosis.extrapolation();
       for (const std::string& w : late) fe.notice(w);
     } catch (const FileError& e) {
       failure = e.message();

@@ -47,6 +47,9 @@ struct RunOptions {
   // set of control points and the analysis of its fit (after a defect too);
   // left untouched by a run that stops before matching.
   RunAnalysis* analysis = nullptr;
+  // When given, receives the count of the transformed points outside the
+  // control points' area (after the results stage; untouched before).
+  Extrapolation* extrapolation = nullptr;
   // --correction, --mean-errors (not given: Hausbrandt, as specified).
   CorrectionRequest correction{};
 };

@@ -103,6 +103,13 @@ TEST(CommandLine, ParsesSaveAndApply) {
   EXPECT_TRUE(c.reprojectInput && !c.ignoreInputCrs && c.noExtrapolation);
   EXPECT_EQ(c.xyFields, "N,E");
   EXPECT_EQ(*c.margin, 12.5);
+  // The run counts its own points against the control points' area too.
+  CommandLine r = parseCommandLine({"--run", "--margin", "40", "--no-extrapolation"});
+  ASSERT_EQ(r.action, CommandLine::Action::Run) << r.error;
+  EXPECT_EQ(r.diagnosis.margin, 40.0L);
+  EXPECT_TRUE(r.diagnosis.extrapolationIsError);
+  EXPECT_EQ(parseCommandLine({"--run"}).diagnosis.margin, -1.0L);
+  EXPECT_FALSE(parseCommandLine({"--run"}).diagnosis.extrapolationIsError);
   EXPECT_FALSE(parseCommandLine({"--apply", "t.json", "--in", "a"}).error.empty());
   const std::vector<std::vector<std::string>> bad = {
       {"--apply", "t.json", "--in", "a", "--out", "b", "--model", "2"},
@@ -118,7 +125,10 @@ TEST(CommandLine, ParsesSaveAndApply) {
       {"--apply", "t.json", "--in", "a", "--out", "b", "--margin", "x"},
       {"--run", "--a_srs", "EPSG:2178"},
       {"--run", "--xy-fields", "x,y"},
-      {"--run", "--no-extrapolation"},
+      {"--no-extrapolation"},
+      {"--margin", "10"},
+      {"--run", "--margin", "-1"},
+      {"--export", "t.json", "--pipeline", "p", "--margin", "10"},
   };
   for (const auto& args : bad)
     EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);

@@ -52,9 +52,13 @@ TEST(Warnings, EachOnItsFixtureAndNoneOnTheExample) {
                                "1001-nazwa-za-dluga, 1002-nazwa-za-dluga, 1003-nazwa-za-dluga."},
       {"invalid coordinate", invalid, "Wykaz xy1: punkty z błędnym tekstem współrzędnej, pominięte jako punkty dostosowania, ich wyniki to gwiazdki (razem 1): P99."},
   };
+  // The other points of the lists lie partly outside the control points'
+  // area: a margin of 1000 km leaves each fixture its one warning.
+  DiagnosisOptions wide;
+  wide.margin = 1e6L;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult r = runOn(c.lists);
+    const RunResult r = runOn(c.lists, wide);
     EXPECT_EQ(countOf(r.messages, kWarning), 1) << r.messages;
     EXPECT_NE(r.messages.find(kWarning + c.expected.substr(0, 40)), std::string::npos) << r.messages;
     EXPECT_NE(r.messages.find(c.expected), std::string::npos) << r.messages;
@@ -68,10 +72,17 @@ TEST(Warnings, EachOnItsFixtureAndNoneOnTheExample) {
   for (std::int32_t model : {1, 2, 3}) {
     RunSettings s;
     s.model = model;
-    const RunResult r = runOn(example, {}, s);
+    const RunResult r = runOn(example, wide, s);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.messages, "");
     EXPECT_NE(r.files.at("Analiza.tra").find(" OSTRZE\xAF" "ENIA: brak\r\n"), std::string::npos);
+    // With the default margin the example's only warning is of its 106
+    // points beyond the control points (tests/diagnosis/extrapolation_test).
+    const RunResult d = runOn(example, {}, s);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(countOf(d.messages, kWarning), 1) << d.messages;
+    EXPECT_EQ(d.messages.rfind(kWarning + "106 z 1975 punktów transformowanych leży poza obszarem", 0), 0u)
+        << d.messages;
   }
 }
 

@@ -3,7 +3,7 @@
 // side), the distance to it by the distance to every edge, and inside by
 // the edges' sides; random control points and queries, each query farther
 // than 1e-6 m from the boundary of the widened area so that rounding
-// cannot decide it.
+// cannot decide it (the distance outside the hull within 1e-6 m).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +70,8 @@ TEST(ControlArea, AgreesWithABruteForceHullAndDistance) {
       const long double d = signedDistance(pts, q);
       if (std::fabs(d - margin) < 1e-6L || std::fabs(d) < 1e-6L) continue;
       EXPECT_EQ(area.contains(q.x, q.y), d <= margin) << "round " << round << " distance " << static_cast<double>(d);
+      EXPECT_NEAR(static_cast<double>(area.distanceOutside(q.x, q.y)), static_cast<double>(std::fmax(d, 0.0L)), 1e-6)
+          << "round " << round;
     }
     for (std::size_t i = 0; i < n; ++i) EXPECT_TRUE(area.contains(x[i], y[i])) << "control point " << i;
   }
@@ -95,6 +97,8 @@ TEST(ControlArea, DegenerateSetsAndTheDefaultMargin) {
   const ControlArea skipsNan(nx, ny, 2, 0);
   EXPECT_EQ(skipsNan.hull().size(), 1u);
   EXPECT_FALSE(segment.contains(NAN, 0));
+  EXPECT_EQ(segment.distanceOutside(5, 0), 0.0L);
+  EXPECT_TRUE(std::isinf(none.distanceOutside(0, 0)));
 }
 
 }  // namespace
