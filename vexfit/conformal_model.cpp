@@ -56,7 +56,7 @@ FitOutcome fit_conformal(FitState& s, const std::vector<long double>& perturbati
       q.add_row(yrow.data());
     }
   });
-  if (const FitOutcome rank = check_rank(qr, perturbation); !rank.ok()) return rank;
+  if (const FitOutcome rank = check_rank(qr, perturbation, &s, s.coordinate_delta); !rank.ok()) return rank;
   s.coef.assign(u, 0.0L);
   s.cofactor.assign(u, 0.0L);
   qr.solve(0, s.coef.data());

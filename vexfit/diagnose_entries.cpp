@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "entry_helpers.h"
 #include "export.h"
 #include "fit_create.h"
 #include "fit_handle.h"
@@ -23,43 +24,20 @@
 namespace vexfit {
 namespace {
 
-template <class T>
-void put(T* p, std::ptrdiff_t stride, std::size_t i, T v) {
-  if (p != nullptr)
-    std::memcpy(reinterpret_cast<unsigned char*>(p) + static_cast<std::ptrdiff_t>(i) * stride, &v, sizeof v);
-}
-
-bool valid_alpha(long double alpha) { return alpha > 0 && alpha < 1; }
-
-// A handle the statistics can use: one with the R factor of its fit (a
-// restored handle has none).
-bool has_factor(const vexfit_fit* fit) { return fit != nullptr && fit->state && fit->state->columns > 0; }
-
-template <class F>
-vexfit_status guarded(F f) noexcept {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return VEXFIT_E_NO_MEMORY;
-  } catch (...) {
-    return VEXFIT_E_INTERNAL;
-  }
-}
-
 // T: long double or double; S: vexfit_diagnosis or vexfit_diagnosis_d.
 template <class T, class S>
-vexfit_status diagnose_entry(const vexfit_fit* fit, long double alpha, S* summary, T* leverage,
+vexfit_status diagnose_entry(const vexfit_fit* fit, long double alpha, long double sigma, S* summary, T* leverage,
                              ptrdiff_t leverage_stride, T* loo_x, ptrdiff_t loo_x_stride, T* loo_y,
                              ptrdiff_t loo_y_stride, T* statistic, ptrdiff_t statistic_stride, int* verdict,
                              ptrdiff_t verdict_stride, const vexfit_options* options) {
-  if (!has_factor(fit) || !valid_alpha(alpha)) return VEXFIT_E_ARGUMENT;
+  if (!has_factor(fit) || !valid_alpha(alpha) || !valid_sigma(sigma)) return VEXFIT_E_ARGUMENT;
   Options o;
   if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
     const FitState& s = *fit->state;
     const std::vector<PointStatistics>& blocks = s.point_blocks(o.threads);
     // The tests point by point from the kept blocks, without a copy of them.
-    DiagnosisSummary sum = test_summary(s.redundancy(), alpha);
+    DiagnosisSummary sum = test_summary(s.redundancy(), alpha, sigma);
     long double largest = -1;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       PointStatistics p = blocks[i];
@@ -85,18 +63,19 @@ vexfit_status diagnose_entry(const vexfit_fit* fit, long double alpha, S* summar
 }
 
 template <class T>
-vexfit_status snoop_entry(const vexfit_fit* fit, long double alpha, long double precision, int32_t max_steps,
+vexfit_status snoop_entry(const vexfit_fit* fit, long double alpha, long double sigma, long double precision,
+                          int32_t max_steps,
                           int32_t* removed, T* statistic, T* m0_after, int32_t* steps, int* stop,
                           const vexfit_options* options) {
-  if (!has_factor(fit) || !valid_alpha(alpha) || !(precision >= 0)) return VEXFIT_E_ARGUMENT;
+  if (!has_factor(fit) || !valid_alpha(alpha) || !valid_sigma(sigma) || !(precision >= 0)) return VEXFIT_E_ARGUMENT;
   Options o;
   if (const vexfit_status st = read_options(options, o); st != VEXFIT_OK) return st;
   return guarded([&] {
     const FitState& s = *fit->state;
     const SnoopResult res =
         s.model != Model::isometric
-            ? snoop_by_deletion(s, s.point_blocks(o.threads), alpha, precision, max_steps, o.threads)
-            : snoop_by_refits(s, alpha, precision, max_steps, o.threads);
+            ? snoop_by_deletion(s, s.point_blocks(o.threads), alpha, precision, max_steps, o.threads, sigma)
+            : snoop_by_refits(s, alpha, precision, max_steps, o.threads, sigma);
     for (std::size_t k = 0; k < res.steps.size(); ++k) {
       put(removed, static_cast<ptrdiff_t>(sizeof(int32_t)), k, res.steps[k].removed);
       put(statistic, static_cast<ptrdiff_t>(sizeof(T)), k, static_cast<T>(res.steps[k].statistic));
@@ -121,7 +100,7 @@ VEXFIT_API vexfit_status vexfit_diagnose(const vexfit_fit* fit, long double alph
                                          ptrdiff_t loo_x_stride, long double* loo_y, ptrdiff_t loo_y_stride,
                                          long double* statistic, ptrdiff_t statistic_stride, int* verdict,
                                          ptrdiff_t verdict_stride, const vexfit_options* options) {
-  return vexfit::diagnose_entry(fit, alpha, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
+  return vexfit::diagnose_entry(fit, alpha, 0, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
                                 loo_y_stride, statistic, statistic_stride, verdict, verdict_stride, options);
 }
 
@@ -130,7 +109,7 @@ VEXFIT_API vexfit_status vexfit_diagnose_d(const vexfit_fit* fit, double alpha, 
                                            ptrdiff_t loo_x_stride, double* loo_y, ptrdiff_t loo_y_stride,
                                            double* statistic, ptrdiff_t statistic_stride, int* verdict,
                                            ptrdiff_t verdict_stride, const vexfit_options* options) {
-  return vexfit::diagnose_entry(fit, alpha, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
+  return vexfit::diagnose_entry(fit, alpha, 0, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
                                 loo_y_stride, statistic, statistic_stride, verdict, verdict_stride, options);
 }
 
@@ -138,13 +117,49 @@ VEXFIT_API vexfit_status vexfit_snoop(const vexfit_fit* fit, long double alpha, 
                                       int32_t max_steps, int32_t* removed, long double* statistic,
                                       long double* m0_after, int32_t* steps, int* stop,
                                       const vexfit_options* options) {
-  return vexfit::snoop_entry(fit, alpha, precision, max_steps, removed, statistic, m0_after, steps, stop, options);
+  return vexfit::snoop_entry(fit, alpha, 0, precision, max_steps, removed, statistic, m0_after, steps, stop, options);
 }
 
 VEXFIT_API vexfit_status vexfit_snoop_d(const vexfit_fit* fit, double alpha, double precision, int32_t max_steps,
                                         int32_t* removed, double* statistic, double* m0_after, int32_t* steps,
                                         int* stop, const vexfit_options* options) {
-  return vexfit::snoop_entry(fit, alpha, precision, max_steps, removed, statistic, m0_after, steps, stop, options);
+  return vexfit::snoop_entry(fit, alpha, 0, precision, max_steps, removed, statistic, m0_after, steps, stop, options);
+}
+
+VEXFIT_API vexfit_status vexfit_diagnose_sigma(const vexfit_fit* fit, long double alpha, long double sigma,
+                                               vexfit_diagnosis* summary, long double* leverage,
+                                               ptrdiff_t leverage_stride, long double* loo_x, ptrdiff_t loo_x_stride,
+                                               long double* loo_y, ptrdiff_t loo_y_stride, long double* statistic,
+                                               ptrdiff_t statistic_stride, int* verdict, ptrdiff_t verdict_stride,
+                                               const vexfit_options* options) {
+  return vexfit::diagnose_entry(fit, alpha, sigma, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
+                                loo_y_stride, statistic, statistic_stride, verdict, verdict_stride, options);
+}
+
+VEXFIT_API vexfit_status vexfit_diagnose_sigma_d(const vexfit_fit* fit, double alpha, double sigma,
+                                                 vexfit_diagnosis_d* summary, double* leverage,
+                                                 ptrdiff_t leverage_stride, double* loo_x, ptrdiff_t loo_x_stride,
+                                                 double* loo_y, ptrdiff_t loo_y_stride, double* statistic,
+                                                 ptrdiff_t statistic_stride, int* verdict, ptrdiff_t verdict_stride,
+                                                 const vexfit_options* options) {
+  return vexfit::diagnose_entry(fit, alpha, sigma, summary, leverage, leverage_stride, loo_x, loo_x_stride, loo_y,
+                                loo_y_stride, statistic, statistic_stride, verdict, verdict_stride, options);
+}
+
+VEXFIT_API vexfit_status vexfit_snoop_sigma(const vexfit_fit* fit, long double alpha, long double sigma,
+                                            long double precision, int32_t max_steps, int32_t* removed,
+                                            long double* statistic, long double* m0_after, int32_t* steps, int* stop,
+                                            const vexfit_options* options) {
+  return vexfit::snoop_entry(fit, alpha, sigma, precision, max_steps, removed, statistic, m0_after, steps, stop,
+                             options);
+}
+
+VEXFIT_API vexfit_status vexfit_snoop_sigma_d(const vexfit_fit* fit, double alpha, double sigma, double precision,
+                                              int32_t max_steps, int32_t* removed, double* statistic,
+                                              double* m0_after, int32_t* steps, int* stop,
+                                              const vexfit_options* options) {
+  return vexfit::snoop_entry(fit, alpha, sigma, precision, max_steps, removed, statistic, m0_after, steps, stop,
+                             options);
 }
 
 }  // extern "C"

@@ -84,17 +84,25 @@ void test_point(PointStatistics& p, long double ex, long double ey, const Diagno
   }
   const long double q = deletion_square(p, ex, ey);
   const long double rest = sum_of_squares - q;
-  if (rest > 0)
+  if (sum.sigma > 0)
+    p.statistic = q / (2 * sum.sigma * sum.sigma);
+  else if (rest > 0)
     p.statistic = q / (2 * rest / sum.denominator_df);
   else
     p.statistic = q > 0 ? std::numeric_limits<long double>::infinity() : 0;
   p.verdict = p.statistic > sum.critical ? PointVerdict::suspect : PointVerdict::accepted;
 }
 
-DiagnosisSummary test_summary(int32_t redundancy, long double alpha) {
+DiagnosisSummary test_summary(int32_t redundancy, long double alpha, long double sigma) {
   DiagnosisSummary sum;
   sum.alpha = alpha;
   sum.denominator_df = redundancy - 2;
+  if (sigma > 0) {
+    sum.sigma = sigma;
+    sum.testable = redundancy >= 1 && alpha > 0 && alpha < 1;
+    sum.critical = sum.testable ? -std::log(alpha) : 0;
+    return sum;
+  }
   sum.testable = sum.denominator_df >= 1;
   sum.critical = sum.testable ? critical_value(alpha, sum.denominator_df) : 0;
   return sum;
@@ -166,8 +174,8 @@ void point_blocks(const FitForDiagnosis& fit, const DesignRows& rows, PointStati
     if (e) std::rethrow_exception(e);
 }
 
-DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out) {
-  DiagnosisSummary sum = test_summary(fit.redundancy, alpha);
+DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out, long double sigma) {
+  DiagnosisSummary sum = test_summary(fit.redundancy, alpha, sigma);
   long double largest = -1;
   for (int32_t i = 0; i < fit.n; ++i) {
     test_point(out[i], fit.vx[i], fit.vy[i], sum, fit.sum_of_squares);

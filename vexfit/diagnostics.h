@@ -41,6 +41,14 @@
 // model there, and the figures are first-order approximations (their error
 // is of the order of residual^2 / extent of the points).
 //
+// With an a-priori standard deviation sigma of a coordinate (known, not
+// estimated; Baarda's w-test in two dimensions) the point's statistic is
+//   T_i = q_i / (2 sigma^2) ~ chi^2(2) / 2 = F(2, infinity),
+// suspect when T_i > -ln(alpha) (the upper alpha point of chi^2(2) is
+// -2 ln alpha); it needs no degree of freedom beyond the point's own, so
+// every point that is not uncheckable is tested when r >= 1.  A variance
+// inflated by other blunders then hides no point (masking through s_(i)).
+//
 // Degenerate cases:
 //   - r - 2 < 1: s_(i) has no degree of freedom; leverage and leave-one-out
 //     residuals are still given, the test is not possible;
@@ -75,9 +83,10 @@ struct PointStatistics {
 
 struct DiagnosisSummary {
   long double alpha = 0;
-  long double critical = 0;  // F_{1-alpha}(2, r - 2); 0 when no test
+  long double sigma = 0;     // a-priori standard deviation of a coordinate; 0: estimated
+  long double critical = 0;  // F_{1-alpha}(2, r - 2), with sigma -ln(alpha); 0 when no test
   int32_t denominator_df = 0;  // r - 2
-  bool testable = false;       // r - 2 >= 1
+  bool testable = false;       // r - 2 >= 1; with sigma r >= 1
   int32_t suspects = 0;
   int32_t most_significant = -1;  // the suspect with the largest T, or -1
 };
@@ -125,8 +134,9 @@ void leave_one_out(PointStatistics& p, long double ex, long double ey);
 long double deletion_square(const PointStatistics& p, long double ex, long double ey);
 void test_point(PointStatistics& p, long double ex, long double ey, const DiagnosisSummary& sum,
                 long double sum_of_squares);
-// alpha, the degrees of freedom r - 2, testable and the critical value.
-DiagnosisSummary test_summary(int32_t redundancy, long double alpha);
+// alpha, the degrees of freedom r - 2, testable and the critical value;
+// sigma > 0: the tests with that a-priori standard deviation.
+DiagnosisSummary test_summary(int32_t redundancy, long double alpha, long double sigma = 0);
 
 // F_{1-alpha}(2, df) by Boost.Math; 0 when df < 1 or alpha not in (0, 1).
 long double critical_value(long double alpha, int32_t df);
@@ -145,7 +155,8 @@ DiagnosisSummary diagnose(const FitForDiagnosis& fit, const DesignRows& rows,
 // residuals, which do not depend on the level (threaded as above), then
 // the tests of every point at level alpha.
 void point_blocks(const FitForDiagnosis& fit, const DesignRows& rows, PointStatistics* out, int32_t threads = 0);
-DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out);
+DiagnosisSummary test_points(const FitForDiagnosis& fit, long double alpha, PointStatistics* out,
+                             long double sigma = 0);
 
 // Data snooping.  `refit` fits the model to the points listed in `active`
 // (indices into the original points, ascending) and fills m0 and the

@@ -64,7 +64,8 @@ FitOutcome fit_points(FitState& s, long double precision, RankRule rule, int32_t
   std::vector<long double> perturbation;
   if (rule == RankRule::precision && s.model != Model::isometric) {
     s.gradient_sums = gradient_squares(s);
-    perturbation = perturbation_from(s.gradient_sums, coordinate_uncertainty(s, precision), s.centring.scale);
+    s.coordinate_delta = coordinate_uncertainty(s, precision);
+    perturbation = perturbation_from(s.gradient_sums, s.coordinate_delta, s.centring.scale);
   }
   switch (s.model) {
     case Model::conformal: return fit_conformal(s, perturbation, threads);

@@ -69,6 +69,9 @@ struct FitState {
   // columns (rank_test.h, gradient_squares), when the fit's rank test
   // used them; empty otherwise.
   std::vector<long double> gradient_sums;
+  // The uncertainty of the primary coordinates the rank test took
+  // (rank_test.h, coordinate_uncertainty); 0 when it took none.
+  long double coordinate_delta = 0;
   // R of the QR in the normalised unknowns: columns x columns, row-major,
   // zero below the diagonal.
   int32_t columns = 0;

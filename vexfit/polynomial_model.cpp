@@ -67,7 +67,7 @@ FitOutcome fit_polynomial(FitState& s, const std::vector<long double>& perturbat
       q.add_row(row.data());
     }
   });
-  if (const FitOutcome rank = check_rank(qr, perturbation); !rank.ok()) return rank;
+  if (const FitOutcome rank = check_rank(qr, perturbation, &s, s.coordinate_delta); !rank.ok()) return rank;
   // X and Y share the design matrix, hence also (A^T A)^-1: the cofactor of
   // b[i,j] equals that of a[i,j].
   s.coef.assign(u, 0.0L);

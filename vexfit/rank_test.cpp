@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "centring.h"
 #include "polynomial_model.h"
 
 namespace vexfit {
@@ -101,13 +102,93 @@ std::vector<long double> perturbation_bounds(const FitState& s, long double delt
   return perturbation_from(gradient_squares(s), delta, s.centring.scale);
 }
 
-FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation) {
+namespace {
+
+// The design rows of the point (xi, eta) and their derivatives by xi and
+// by eta: 2 rows for the conformal model, 1 for the general polynomial.
+int32_t rows_and_gradients(const FitState& s, long double xi, long double eta, long double* a, long double* gxi,
+                           long double* geta) {
+  const int32_t d = s.degree;
+  if (s.model == Model::conformal) {
+    // X row [Re z^m, -Im z^m], Y row [Im z^m, Re z^m]; d z^m / d xi = w,
+    // d z^m / d eta = i w, w = m z^(m-1).
+    const int32_t u = s.u;
+    long double pr = 1, pi = 0, wr = 0, wi = 0;  // z^m and w
+    for (int32_t m = 0; m <= d; ++m) {
+      a[2 * m] = pr, a[2 * m + 1] = -pi, a[u + 2 * m] = pi, a[u + 2 * m + 1] = pr;
+      gxi[2 * m] = wr, gxi[2 * m + 1] = -wi, gxi[u + 2 * m] = wi, gxi[u + 2 * m + 1] = wr;
+      geta[2 * m] = -wi, geta[2 * m + 1] = -wr, geta[u + 2 * m] = wr, geta[u + 2 * m + 1] = -wi;
+      // w of m + 1 is (m + 1) z^m.
+      wr = (m + 1) * pr, wi = (m + 1) * pi;
+      const long double t = pr * xi - pi * eta;
+      pi = pr * eta + pi * xi;
+      pr = t;
+    }
+    return 2;
+  }
+  long double xp[10], ep[10];
+  monomial_powers(d, xi, eta, xp, ep);
+  int32_t col = 0;
+  for (int32_t i = 0; i <= d; ++i)
+    for (int32_t j = 0; j <= d - i; ++j, ++col) {
+      a[col] = xp[i] * ep[j];
+      gxi[col] = i > 0 ? i * xp[i - 1] * ep[j] : 0;
+      geta[col] = j > 0 ? j * xp[i] * ep[j - 1] : 0;
+    }
+  return 1;
+}
+
+}  // namespace
+
+long double pivot_change(const FitState& s, const std::vector<long double>& r, int32_t c, int32_t j,
+                         long double delta) {
+  // c_k of column j on the columns before it: R_<j c = R_<j,j.
+  std::vector<long double> coef(static_cast<std::size_t>(j));
+  for (int32_t k = j - 1; k >= 0; --k) {
+    long double t = r[static_cast<std::size_t>(k) * c + j];
+    for (int32_t m = k + 1; m < j; ++m) t -= r[static_cast<std::size_t>(k) * c + m] * coef[m];
+    coef[k] = t / r[static_cast<std::size_t>(k) * c + k];
+  }
+  std::vector<long double> a(2 * static_cast<std::size_t>(c)), gxi(a.size()), geta(a.size());
+  const Centring& z = s.centring;
+  long double norm2 = 0, total = 0;
+  for (int32_t i = 1; i <= s.n; ++i) {
+    const int32_t rows =
+        rows_and_gradients(s, (s.x1[i] - z.xo) * z.scale, (s.y1[i] - z.yo) * z.scale, a.data(), gxi.data(), geta.data());
+    // sum over the point's rows of f grad f.
+    long double sx = 0, sy = 0;
+    for (int32_t rho = 0; rho < rows; ++rho) {
+      const long double* ar = a.data() + rho * c;
+      const long double* gx = gxi.data() + rho * c;
+      const long double* gy = geta.data() + rho * c;
+      long double f = ar[j], fx = gx[j], fy = gy[j];
+      for (int32_t k = 0; k < j; ++k) f -= coef[k] * ar[k], fx -= coef[k] * gx[k], fy -= coef[k] * gy[k];
+      norm2 += f * f;
+      sx += f * fx;
+      sy += f * fy;
+    }
+    total += std::hypot(sx, sy);
+  }
+  if (!(norm2 > 0)) return INFINITY;
+  return std::sqrt(2.0L) * delta * z.scale * total / std::sqrt(norm2);
+}
+
+FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation, const FitState* s,
+                      long double delta) {
   if (!qr.finite()) return FitOutcome::failure(VEXFIT_E_NOT_FINITE);
+  std::vector<long double> r;  // the factor, taken when a column needs it
   for (int j = 0; j < qr.columns(); ++j) {
-    long double bound = relative_floor * qr.column_norm(j);
+    const long double floor = relative_floor * qr.column_norm(j);
+    long double bound = floor;
     if (j < static_cast<int>(perturbation.size())) bound = std::fmax(bound, perturbation[j]);
     const long double pivot = qr.pivot(j);
-    if (!(pivot > bound)) return FitOutcome::defect(j + 1, pivot, bound);
+    if (pivot > bound) continue;
+    if (s != nullptr && delta > 0 && pivot > floor) {
+      if (r.empty()) r = qr.r_factor();
+      bound = std::fmax(floor, std::fmin(bound, perturbation_margin * pivot_change(*s, r, qr.columns(), j, delta)));
+      if (pivot > bound) continue;
+    }
+    return FitOutcome::defect(j + 1, pivot, bound);
   }
   return {};
 }

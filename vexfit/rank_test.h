@@ -40,6 +40,27 @@ namespace vexfit {
 //   perturbation[j] = perturbation_margin * sqrt(2) * delta * scale * G_j.
 // The constant column has G = 0: its pivot is only tested against
 // rounding.
+//
+// That bound treats every point alike, and a point far from the others
+// (large gradients of the high powers) makes it far too large for the
+// columns the other points determine well: 16 points of a 3 km block in
+// whole metres and one 44.6 km away, the general polynomial of degree 4,
+// are refused with pivots 17 times the bound a perturbation of 0.5 m can
+// reach.  A column that fails the bound above is therefore tested once
+// more against the first-order change of its pivot itself (pivot_change):
+// with c the coefficients of column j on the columns before it
+// (R_<j c = R_<j,j) and f = a_j - A_<j c the residual of the column,
+// |f| = R_jj, the pivot changes by
+//   dR_jj = u^T (dA_j - dA_<j c),   u = f / |f|,
+// and moving point i by dp_i changes its rows by grad f(p_i) dp_i, so
+//   |dR_jj| <= sqrt(2) delta scale sum_i |sum_rho u_i,rho grad f_rho(p_i)|
+// (rho the rows of the point).  A point whose row the earlier columns
+// reproduce (the far point) has u near 0 and adds little; a ring or a
+// line, where f vanishes up to rounding at every point while its gradient
+// does not, keeps a bound at least as large as the pivot.  The column
+// counts as dependent when |R_jj| <= max(relative_floor ||a_j||,
+// min(perturbation[j], perturbation_margin * pivot_change)): every system
+// the first bound accepts is still accepted.
 constexpr long double relative_floor = 1e-13L;
 constexpr long double perturbation_margin = 4;
 
@@ -57,7 +78,19 @@ long double coordinate_uncertainty(const FitState& s, long double stated);
 // set); empty for the isometric model, which has no rank test.
 std::vector<long double> perturbation_bounds(const FitState& s, long double delta);
 
-FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation);
+// The rank test of a factor: against rounding and the perturbation bounds,
+// and, where a column fails its bound, against pivot_change of the state's
+// points (model, centring and points set) with the coordinate uncertainty
+// delta (none when s is null or delta is 0).
+FitOutcome check_rank(const StreamingQR& qr, const std::vector<long double>& perturbation,
+                      const FitState* s = nullptr, long double delta = 0);
+
+// The first-order bound of the change of |R_jj| (above, without the
+// margin) that moving every point of the state by at most delta in each
+// axis can make; r: the c x c factor, row-major.  Infinity for a column
+// whose residual is exactly zero.
+long double pivot_change(const FitState& s, const std::vector<long double>& r, int32_t c, int32_t j,
+                         long double delta);
 
 // The parts of the above, for a test on a factor updated without points
 // (snooping.h): the decimals of one point (the smallest k <= 15 with x and

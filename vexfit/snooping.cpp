@@ -47,8 +47,8 @@ constexpr long double rank_margin = 16;
 class Snooper {
  public:
   Snooper(const FitState& s, const std::vector<PointStatistics>& blocks, long double alpha, long double precision,
-          int32_t threads)
-      : s_(s), blocks_(blocks), alpha_(alpha), precision_(precision), threads_(threads), c_(s.columns),
+          int32_t threads, long double sigma)
+      : s_(s), blocks_(blocks), alpha_(alpha), precision_(precision), sigma_(sigma), threads_(threads), c_(s.columns),
         p_(s.model == Model::conformal ? 2 : 1), ss_(s.sum_of_squares), r_(s.redundancy()), active_(s.n),
         ginv_(identity()), g_(identity()), removed_(static_cast<std::size_t>(s.n), false) {}
 
@@ -77,7 +77,7 @@ class Snooper {
 
   const FitState& s_;
   const std::vector<PointStatistics>& blocks_;
-  const long double alpha_, precision_;
+  const long double alpha_, precision_, sigma_;
   const int32_t threads_, c_, p_;
   long double ss_;
   int32_t r_, active_;
@@ -157,7 +157,7 @@ void Snooper::advance(Tracked& t) const {
 // l* = 8 u / n (at most 0.25) leaves a few points at the edges above it.
 int32_t Snooper::first_fit() {
   lstar_ = std::min(0.25L, 8 * static_cast<long double>(s_.u) / s_.n);
-  const DiagnosisSummary sum = test_summary(r_, alpha_);
+  const DiagnosisSummary sum = test_summary(r_, alpha_, sigma_);
   long double top = -1;
   int32_t best = -1;
   heap_.reserve(static_cast<std::size_t>(s_.n));
@@ -325,13 +325,13 @@ SnoopResult Snooper::run(int32_t max_steps) {
     if (removals_.empty()) {
       if (best >= 0) {
         Tracked& t = track(best);
-        const DiagnosisSummary sum = test_summary(r_, alpha_);
+        const DiagnosisSummary sum = test_summary(r_, alpha_, sigma_);
         test_point(t.p, t.ex, t.ey, sum, ss_);
         best_t = t.p.statistic;
       }
     } else {
       best = -1;
-      const DiagnosisSummary sum = test_summary(r_, alpha_);
+      const DiagnosisSummary sum = test_summary(r_, alpha_, sigma_);
       if (!sum.testable) break;
       if (!heap_ready) heap_setup(), heap_ready = true;
       long double best_q = 0;
@@ -347,9 +347,11 @@ SnoopResult Snooper::run(int32_t max_steps) {
       };
       for (Tracked& t : tracked_)
         if (!t.removed) consider(t);
-      // T > critical  <=>  q > 2 critical SS / (r - 2 + 2 critical).
+      // T > critical  <=>  q > 2 critical SS / (r - 2 + 2 critical), or with
+      // sigma q > 2 critical sigma^2.
       const long double q_critical =
-          2 * sum.critical * ss_ / (static_cast<long double>(sum.denominator_df) + 2 * sum.critical);
+          sigma_ > 0 ? 2 * sum.critical * sigma_ * sigma_
+                     : 2 * sum.critical * ss_ / (static_cast<long double>(sum.denominator_df) + 2 * sum.critical);
       while (!heap_.empty()) {
         const long double threshold = std::sqrt(std::fmax(q_critical, best < 0 ? 0.0L : best_q));
         const long double reach = bounds_ ? (a_ * heap_.front().first + gamma_) * (1 + bound_slack)
@@ -383,18 +385,18 @@ SnoopResult Snooper::run(int32_t max_steps) {
 }  // namespace
 
 SnoopResult snoop_by_deletion(const FitState& s, const std::vector<PointStatistics>& blocks, long double alpha,
-                              long double precision, int32_t max_steps, int32_t threads) {
-  Snooper snooper(s, blocks, alpha, precision, threads);
+                              long double precision, int32_t max_steps, int32_t threads, long double sigma) {
+  Snooper snooper(s, blocks, alpha, precision, threads, sigma);
   return snooper.run(max_steps);
 }
 
 SnoopResult snoop_by_refits(const FitState& s, long double alpha, long double precision, int32_t max_steps,
-                            int32_t threads) {
+                            int32_t threads, long double sigma) {
   const auto tested = [&](const FitState& f) {
     SnoopFit out;
     out.points = f.point_blocks(threads);
     const FitForDiagnosis in{f.columns, f.r.data(), f.n, f.redundancy(), f.sum_of_squares, f.vx + 1, f.vy + 1};
-    out.summary = test_points(in, alpha, out.points.data());
+    out.summary = test_points(in, alpha, out.points.data(), sigma);
     const int32_t r = f.redundancy();
     out.m0 = r > 0 ? std::sqrt(f.sum_of_squares / r) : 0.0L;
     return out;

@@ -65,14 +65,16 @@ namespace vexfit {
 // test), threads for a fit of the remaining points that the rank test may
 // need.  At most max_steps removals (no limit when negative).  Throws
 // std::bad_alloc.
+// sigma > 0: the tests with that a-priori standard deviation
+// (diagnostics.h).
 SnoopResult snoop_by_deletion(const FitState& s, const std::vector<PointStatistics>& blocks, long double alpha,
-                              long double precision, int32_t max_steps, int32_t threads);
+                              long double precision, int32_t max_steps, int32_t threads, long double sigma = 0);
 
 // Data snooping by fitting the remaining points again at every step
 // (vexfit_fit_create with `precision`, then their tests): the way of the
 // isometric model, which is not linear (its statistics are those of its
 // linearisation at each fit), and the reference of the tests.
 SnoopResult snoop_by_refits(const FitState& s, long double alpha, long double precision, int32_t max_steps,
-                            int32_t threads);
+                            int32_t threads, long double sigma = 0);
 
 }  // namespace vexfit

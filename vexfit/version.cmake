@@ -2,7 +2,7 @@
 # fuzz build (which compiles the library's sources into its harnesses)
 # both generate vexfit_version.h from it.
 set(VEXFIT_VERSION_MAJOR 3)
-set(VEXFIT_VERSION_MINOR 0)
+set(VEXFIT_VERSION_MINOR 1)
 set(VEXFIT_VERSION_PATCH 0)
 set(VEXFIT_VERSION ${VEXFIT_VERSION_MAJOR}.${VEXFIT_VERSION_MINOR}.${VEXFIT_VERSION_PATCH})
 

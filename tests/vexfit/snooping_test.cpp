@@ -34,6 +34,7 @@ struct Case {
   int32_t stop;          // 0 clean, 1 undetermined, 2 limit
   int32_t steps;         // removals expected (-1: any)
   int32_t followed_max;  // at most this many points followed (-1: any)
+  long double apriori = 0;  // the tests with this a-priori sigma (0: estimated)
 };
 
 std::shared_ptr<vexfit::FitState> fit(const Case& c, const Points& p) {
@@ -56,8 +57,8 @@ TEST_P(SnoopingAgainstRefits, SameRemovalsTAndM0) {
   const auto s = fit(c, p);
   ASSERT_TRUE(s);
   const vexfit::SnoopResult deleted =
-      vexfit::snoop_by_deletion(*s, s->point_blocks(0), c.alpha, 0, c.max_steps, 0);
-  const vexfit::SnoopResult refitted = vexfit::snoop_by_refits(*s, c.alpha, 0, c.max_steps, 0);
+      vexfit::snoop_by_deletion(*s, s->point_blocks(0), c.alpha, 0, c.max_steps, 0, c.apriori);
+  const vexfit::SnoopResult refitted = vexfit::snoop_by_refits(*s, c.alpha, 0, c.max_steps, 0, c.apriori);
   const int32_t stop = deleted.stopped_undeterminable ? 1 : deleted.stopped_at_limit ? 2 : 0;
   const int32_t stop_refits = refitted.stopped_undeterminable ? 1 : refitted.stopped_at_limit ? 2 : 0;
   EXPECT_EQ(stop, c.stop);
@@ -104,7 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Large: the bound leaves all but a few points unfollowed.
         Case{"conformal1_large_field", Model::conformal, 1, 30000, 0.01, every(100, 6, 4999, 0.1L), 0.001L, 8, 2, 8,
              100},
-        Case{"polynomial3_large_noise", Model::polynomial, 3, 20000, 0.01, {}, 0.01L, 25, 2, 25, 500}),
+        Case{"polynomial3_large_noise", Model::polynomial, 3, 20000, 0.01, {}, 0.01L, 25, 2, 25, 500},
+        // The tests with a known sigma: four blunders that the estimated
+        // variance would partly hide, and many points with a step limit.
+        Case{"conformal1_known_sigma", Model::conformal, 1, 12, 0.01, every(1, 4, 3, 1.0L), 0.001L, -1, 0, 4, -1,
+             0.01L},
+        Case{"conformal1_known_sigma_large", Model::conformal, 1, 20000, 0.01, every(100, 5, 3999, 0.1L), 1e-7L,
+             10, 0, 5, 200, 0.01L}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // Eight points for the affine model, seven of them on a line to the last

@@ -167,7 +167,7 @@ typedef struct vexfit_defect_d {
   double bound;
 } vexfit_defect_d;
 
-/* "3.0.0": the library's version (not the program's), and the same as
+/* "3.1.0": the library's version (not the program's), and the same as
  * VEXFIT_MAKE_VERSION(major, minor, patch) of vexfit_version.h, so that a
  * caller can compare the library it runs with against the header it was
  * built with (VEXFIT_VERSION_NUMBER). */
@@ -525,6 +525,223 @@ vexfit_status vexfit_snoop_d(const vexfit_fit *fit, double alpha, double precisi
                              int32_t max_steps, int32_t *removed, double *statistic,
                              double *m0_after, int32_t *steps, int *stop,
                              const vexfit_options *options);
+
+/*
+ * The tests of the points and data snooping with an a-priori standard
+ * deviation sigma of a coordinate (metres, > 0; 0 makes them
+ * vexfit_diagnose and vexfit_snoop): the statistic of point i is
+ *   T_i = e_i^T (I - H_ii)^-1 e_i / (2 sigma^2) ~ chi^2(2) / 2,
+ * suspect when T_i > -ln(alpha) (summary->critical; summary->df stays
+ * r - 2), testable for r >= 1.  No estimate of the variance enters a test,
+ * so blunders elsewhere cannot hide a point by inflating it.  Arguments
+ * and outputs otherwise as vexfit_diagnose and vexfit_snoop; a negative
+ * or non-finite sigma is VEXFIT_E_ARGUMENT.
+ */
+VEXFIT_NODISCARD
+vexfit_status vexfit_diagnose_sigma(const vexfit_fit *fit, long double alpha, long double sigma,
+                                    vexfit_diagnosis *summary,
+                                    long double *leverage, ptrdiff_t leverage_stride,
+                                    long double *loo_x, ptrdiff_t loo_x_stride,
+                                    long double *loo_y, ptrdiff_t loo_y_stride,
+                                    long double *statistic, ptrdiff_t statistic_stride,
+                                    int *verdict, ptrdiff_t verdict_stride,
+                                    const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_diagnose_sigma_d(const vexfit_fit *fit, double alpha, double sigma,
+                                      vexfit_diagnosis_d *summary,
+                                      double *leverage, ptrdiff_t leverage_stride,
+                                      double *loo_x, ptrdiff_t loo_x_stride,
+                                      double *loo_y, ptrdiff_t loo_y_stride,
+                                      double *statistic, ptrdiff_t statistic_stride,
+                                      int *verdict, ptrdiff_t verdict_stride,
+                                      const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_snoop_sigma(const vexfit_fit *fit, long double alpha, long double sigma,
+                                 long double precision, int32_t max_steps, int32_t *removed,
+                                 long double *statistic, long double *m0_after, int32_t *steps,
+                                 int *stop, const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_snoop_sigma_d(const vexfit_fit *fit, double alpha, double sigma, double precision,
+                                   int32_t max_steps, int32_t *removed, double *statistic,
+                                   double *m0_after, int32_t *steps, int *stop,
+                                   const vexfit_options *options);
+
+/*
+ * Reliability of the control points (Baarda 1968; Teunissen 2000): for
+ * point i with leverage block H_ii,
+ *   redundancy      1 - h_i, h_i = tr(H_ii) / 2: the part of an error of
+ *                   the point that its residual shows;
+ *   redundancy_min  1 - l_i, l_i the largest eigenvalue of H_ii (the worst
+ *                   direction);
+ *   mdb             the minimal detectable blunder: the length of the
+ *                   smallest blunder in the worst direction that the test
+ *                   of the point at level alpha finds with probability
+ *                   `power`, sigma0 sqrt(lambda0 / (1 - l_i)); mdb_x,
+ *                   mdb_y for a blunder in X or in Y alone,
+ *                   sigma0 sqrt(lambda0 / (1 - (H_ii)_XX)) and likewise;
+ * lambda0 the non-centrality of chi^2(2) (sigma > 0: sigma0 = sigma) or of
+ * F(2, r - 2) (sigma 0: sigma0 = m0) at which the power is reached.  An
+ * uncheckable point has infinite MDBs; without a test (sigma 0 and
+ * r - 2 < 1) every MDB is 0.  alpha and power in (0, 1), sigma >= 0, else
+ * VEXFIT_E_ARGUMENT; a handle without an R factor likewise.  Any output
+ * may be NULL.
+ */
+typedef struct vexfit_reliability {
+  long double alpha, power;
+  long double sigma;          /* sigma0: the a-priori sigma, or m0 */
+  int sigma_known;            /* 1 when sigma was given */
+  long double noncentrality;  /* lambda0; 0 when no test */
+} vexfit_reliability;
+
+typedef struct vexfit_reliability_d {
+  double alpha, power;
+  double sigma;
+  int sigma_known;
+  double noncentrality;
+} vexfit_reliability_d;
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_point_reliability(const vexfit_fit *fit, long double alpha, long double power,
+                                       long double sigma, vexfit_reliability *summary,
+                                       long double *redundancy, ptrdiff_t redundancy_stride,
+                                       long double *redundancy_min, ptrdiff_t redundancy_min_stride,
+                                       long double *mdb, ptrdiff_t mdb_stride,
+                                       long double *mdb_x, ptrdiff_t mdb_x_stride,
+                                       long double *mdb_y, ptrdiff_t mdb_y_stride,
+                                       const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_point_reliability_d(const vexfit_fit *fit, double alpha, double power, double sigma,
+                                         vexfit_reliability_d *summary,
+                                         double *redundancy, ptrdiff_t redundancy_stride,
+                                         double *redundancy_min, ptrdiff_t redundancy_min_stride,
+                                         double *mdb, ptrdiff_t mdb_stride,
+                                         double *mdb_x, ptrdiff_t mdb_x_stride,
+                                         double *mdb_y, ptrdiff_t mdb_y_stride,
+                                         const vexfit_options *options);
+
+/*
+ * The global test of the fit against the a-priori standard deviation
+ * sigma (> 0) of a coordinate: chi2 = SS / sigma^2 = r m0^2 / sigma^2
+ * against chi^2(r), accepted when it lies between the alpha/2 and the
+ * 1 - alpha/2 points (lower, upper); p_value two-sided.  r = 0 gives
+ * *testable 0.  alpha in (0, 1) and sigma > 0, else VEXFIT_E_ARGUMENT.
+ */
+typedef struct vexfit_variance_test {
+  int testable;
+  long double statistic, lower, upper, p_value;
+  int accepted;
+} vexfit_variance_test;
+
+typedef struct vexfit_variance_test_d {
+  int testable;
+  double statistic, lower, upper, p_value;
+  int accepted;
+} vexfit_variance_test_d;
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_test_variance(const vexfit_fit *fit, long double sigma, long double alpha,
+                                   vexfit_variance_test *test);
+VEXFIT_NODISCARD
+vexfit_status vexfit_test_variance_d(const vexfit_fit *fit, double sigma, double alpha,
+                                     vexfit_variance_test_d *test);
+
+/*
+ * The 2-norm condition number of the fit's design matrix in its
+ * normalised unknowns (sigma_max / sigma_min of its R factor, by Jacobi
+ * rotations in long double), and the control point (0-based) whose
+ * leverage block has the largest eigenvalue, with that eigenvalue: near 1
+ * the point alone fixes a direction of the model.  Any output may be
+ * NULL; a handle without an R factor is VEXFIT_E_ARGUMENT.
+ */
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_condition(const vexfit_fit *fit, long double *condition, int32_t *weakest,
+                                   long double *leverage, const vexfit_options *options);
+VEXFIT_NODISCARD
+vexfit_status vexfit_fit_condition_d(const vexfit_fit *fit, double *condition, int32_t *weakest,
+                                     double *leverage, const vexfit_options *options);
+
+/*
+ * A robust fit of the control points beside the least-squares one:
+ * iteratively reweighted least squares with a weight w_i on both equations
+ * of point i, from the point's residual standardised by its redundancy in
+ * the current weighted fit (H_ii(w) = w_i A_i (A^T W A)^-1 A_i^T),
+ *   s_i = sqrt(e_i^T (I - H_ii(w))^-1 e_i / 2) / sigma0,
+ * sigma0 the a-priori sigma (> 0) or, for 0, the robust scale
+ * median_i(s_i sigma0) / sqrt(ln 2), by the method:
+ *   VEXFIT_ROBUST_HUBER   w_i = min(1, 2 / s_i) (Huber's weights);
+ *   VEXFIT_ROBUST_DANISH  w_i = w_i exp(-s_i / 2) while s_i > 2, else 1
+ *                         (the Danish method: a blunder's weight falls
+ *                         towards 0 from iteration to iteration);
+ * until no weight changes by more than 1e-9, at most 100 iterations.  A
+ * point uncheckable in the least-squares fit keeps weight 1.  The weights
+ * find the blunders; whether a point is one is decided by the test of
+ * vexfit_diagnose (or vexfit_diagnose_sigma with sigma > 0) against the
+ * least-squares fit of the inliers (weight at least 1/2, redundancy r_I):
+ * an inlier by T_i = q_i / (2 s_(i)^2) against F(2, r_I - 2), any other
+ * point by its discrepancy from the inliers' fit,
+ * q_i = e_i^T (I + A_i N_I^-1 A_i^T)^-1 e_i, T_i = q_i / (2 SS_I / r_I),
+ * against F(2, r_I); with sigma both against -ln(alpha).  Per point: the
+ * final weight, the residuals of the weighted fit (observed minus
+ * computed), T_i and whether it is an outlier; without a test
+ * (summary->testable 0) no point is one.  The model is that of the fit
+ * (the isometric one by its weighted closed form).  Huber, Ann. Math.
+ * Stat. 35 (1964); Koch, Parameter estimation and hypothesis testing in
+ * linear models (1999), 3.8; Leick, GPS satellite surveying, 4.11.3.  A
+ * method out of range, alpha outside (0, 1) or a negative sigma is
+ * VEXFIT_E_ARGUMENT; a handle without an R factor likewise.
+ */
+typedef enum vexfit_robust_method {
+  VEXFIT_ROBUST_HUBER = 1,
+  VEXFIT_ROBUST_DANISH = 2
+} vexfit_robust_method;
+
+typedef struct vexfit_robust_summary {
+  long double scale;        /* sigma0 of the last iteration */
+  int32_t iterations;
+  int converged;
+  int32_t inliers;          /* points of weight at least 1/2 */
+  int32_t redundancy;       /* r_I of their least-squares fit */
+  int testable;
+  long double critical_in;  /* F_{1-alpha}(2, r_I - 2), with sigma -ln(alpha) */
+  long double critical_out; /* F_{1-alpha}(2, r_I), with sigma -ln(alpha) */
+  int32_t outliers;
+} vexfit_robust_summary;
+
+typedef struct vexfit_robust_summary_d {
+  double scale;
+  int32_t iterations;
+  int converged;
+  int32_t inliers;
+  int32_t redundancy;
+  int testable;
+  double critical_in;
+  double critical_out;
+  int32_t outliers;
+} vexfit_robust_summary_d;
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_robust(const vexfit_fit *fit, int method, long double sigma, long double alpha,
+                            vexfit_robust_summary *summary,
+                            long double *weight, ptrdiff_t weight_stride,
+                            long double *vx, ptrdiff_t vx_stride,
+                            long double *vy, ptrdiff_t vy_stride,
+                            long double *statistic, ptrdiff_t statistic_stride,
+                            int *outlier, ptrdiff_t outlier_stride,
+                            const vexfit_options *options);
+
+VEXFIT_NODISCARD
+vexfit_status vexfit_robust_d(const vexfit_fit *fit, int method, double sigma, double alpha,
+                              vexfit_robust_summary_d *summary,
+                              double *weight, ptrdiff_t weight_stride,
+                              double *vx, ptrdiff_t vx_stride,
+                              double *vy, ptrdiff_t vy_stride,
+                              double *statistic, ptrdiff_t statistic_stride,
+                              int *outlier, ptrdiff_t outlier_stride,
+                              const vexfit_options *options);
 
 /*
  * A handle on the fit that vexconf or vexpoly of vexfit.h wrote into these
