@@ -201,6 +201,95 @@ void testTable(Lines& out, const AnalysisReport& r) {
   out.text("  Liczba punktów podejrzanych = " + integer(ct.suspects));
 }
 
+// A positive number with three significant digits and its power of ten
+// ("1.30e7"), for figures that span many orders (the condition number).
+std::string significant3(long double v) {
+  if (!(v > 0) || !std::isfinite(v)) return "∞";
+  int e = static_cast<int>(std::floor(std::log10(v)));
+  long double m = v / std::pow(10.0L, e);
+  if (std::round(m * 100) >= 1000) {
+    m /= 10;
+    ++e;
+  }
+  return e >= -2 && e <= 4 ? fixed(v, 0, std::max(0, 2 - e)) : fixed(m, 0, 2) + "e" + integer(e);
+}
+
+void reliability(Lines& out, const AnalysisReport& r) {
+  const ReliabilityReport& rel = r.analysis->reliability;
+  if (!rel.computed && !rel.conditioned) return;
+  const int d = analysisDecimals(r.settings.decimals);
+  out.text(kRule);
+  out.text(" NIEZAWODNOŚĆ PUNKTÓW DOSTOSOWANIA (liczby nadwymiarowości, najmniejsze wykrywalne błędy grube):");
+  if (rel.computed) {
+    std::string header = right("Nr", 16);
+    for (const char* label : {"r[%]", "rmin[%]"}) header += " " + right(label, 8);
+    for (const char* label : {"MDB", "MDBx", "MDBy"}) header += " " + right(label, 10);
+    out.text(header);
+    static const Cp1250Text kWeak(" SŁABO KONTROLOWANY");
+    static const Cp1250Text kUncheckable(" NIESPRAWDZALNY");
+    static const std::string dash10 = right("-", 10);
+    std::string line;
+    for (std::int32_t i = 1; i <= r.used.n; ++i) {
+      const PointReliabilityRow& p = rel.points[static_cast<std::size_t>(i - 1)];
+      line.clear();
+      appendName16(line, r.used.name[i]);
+      for (long double v : {p.redundancy, p.redundancyMin}) {
+        line += ' ';
+        appendFixed(line, 100 * v, 8, 1);
+      }
+      const bool uncheckable = std::isinf(p.mdb);
+      for (long double v : {p.mdb, p.mdbX, p.mdbY}) {
+        line += ' ';
+        if (rel.noncentrality > 0 && std::isfinite(v))
+          appendFixed(line, v, 10, d);
+        else
+          line += dash10;
+      }
+      if (uncheckable)
+        line += kUncheckable.bytes();
+      else if (p.weak)
+        line += kWeak.bytes();
+      out.bytes(line);
+    }
+    out.text("  r            - liczba nadwymiarowości punktu 1 - h w procentach: jaka część błędu punktu pokazuje się");
+    out.text("                 w jego odchyłce (reszta przechodzi na transformację i odchyłki innych punktów)");
+    out.text("  rmin         - to samo w najgorszym kierunku (1 - największa wartość własna bloku 2x2 macierzy");
+    out.text("                 daszkowej)");
+    if (rel.noncentrality > 0) {
+      out.text("  MDB          - najmniejszy błąd gruby punktu w najgorszym kierunku, który test punktu na poziomie");
+      out.text("                 alfa = " + alphaText(rel.alpha) + " wykrywa z prawdopodobieństwem " +
+               fixed(100 * rel.power, 0, 0) + " %: sigma * sqrt(lambda0 / rmin), lambda0 = " +
+               fixed(rel.noncentrality, 0, 4));
+      out.text("  MDBx, MDBy   - to samo dla błędu tylko w X albo tylko w Y");
+      if (rel.sigmaKnown)
+        out.text("  sigma        - dokładność a priori współrzędnej = " + fixed(rel.sigma0, 0, d) + " m");
+      else
+        out.text("  sigma        - błąd średni jednostkowy m0 = " + fixed(rel.sigma0, 0, d) +
+                 " m (błąd gruby innego punktu zawyża m0, a z nim wszystkie MDB)");
+    } else {
+      out.text("  MDB          - bez testu punktów (nadwymiarowość r = " + integer(r.analysis->unknowns.r) +
+               ") nie ma najmniejszych wykrywalnych błędów");
+    }
+    out.text("  SŁABO KONTROLOWANY - rmin poniżej " + fixed(100 * kWeakRedundancy, 0, 0) +
+             " %: odchyłka pokazuje mniej niż jedną dziesiątą błędu punktu, nawet duży błąd gruby może");
+    out.text("                 pozostać niezauważony (poprawić rozmieszczenie punktów dostosowania)");
+    out.text("  Liczba punktów słabo kontrolowanych = " + integer(rel.weak));
+  }
+  if (rel.conditioned) {
+    std::string line = "  Wskaźnik uwarunkowania układu = " + significant3(rel.condition);
+    if (rel.weakestRow > 0) {
+      line += "; najsilniej wyznacza model punkt ";
+      out.bytes(utf8ToCp1250(line) + std::string(r.used.name[rel.weakestRow].view()) +
+                utf8ToCp1250(" (największa wartość własna bloku macierzy daszkowej " +
+                             fixed(rel.weakestLeverage, 0, 4) + ")"));
+    } else {
+      out.text(line);
+    }
+    out.text("                 (w niewiadomych unormowanych; duży wskaźnik przy wartości własnej bliskiej 1:");
+    out.text("                 model opiera się na tym jednym punkcie)");
+  }
+}
+
 void snooping(Lines& out, const AnalysisReport& r) {
   const SnoopingReport& s = r.analysis->snooping;
   const int d = analysisDecimals(r.settings.decimals);
@@ -300,6 +389,7 @@ std::string analysisText(const AnalysisReport& r) {
   head(out, r);
   parameters(out, r);
   testTable(out, r);
+  reliability(out, r);
   snooping(out, r);
   checkPoints(out, r);
   if (r.extrapolation) out.raw(extrapolationSection(*r.extrapolation, analysisDecimals(r.settings.decimals)));

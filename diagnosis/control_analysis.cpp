@@ -56,6 +56,7 @@ ControlAnalysis analyseFit(const ControlPointSet& set, const ControlColumns& use
   a.vy.assign(vy, vy + used.n + 1);
   a.figures = ComputeResidualFigures(vx, vy, used.n, a.unknowns.u);
   a.tests = testFit(fit, alpha, applied ? 0 : kSnoopingSteps);
+  a.reliability = assessReliability(fit, alpha, 0);
   a.snooping = applied ? *applied : proposalOf(a.tests, a.usedCandidates, set);
   a.parameters = computeSurveyorParameters(fit, settings, a.unknowns.r);
   return a;

@@ -12,6 +12,7 @@
 
 #include "diagnosis/check_points.h"
 #include "diagnosis/control_tests.h"
+#include "diagnosis/point_reliability.h"
 #include "diagnosis/surveyor_parameters.h"
 #include "fit/fit_report.h"
 #include "fit/residual_figures.h"
@@ -43,6 +44,7 @@ struct ControlAnalysis {
   std::vector<long double> vx, vy;  // residuals of the used points, rows 1..n (slot 0 unused)
   ResidualFigures figures;          // Sx, Sy, S, Smax, m0 as the protocol's analysis
   ControlTests tests;               // rows 1..n of the used points
+  ReliabilityReport reliability;    // redundancy numbers, MDBs, condition
   SnoopingReport snooping;          // applied (--snoop) or proposed
   CheckPoints checks;               // the switched-off candidates
   SurveyorParameters parameters;

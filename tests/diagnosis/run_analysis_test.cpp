@@ -294,7 +294,8 @@ TEST(Analysis, KeepsFourDecimalsWhateverTheResults) {
   // The test rows of both runs are the same bytes.
   const auto rows = [](const std::string& text) {
     std::vector<std::string> v;
-    for (const std::string& l : crlfLines(text))
+    const std::string table = text.substr(0, text.find("\r\n NIEZAWODNO"));
+    for (const std::string& l : crlfLines(table))
       if (l.size() > 60 && l.find_first_not_of(' ') < 16 && l[l.find_first_not_of(' ')] == 'K') v.push_back(l);
     return v;
   };
