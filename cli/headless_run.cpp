@@ -6,6 +6,7 @@
 #include "apply/apply_error.h"
 #include "cli/terminal_text.h"
 #include "run/saved_run.h"
+#include "text/stop_signals.h"
 
 namespace tp {
 
@@ -55,6 +56,9 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
 
 int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
                 const SaveRequest& save, const DiagnosisOptions& diagnosis, const CorrectionRequest& correction) {
+  // Ctrl-C, SIGTERM or SIGHUP end the run at once: its temporary files
+  // removed, the message says what the results are, the signal's status.
+  const stopping::StopSignals signals("Przebieg transformacji przerwano");
   try {
     // The initialisation of the main window: paths and exists flags.
     WorkFileSet files = buildWorkFileSet(folder);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "text/stop_signals.h"
+
 namespace tp {
 
 namespace {
@@ -16,9 +18,17 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 constexpr WorkFile kSpecified[] = {kProtokol, kXyTra, kXySkTra, kXySk1Tra, kErrTra};
 constexpr const char* kAnalysis = "Analiza.tra";
 
+// Where a failure, or a stop signal (text/stop_signals.h), leaves the
+// results.
+constexpr const char* kKept = "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.";
+constexpr const char* kIncomplete = "Pliki wynikowe (zapisywane w miejscu starych) są niekompletne.";
+constexpr const char* kMixed = "Część plików wynikowych pochodzi z tego przebiegu, część z poprzedniego.";
+constexpr const char* kWritten = "Pliki wynikowe tego przebiegu zostały zapisane w całości.";
+
 }  // namespace
 
 RunOutputs::Locked RunOutputs::lock(const WorkFileSet& files) {
+  stopping::setStopOutcome(kKept);
   // The outputs all live in the folder of Protokol.tra (the paths are the
   // folder text and fixed suffixes), held open for the whole run.
   const std::string& protocolPath = files.path[kProtokol];
@@ -66,6 +76,7 @@ void RunOutputs::create(const WorkFileSet& files, const InputFile& xy1, const In
     }
   }
   for (OutputFile& f : file_) {
+    if (f.inPlace()) stopping::setStopOutcome(kIncomplete);
     f.start();
     started_ = started_ || f.inPlace();
   }
@@ -80,12 +91,18 @@ void RunOutputs::commit(bool analysisWritten) {
     file_[5].abandon();
     if (!inPlace_) set.removeWith(kAnalysis);
   }
+  // Forced to the disk first, which a stop signal need not wait for; one
+  // during the switch takes effect after it, told what the files then are.
+  for (OutputFile& f : file_) f.finish();
+  const stopping::Section section;
   try {
     set.commit();
   } catch (...) {
     switching_ = set.switching();
+    if (switching_) stopping::setStopOutcome(kMixed);
     throw;
   }
+  stopping::setStopOutcome(kWritten);
   folder_.close();
 }
 
@@ -95,9 +112,9 @@ void RunOutputs::abandon() noexcept {
 }
 
 std::string RunOutputs::previousResults() const {
-  if (switching_) return "Część plików wynikowych pochodzi z tego przebiegu, część z poprzedniego.";
-  if (started_) return "Pliki wynikowe (zapisywane w miejscu starych) są niekompletne.";
-  return "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.";
+  if (switching_) return kMixed;
+  if (started_) return kIncomplete;
+  return kKept;
 }
 
 }  // namespace tp

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "text/output_set.h"
+#include "text/stop_signals.h"
 #include "text/temporary_names.h"
 
 namespace tp {
@@ -175,6 +176,9 @@ void OutputFile::create(int folderFd, const std::string& name, const std::string
 
   for (int attempt = 0; replaceable && attempt < 100; ++attempt) {
     std::string temp = tp::temporaryName(name);
+    // Recorded before it exists, so that a stop signal finds it.
+    const stopping::Section section;
+    stopping::addTemporary(folderFd, temp);
     // Private while it is written; finish() gives it its permissions.
     const int fd =
         ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces_ ? 0600 : 0666);
@@ -184,6 +188,7 @@ void OutputFile::create(int folderFd, const std::string& name, const std::string
         const int e = errno;
         ::close(fd);
         ::unlinkat(folderFd, temp.c_str(), 0);
+        stopping::dropTemporary(folderFd, temp);
         throw FileError(Op::Open, shownPath, e);
       }
       tempName_ = std::move(temp);
@@ -191,6 +196,9 @@ void OutputFile::create(int folderFd, const std::string& name, const std::string
       adopt(fd, Mode::Temporary);
       return;
     }
+    const int e = errno;
+    stopping::dropTemporary(folderFd, temp);
+    errno = e;
     if (errno == EEXIST) continue;
     if (errno == EACCES || errno == EPERM) break;  // no new file here: in place
     throw FileError(Op::Open, shownPath, errno);
@@ -302,8 +310,10 @@ void OutputFile::finish() {
 void OutputFile::commit(bool syncFolder) {
   if (fd_ >= 0) finish();
   if (!tempName_.empty() && finished_) {
+    const stopping::Section section;
     if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0)
       throw FileError(Op::Replace, path_, errno);
+    stopping::dropTemporary(folderFd_, tempName_);
     tempName_.clear();
     // Errors ignored: not every file system can force a folder.
     if (syncFolder) ::fsync(folderFd_);
@@ -324,7 +334,11 @@ void OutputFile::abandon() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   buffer_.clear();
-  if (!tempName_.empty() && folderFd_ >= 0) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+  if (!tempName_.empty() && folderFd_ >= 0) {
+    const stopping::Section section;
+    ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    stopping::dropTemporary(folderFd_, tempName_);
+  }
   tempName_.clear();
   if (ownsFolder_ && folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = -1;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "text/set_journal.h"
+#include "text/stop_signals.h"
 #include "text/temporary_names.h"
 
 namespace tp {
@@ -92,13 +93,20 @@ Followed followJournal(int folderFd, const std::string& journal, std::vector<std
 }  // namespace
 
 OutputSet::~OutputSet() {
-  if (!journal_.empty()) ::unlinkat(folderFd_, journal_.c_str(), 0);
+  if (!journal_.empty()) {
+    ::unlinkat(folderFd_, journal_.c_str(), 0);
+    stopping::dropTemporary(folderFd_, journal_);
+  }
 }
 
 void OutputSet::commit() {
   // 1. Every member complete and on the disk.
   for (Member& m : members_)
     if (m.file) m.file->finish();
+
+  // From here a stop signal waits until the set is switched, or has failed
+  // to be.
+  const stopping::Section section;
 
   bool journaled = members_.size() + removed_.size() > 1;
   for (const Member& m : members_) journaled = journaled && (!m.file || !m.file->temporaryName().empty());
@@ -132,8 +140,14 @@ void OutputSet::commit() {
   const std::string text = journalText(j);
   const std::string journal = temporaryName(kJournalPart);
   const std::string shown = shownFolder_ + "/" + journal;
+  // A stop signal before the switch removes it with the temporaries.
+  stopping::addTemporary(folderFd_, journal);
   const int fd = ::openat(folderFd_, journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw FileError(FileError::Operation::Open, shown, errno);
+  if (fd < 0) {
+    const int e = errno;
+    stopping::dropTemporary(folderFd_, journal);
+    throw FileError(FileError::Operation::Open, shown, e);
+  }
   journal_ = journal;
   for (std::string_view rest = text; !rest.empty();) {
     const ssize_t put = ::write(fd, rest.data(), rest.size());
@@ -175,6 +189,7 @@ void OutputSet::commit() {
   // 4. Done: the journal goes (it would name temporaries that no longer
   // exist, also after a failed rename, whose temporary the caller removes).
   ::unlinkat(folderFd_, journal_.c_str(), 0);
+  stopping::dropTemporary(folderFd_, journal_);
   journal_.clear();
   if (first) throw *first;
 }

@@ -45,7 +45,8 @@ TEST(CommandLineExit, UsageErrorIsTwoHelpIsZero) {
   EXPECT_EQ(exitCodeOf("--help"), 0);
   // The help states every status the run returns.
   const std::string usage = usageText();
-  for (const char* status : {"0 koniec bez błędów", "1 koniec z błędną współrzędną,", "3 brak zbioru", "2 błędne wywołanie"})
+  for (const char* status : {"0 koniec bez błędów", "1 koniec z błędną współrzędną,", "3 brak zbioru", "2 błędne wywołanie",
+                             "kod 128 + numer\n      sygnału (130 po Ctrl-C)"})
     EXPECT_NE(usage.find(status), std::string::npos) << status;
 }
 

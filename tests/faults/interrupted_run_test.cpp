@@ -3,12 +3,15 @@
 // outputs are the whole set of the earlier run or the whole set of the
 // killed one, and no temporary file is left.  First at every fsync and
 // every rename of the run (the preloaded io_fault_shim.c kills the
-// process there), then at random moments.
+// process there), then at random moments.  Then a run stopped by Ctrl-C,
+// SIGTERM or SIGHUP, which ends it by itself with the same guarantee.
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,124 @@ TEST_F(InterruptedRun, TwoHundredKillsAtRandomMoments) {
   std::cout << "[ kills    ] whole run " << whole.count() << " us; old set kept " << outcome[0] << ", new set "
             << outcome[1] << " (of them finished by the clean-up " << finishedByCleanUp_ << ")\n";
   EXPECT_EQ(outcome[0] + outcome[1], 200);
+}
+
+// SIGINT at every fsync and every rename of the run: while the outputs
+// are forced to the disk the run ends at once, its temporaries removed and
+// the old set whole; from the journal on the signal waits for the switch,
+// and the message says that the new set is written.
+TEST_F(InterruptedRun, StopSignalAtEveryFsyncAndEveryRename) {
+  if (kAddressSanitizer) GTEST_SKIP() << "a preloaded library cannot come before the AddressSanitizer runtime";
+  const Folder scratch;
+  putOldSet();
+  Limits count;
+  count.environment = {std::string("LD_PRELOAD=") + TP_IO_FAULTS, "TP_FAULT_COUNTS=" + (scratch / "counts").string()};
+  ASSERT_EQ(run(count).status, 1);
+  long writes = 0, reads = 0, closes = 0, fsyncs = 0, renames = 0;
+  std::istringstream(readFile(scratch / "counts")) >> writes >> reads >> closes >> fsyncs >> renames;
+  ASSERT_GE(fsyncs, 9);
+  ASSERT_EQ(renames, 6);
+  const std::string heading = "Przebieg transformacji przerwano (SIGINT, Ctrl-C).\n";
+  for (const char* what : {"FSYNC", "RENAME"}) {
+    const long calls = std::string(what) == "FSYNC" ? fsyncs : renames;
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::string("SIGINT at ") + what + " " + std::to_string(n));
+      putOldSet();
+      Limits stop;
+      stop.environment = {std::string("LD_PRELOAD=") + TP_IO_FAULTS,
+                          std::string("TP_FAULT_KILL_") + what + "=" + std::to_string(n),
+                          "TP_FAULT_SIGNAL=" + std::to_string(SIGINT)};
+      const BinaryRun r = run(stop);
+      EXPECT_EQ(r.status, 128 + SIGINT);
+      EXPECT_EQ(folder_.names(), names_) << "a temporary file left behind";
+      const bool before = std::string(what) == "FSYNC" && n <= 6;
+      EXPECT_EQ(setIn(folder_), before ? old_ : new_);
+      EXPECT_EQ(withoutWarnings(r.err),
+                heading + (before ? "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.\n"
+                                  : "Pliki wynikowe tego przebiegu zostały zapisane w całości.\n"));
+    }
+  }
+}
+
+// Ctrl-C, SIGTERM and SIGHUP at random moments, every other time followed
+// within a millisecond by a signal of another kind (which may break into
+// the ending of the first): the run ends by one of them with the message,
+// having removed its temporaries itself (no clean-up by a later writer),
+// never hangs, and the six outputs are the whole old set, or the whole new
+// one when the signal came during or after the switch, as the message
+// says.
+TEST_F(InterruptedRun, StopSignalsEndTheRunCleanly) {
+  putOldSet();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run().status, 1);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20240602u);
+  std::uniform_int_distribution<long long> moment(0, whole.count());
+  std::uniform_int_distribution<long long> gap(0, 1000);
+  const std::string kept = "Pliki wynikowe poprzedniego przebiegu pozostały bez zmian.\n";
+  const std::string written = "Pliki wynikowe tego przebiegu zostały zapisane w całości.\n";
+  const std::pair<int, const char*> kinds[] = {{SIGINT, "SIGINT, Ctrl-C"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  int outcome[2] = {0, 0}, completed = 0, early = 0, late = 0, twice = 0;
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    // Half of them in the sanitizer build, where a run takes three times
+    // as long.
+    for (int k = 0; k < (kAddressSanitizer ? 6 : 12); ++k) {
+      const int signal = kinds[kind].first;
+      const int second = k % 2 == 1 ? kinds[(kind + 1 + k / 2 % 2) % 3].first : 0;
+      SCOPED_TRACE(std::string(kinds[kind].second) + " " + std::to_string(k) + (second ? " and another" : ""));
+      putOldSet();
+      Limits limits;
+      limits.seconds = 20;
+      const std::chrono::microseconds after(moment(random)), then(gap(random));
+      limits.during = [&](int pid) {
+        std::this_thread::sleep_for(after);
+        ::kill(pid, signal);
+        if (second == 0) return;
+        std::this_thread::sleep_for(then);
+        ::kill(pid, second);
+      };
+      const BinaryRun r = run(limits);
+      ASSERT_FALSE(r.timedOut) << "the run hung after the signal";
+      EXPECT_EQ(folder_.names(), names_) << "a temporary file left behind";
+      const Set now = setIn(folder_);
+      EXPECT_TRUE(now == old_ || now == new_) << "a mixed set";
+      if (r.status == 1) {
+        ++completed;
+        EXPECT_EQ(now, new_);
+        continue;
+      }
+      // Ended by the first signal, or by the second one that came while
+      // the first waited for the end of a switch.
+      const char* name = nullptr;
+      for (const auto& [s, n] : kinds)
+        if (r.status == 128 + s && (s == signal || s == second)) name = n;
+      ASSERT_NE(name, nullptr) << r.status << "\n" << r.err;
+      twice += second != 0 && r.status == 128 + second;
+      const std::string heading = std::string("Przebieg transformacji przerwano (") + name + ").\n";
+      const std::size_t at = r.err.find(heading);
+      if (at == std::string::npos) {
+        // Before the program had started (the loading of its libraries):
+        // nothing was written; or after the command had ended, on its way
+        // out: the run is complete and has said so.
+        EXPECT_TRUE(now == old_ ? r.err.empty() : r.out.find(" Koniec") != std::string::npos) << r.err;
+        ++(now == old_ ? early : late);
+        continue;
+      }
+      const std::string rest = r.err.substr(at + heading.size());
+      if (now == old_) {
+        ++outcome[0];
+        EXPECT_TRUE(rest == kept || rest.empty()) << rest;
+        EXPECT_EQ(r.out, "") << "the monitor lines of a run that did not end";
+      } else {
+        ++outcome[1];
+        EXPECT_EQ(rest, written);
+      }
+    }
+  }
+  std::cout << "[ signals  ] whole run " << whole.count() << " us; old set kept " << outcome[0] << ", new set "
+            << outcome[1] << ", completed before the signal " << completed << ", signalled before the start " << early
+            << ", after the end " << late << ", ended by the second signal " << twice << "\n";
+  EXPECT_GT(outcome[0], 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
  *   TP_FAULT_KILL_FSYNC=N   the process kills itself (SIGKILL) at the N-th
  *                      fsync, before it is made
  *   TP_FAULT_KILL_RENAME=N  the same at the N-th renameat
+ *   TP_FAULT_SIGNAL=S  the signal of those two kills instead of SIGKILL
  *   TP_FAULT_NOLOCK=1  flock fails with ENOLCK, as on NFS without its
  *                      lock manager
  *   TP_FAULT_COUNTS=F  at exit, "writes reads closes fsyncs renames" of the
@@ -37,6 +38,7 @@ static int (*real_close)(int);
 static int (*real_fsync)(int);
 static int (*real_renameat)(int, const char*, int, const char*);
 static long kill_fsync = -1, kill_rename = -1;
+static int kill_signal = SIGKILL;
 static long fsyncs, renames;
 static int nolock;
 static long fail_write = -1, fail_read = -1, fail_close = -1;
@@ -57,6 +59,7 @@ __attribute__((constructor)) static void init(void) {
   real_renameat = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
   kill_fsync = env_number("TP_FAULT_KILL_FSYNC");
   kill_rename = env_number("TP_FAULT_KILL_RENAME");
+  if (env_number("TP_FAULT_SIGNAL") > 0) kill_signal = (int)env_number("TP_FAULT_SIGNAL");
   nolock = env_number("TP_FAULT_NOLOCK") == 1;
   fail_write = env_number("TP_FAULT_WRITE");
   fail_read = env_number("TP_FAULT_READ");
@@ -126,12 +129,12 @@ int close(int fd) {
 }
 
 int fsync(int fd) {
-  if (++fsyncs == kill_fsync) kill(getpid(), SIGKILL);
+  if (++fsyncs == kill_fsync) kill(getpid(), kill_signal);
   return real_fsync(fd);
 }
 
 int renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
-  if (++renames == kill_rename) kill(getpid(), SIGKILL);
+  if (++renames == kill_rename) kill(getpid(), kill_signal);
   return real_renameat(olddirfd, oldpath, newdirfd, newpath);
 }
 
