@@ -1,8 +1,11 @@
-// The analysis window on a real X server, used through the keyboard and
-// the mouse as the surveyor uses it: the planted blunder is flagged in the
-// table and red in the picture, switching it off changes m0 on the screen,
-// Ctrl+Z brings it back, the set is saved to wykluczone, and the picture
-// exports as a PNG and an SVG that open.
+// The analysis window on a real X server with a window manager (Xvfb and
+// openbox, with_openbox.sh), used through the keyboard and the mouse as
+// the surveyor uses it: the planted blunder is flagged in the table and red
+// in the picture, switching it off changes m0 on the screen, Ctrl+Z brings
+// it back, the set is saved to wykluczone; the verdict column is whole,
+// the columns sort, a row leads to its line in xy2; the picture exports as
+// PNG, SVG and PDF that open, with a header that says what it shows and
+// without the selection.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -61,7 +64,7 @@ class AnalysisWindowTest : public QObject {
 
  private slots:
   void init() {
-    if (qEnvironmentVariableIsSet("TP_NO_XVFB")) QSKIP("no Xvfb on this machine");
+    if (qEnvironmentVariableIsSet("TP_NO_WM")) QSKIP(qPrintable("no window manager: " + qEnvironmentVariable("TP_NO_WM")));
     folder_ = std::make_unique<test::BlunderFolder>();
     window_ = new AnalysisWindow(buildWorkFileSet(folder_->path().string()), test::runAnalysisOf(*folder_));
     window_->show();
