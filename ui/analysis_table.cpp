@@ -368,8 +368,7 @@ QString AnalysisTableModel::verdictText(PointState s) {
 
 QString AnalysisTableModel::legendLine() {
   return QString::fromUtf8(
-      "h – udział punktu w wyrównaniu (0 … 1);   vx′ vy′ v′ – odchyłki bez punktu w wyrównaniu;   "
-      "T – test (podejrzany, gdy T > F)");
+      "h – udział w wyrównaniu (0…1);  vx′ vy′ v′ – odchyłki bez punktu;  T – test (podejrzany: T > F)");
 }
 
 }  // namespace tp

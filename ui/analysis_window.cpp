@@ -108,6 +108,9 @@ AnalysisWindow::AnalysisWindow(const WorkFileSet& files, RunAnalysis run, QWidge
   splitter->addWidget(plot_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  // The table with its figures through the verdict and the explanation in
+  // one line; the picture the rest.
+  splitter->setSizes({640, 460});
   setCentralWidget(splitter);
 
   createActions();
