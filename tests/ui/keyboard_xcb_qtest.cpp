@@ -284,11 +284,11 @@ class KeyboardTest : public QObject {
     // ANALIZA with Space: the analysis window, closed with its key.
     QVERIFY(focusOn("Button3"));
     keys({"space"});
-    AnalysisWindow* analysis = nullptr;
+    QPointer<AnalysisWindow> analysis;
     QTRY_VERIFY((analysis = qobject_cast<AnalysisWindow*>(topLevel("AnalysisWindow"))));
     QTRY_VERIFY(analysis->isActiveWindow());
     keys({"ctrl+w"});
-    QTRY_VERIFY(!analysis->isVisible());
+    QTRY_VERIFY(analysis.isNull());  // closed, it goes
 
     // ZAMKNIJ with Enter.
     QVERIFY(focusOn("Button2"));
