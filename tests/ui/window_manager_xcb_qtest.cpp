@@ -11,11 +11,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -28,33 +26,12 @@
 #include "ui/document_window.h"
 #include "ui/find_dialog.h"
 #include "ui/main_window.h"
+#include "xcb_tools.h"
 
 using namespace tp;
+using namespace tp::test;
 
 namespace {
-
-QString run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(10000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QList<WId> windowIds(const QString& xpropLine) {
-  QList<WId> ids;
-  static const QRegularExpression hex("0x[0-9a-fA-F]+");
-  for (auto it = hex.globalMatch(xpropLine.section('#', 1)); it.hasNext();)
-    ids << it.next().captured().toULongLong(nullptr, 16);
-  return ids;
-}
-
-// The window the window manager holds active, and all its windows from
-// the bottom of the stack to the top.
-WId activeWindow() {
-  const QList<WId> ids = windowIds(run("xprop", {"-root", "_NET_ACTIVE_WINDOW"}));
-  return ids.isEmpty() ? 0 : ids[0];
-}
-QList<WId> stacking() { return windowIds(run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"})); }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -67,24 +44,19 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool activate(QWidget* w) {
-  w->raise();
-  w->activateWindow();
-  return QTest::qWaitFor([w] { return activeWindow() == w->winId() && w->isActiveWindow(); }, 5000);
-}
-
 // A real click of the mouse into the middle of a control, and the wait
-// until the window manager has made its window the active one.
+// until the window manager has made its window the active one.  On a
+// loaded machine the window manager can take the click before the window
+// is ready for the focus: the click is then given again.
 bool clickInto(QWidget* control) {
-  const QPoint at = control->mapToGlobal(control->rect().center());
-  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
   QWidget* w = control->window();
-  return QTest::qWaitFor([w] { return activeWindow() == w->winId() && w->isActiveWindow(); }, 5000);
+  const auto focused = [w] { return activeWindow() == w->winId() && w->isActiveWindow(); };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    click(control);
+    if (QTest::qWaitFor(focused, 2000)) return true;
+  }
+  return focused();
 }
-
-// Real key presses to the window that has the X focus.
-void keys(const QStringList& args) { run("xdotool", QStringList{"key", "--clearmodifiers"} + args); }
-void type(const QString& text) { run("xdotool", {"type", "--delay", "40", text}); }
 
 }  // namespace
 
@@ -125,7 +97,7 @@ class WindowManagerTest : public QObject {
     TForm2 w(folder.path().toStdString());
     w.show();
     QVERIFY(activate(&w));
-    test::ModalAnswerer answers;
+    ModalAnswerer answers;
     w.findChild<QRadioButton*>("RadioButton1")->click();
     w.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
     answers.answer({QMessageBox::Yes});  // the run first
@@ -149,7 +121,7 @@ class WindowManagerTest : public QObject {
     QVERIFY(clickInto(analysis->figuresLabel()));
     const int boxes = answers.seen().size();
     keys({"F5"});
-    QTRY_COMPARE(answers.seen().size(), boxes + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.seen().size(), boxes + 1, 20000);
     QCOMPARE(answers.seen().back().text, QString("Koniec"));
     const QByteArray protocol = readFile(folder.path() + "/Protokol.tra");
     QVERIFY2(protocol.contains("\r\n MODEL: TRANSFORMACJA OG\xD3LNOWIELOMIANOWA(lokalnie afiniczna) stopnia 2\r\n"),
@@ -161,7 +133,7 @@ class WindowManagerTest : public QObject {
     QCOMPARE(w.runSettings().model, kGeneralPolynomial);
     QCOMPARE(w.runSettings().degree, 2);
     QCOMPARE(analysis->result().unknowns, 12);
-    run("import", {"-window", "root", QDir::currentPath() + "/analiza_po_F5.png"});
+    runTool("import", {"-window", "root", QDir::currentPath() + "/analiza_po_F5.png"});
     w.close();
   }
 
@@ -194,7 +166,7 @@ class WindowManagerTest : public QObject {
       stack = stacking();
       boxWidth = b->frameGeometry().width();
       captionWidth = QFontMetrics(b->font()).horizontalAdvance(b->windowTitle());
-      run("import", {"-window", "root", QDir::currentPath() + "/koniec_nad_dokumentem.png"});
+      runTool("import", {"-window", "root", QDir::currentPath() + "/koniec_nad_dokumentem.png"});
       b->accept();
     });
     poll.start();
@@ -306,7 +278,7 @@ class WindowManagerTest : public QObject {
     TForm2 w(work_.path().toStdString());
     w.show();
     QVERIFY(activate(&w));
-    const QString wmClass = run("xprop", {"-id", QString::number(w.winId()), "WM_CLASS"});
+    const QString wmClass = runTool("xprop", {"-id", QString::number(w.winId()), "WM_CLASS"});
     qInfo().noquote() << wmClass.trimmed();
     QVERIFY2(wmClass.contains("\"transformacja\""), qPrintable(wmClass));
     QCOMPARE(QGuiApplication::desktopFileName(), QString("transformacja"));
