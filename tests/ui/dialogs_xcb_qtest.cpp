@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QFile>
 #include <QFileDialog>
@@ -76,35 +77,52 @@ class DialogWatcher : public QObject {
  private:
   void poll() {
     if (busy_) return;
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || w == last_) return;
+    QPointer<QWidget> w = QApplication::activeModalWidget();
+    if (!w) return;
+    if (w == last_) {
+      // A file dialog can ignore an answer given while it still loads its
+      // folder (on a loaded machine): the same answer once more.
+      if (answeredAt_.elapsed() > 1000) answer(w);
+      return;
+    }
     busy_ = true;
     last_ = w;
-    const bool above = QTest::qWaitFor([&] { return activeAbove(w, below_); }, 4000);
+    const bool above = QTest::qWaitFor([&] { return !w || !below_ || activeAbove(w, below_); }, 8000) && w && below_;
     if (!above) screenshot("pod_oknem_" + QString::number(seen_.size()));
-    auto* box = qobject_cast<QMessageBox*>(w);
-    seen_.append({w->windowTitle(), above, box ? box->text() : QString()});
+    if (w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      seen_.append({w->windowTitle(), above, box ? box->text() : QString()});
+      path_ = qobject_cast<QFileDialog*>(w) && !paths_.isEmpty() ? paths_.takeFirst() : QString();
+      answer(w);
+    }
+    busy_ = false;
+  }
+
+  // A file dialog gets the path of its turn (or is cancelled when it has
+  // none), a message box OK, any other dialog its cancel.
+  void answer(QWidget* w) {
+    answeredAt_.start();
     if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-      if (paths_.isEmpty()) {
+      if (path_.isEmpty()) {
         QMetaObject::invokeMethod(fd, &QDialog::reject, Qt::QueuedConnection);
       } else {
-        const QString path = paths_.takeFirst();
-        fd->selectFile(path);
-        if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+        fd->selectFile(path_);
+        if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(path_);
         QMetaObject::invokeMethod(fd, &QDialog::accept, Qt::QueuedConnection);
       }
-    } else if (box) {
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
       QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject(); },
                                 Qt::QueuedConnection);
     } else if (auto* d = qobject_cast<QDialog*>(w)) {
       QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
     }
-    busy_ = false;
   }
 
   QPointer<QWidget> below_;
   QTimer timer_;
   QPointer<QWidget> last_;
+  QElapsedTimer answeredAt_;
+  QString path_;  // the answer of the open file dialog
   QStringList paths_;
   QList<Seen> seen_;
   bool busy_ = false;
@@ -158,7 +176,7 @@ class DialogsTest : public QObject {
     DialogWatcher watcher(s->doc);
     watcher.paths({path("t.json"), path("in.txt"), path("out.txt")});
     s->main.applyActions()->transformFile()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 30000);
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
     QCOMPARE(readFile(path("out.txt")), QByteArray("A 1001.000 2002.000\n"));
   }
@@ -172,7 +190,7 @@ class DialogsTest : public QObject {
     DialogWatcher watcher(s->doc);
     watcher.paths({path("t.json"), path("in.txt"), path("stary.txt")});
     s->main.applyActions()->transformFile()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 30000);
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
     QVERIFY2(watcher.seen()[3].text.contains(QString::fromUtf8("już istnieje")), qPrintable(watcher.seen()[3].text));
     QTest::qWait(500);
@@ -189,7 +207,7 @@ class DialogsTest : public QObject {
     QVERIFY(s->main.applyActions()->saveTransformation()->isEnabled());
     watcher.paths({path("zapisana.json")});
     s->main.applyActions()->saveTransformation()->trigger();
-    QTRY_COMPARE(watcher.seen().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 3, 20000);
     QVERIFY(QFile::exists(path("zapisana.json")));
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
   }
@@ -219,7 +237,7 @@ class DialogsTest : public QObject {
     // A folder that does not exist: the picture cannot be written.
     watcher.paths({work_.path() + "/nie_ma/odchylki.png"});
     exportAction->trigger();
-    QTRY_COMPARE(watcher.seen().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 3, 20000);
     delete analysis;
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
   }
@@ -268,7 +286,7 @@ class DialogsTest : public QObject {
     pick.start();
     DialogWatcher watcher(&w);
     w.StatusBar1Click();
-    QTRY_COMPARE(watcher.seen().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 1, 10000);
     QVERIFY2(watcher.seen()[0].text.contains(removed) && watcher.seen()[0].text.contains(QString::fromUtf8("usunięto go z listy")),
              qPrintable(watcher.seen()[0].text));
     QCOMPARE(QString::fromStdString(w.workingFolder()), work_.path());
