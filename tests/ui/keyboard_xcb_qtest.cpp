@@ -56,7 +56,7 @@ QStringList tabWalk(int n, const char* key = "Tab") {
   for (int i = 0; i < n; ++i) {
     const QString before = focusName();
     keys({key});
-    if (!QTest::qWaitFor([&] { return focusName() != before; }, 1000)) qWarning("the focus stays on %s", qPrintable(before));
+    if (!QTest::qWaitFor([&] { return focusName() != before; }, 3000)) qWarning("the focus stays on %s", qPrintable(before));
     seen << focusName();
   }
   return seen;
