@@ -38,7 +38,13 @@ using namespace tp::test;
 
 namespace {
 
+// Under the sanitizers the work is about ten times slower: a fifth of the
+// points keeps it to seconds there too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPoints = 40000;
+#else
 constexpr int kPoints = 200000;
+#endif
 // The fixture (CSV and GeoPackage) is about 20 MB and the result as much;
 // no file of the test may pass the first cap, nor the folder the second.
 constexpr qint64 kMaxFileBytes = 256LL << 20;
