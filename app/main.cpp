@@ -8,6 +8,7 @@
 #include "cli/apply_command.h"
 #include "cli/command_line.h"
 #include "cli/headless_run.h"
+#include "fit/blas_threads.h"
 #include "run/settings_file.h"
 #include "text/cp1250.h"
 #include "transformacja_version.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   tp::CommandLine cl = tp::parseCommandLine(args);
+  // Before any thread of the program (the windows' included).
+  tp::setBlasThreads(cl.threads);
   if (cl.action == tp::CommandLine::Action::Run || cl.action == tp::CommandLine::Action::Apply ||
       cl.action == tp::CommandLine::Action::Windows) {
     // The code page of the files first, while the process has descriptors

@@ -73,6 +73,10 @@ Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::ma
     cp.smoothing = c.smoothing;
     const vexfit_status cs = vexfit_correction_restore(tables_->handle, &cp, &tables_->correction, nullptr);
     if (cs == VEXFIT_E_NO_MEMORY) throw std::bad_alloc();
+    // The parameters' reserved bytes are zero here: the unsupported is
+    // LAPACK, which collocation and the spline load when restored.
+    if (cs == VEXFIT_E_UNSUPPORTED)
+      throw ApplyError("zapisanej korekty nie można odtworzyć: nie można wczytać biblioteki LAPACK (liblapack.so.3)", 2);
     if (cs != VEXFIT_OK)
       throw ApplyError("biblioteka vexfit nie przyjmuje zapisanej korekty (" + libraryStatusText(cs) + ")", 2);
   }

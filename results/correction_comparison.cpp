@@ -30,6 +30,9 @@ std::string correctionFailure(vexfit_status s, std::int32_t kind) {
                  ? "wymaga co najmniej 4 punktów dostosowania nie leżących na jednej prostej"
                  : "punkty dostosowania nie wyznaczają jej";
     case VEXFIT_E_NOT_FINITE: return "odchyłki punktów dostosowania nie są liczbami skończonymi";
+    // The kinds and parameters here are the library's own: only LAPACK,
+    // loaded for collocation and the spline, can be missing.
+    case VEXFIT_E_UNSUPPORTED: return "nie można wczytać biblioteki LAPACK (liblapack.so.3)";
     default: return vexfit_status_message(s);
   }
 }

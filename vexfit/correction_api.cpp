@@ -34,6 +34,8 @@ vexfit_status guarded(F f) noexcept {
     return f();
   } catch (const std::bad_alloc&) {
     return VEXFIT_E_NO_MEMORY;
+  } catch (const dense::Unavailable&) {
+    return VEXFIT_E_UNSUPPORTED;
   } catch (...) {
     return VEXFIT_E_INTERNAL;
   }

@@ -4,33 +4,72 @@
 #include <cmath>
 #include <stdexcept>
 
-// The Fortran 77 interface (gfortran's convention: every argument by
-// address, the length of each character argument passed by value at the
-// end).
-extern "C" {
-void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info,
-             std::size_t uplo_len);
-void dtrtri_(const char* uplo, const char* diag, const int* n, double* a, const int* lda,
-             int* info, std::size_t uplo_len, std::size_t diag_len);
-void dsytrd_(const char* uplo, const int* n, double* a, const int* lda, double* d, double* e,
-             double* tau, double* work, const int* lwork, int* info, std::size_t uplo_len);
-void dormtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n,
-             const double* a, const int* lda, const double* tau, double* c, const int* ldc,
-             double* work, const int* lwork, int* info, std::size_t side_len, std::size_t uplo_len,
-             std::size_t trans_len);
-void dsterf_(const int* n, double* d, double* e, int* info);
-void dgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k,
-            const double* alpha, const double* a, const int* lda, const double* b,
-            const int* ldb, const double* beta, double* c, const int* ldc, std::size_t ta_len,
-            std::size_t tb_len);
-void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
-            const int* lda, const double* x, const int* incx, const double* beta, double* y,
-            const int* incy, std::size_t trans_len);
-void dtrmm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
-            const int* n, const double* alpha, const double* a, const int* lda, double* b,
-            const int* ldb, std::size_t side_len, std::size_t uplo_len, std::size_t transa_len,
-            std::size_t diag_len);
+#include <dlfcn.h>
+
+// The provider is loaded on the first dense solve, not with the library:
+// liblapack.so.3, Debian's alternative (the reference LAPACK over
+// libblas.so.3, OpenBLAS, ...), its BLAS routines found through it.  A
+// program that never fits collocation or a spline never starts it, and
+// OpenBLAS's threaded build starts a thread per core when it is loaded
+// (under a limit of the user's processes it stops the process when it
+// cannot) and reserves their buffers.  The Fortran 77 interface
+// (gfortran's convention: every argument by address, the length of each
+// character argument passed by value at the end).
+namespace {
+
+using std::size_t;
+using Potrf = void (*)(const char*, const int*, double*, const int*, int*, size_t);
+using Trtri = void (*)(const char*, const char*, const int*, double*, const int*, int*, size_t, size_t);
+using Sytrd = void (*)(const char*, const int*, double*, const int*, double*, double*, double*, double*,
+                       const int*, int*, size_t);
+using Ormtr = void (*)(const char*, const char*, const char*, const int*, const int*, const double*, const int*,
+                       const double*, double*, const int*, double*, const int*, int*, size_t, size_t, size_t);
+using Sterf = void (*)(const int*, double*, double*, int*);
+using Gemm = void (*)(const char*, const char*, const int*, const int*, const int*, const double*, const double*,
+                      const int*, const double*, const int*, const double*, double*, const int*, size_t, size_t);
+using Gemv = void (*)(const char*, const int*, const int*, const double*, const double*, const int*, const double*,
+                      const int*, const double*, double*, const int*, size_t);
+using Trmm = void (*)(const char*, const char*, const char*, const char*, const int*, const int*, const double*,
+                      const double*, const int*, double*, const int*, size_t, size_t, size_t, size_t);
+
+struct Provider {
+  bool loaded = false;
+  Potrf dpotrf_ = nullptr;
+  Trtri dtrtri_ = nullptr;
+  Sytrd dsytrd_ = nullptr;
+  Ormtr dormtr_ = nullptr;
+  Sterf dsterf_ = nullptr;
+  Gemm dgemm_ = nullptr;
+  Gemv dgemv_ = nullptr;
+  Trmm dtrmm_ = nullptr;
+};
+
+template <class F>
+bool find(void* handle, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(handle, name));
+  return f != nullptr;
 }
+
+Provider load() {
+  Provider p;
+  // RTLD_GLOBAL: the provider's own entries (OpenBLAS's thread count) for
+  // the program that loaded this library.
+  void* handle = dlopen(vexfit::dense::lapack_library, RTLD_NOW | RTLD_GLOBAL);
+  if (handle == nullptr) return p;
+  p.loaded = find(handle, "dpotrf_", p.dpotrf_) && find(handle, "dtrtri_", p.dtrtri_) &&
+             find(handle, "dsytrd_", p.dsytrd_) && find(handle, "dormtr_", p.dormtr_) &&
+             find(handle, "dsterf_", p.dsterf_) && find(handle, "dgemm_", p.dgemm_) &&
+             find(handle, "dgemv_", p.dgemv_) && find(handle, "dtrmm_", p.dtrmm_);
+  return p;  // the handle stays open for the life of the process
+}
+
+const Provider& lapack() {
+  static const Provider p = load();  // once, whichever thread comes first
+  if (!p.loaded) throw vexfit::dense::Unavailable();
+  return p;
+}
+
+}  // namespace
 
 namespace vexfit::dense {
 
@@ -50,7 +89,7 @@ bool cholesky_lower(Matrix& a) {
   const int n = a.rows, lda = lead(a);
   if (n == 0) return true;
   int info = 0;
-  dpotrf_("L", &n, a.data.data(), &lda, &info, 1);
+  lapack().dpotrf_("L", &n, a.data.data(), &lda, &info, 1);
   for (int32_t j = 1; j < n; ++j)
     for (int32_t i = 0; i < j; ++i) a(i, j) = 0;
   return info == 0;
@@ -61,7 +100,7 @@ bool invert_lower(Matrix& l) {
   const int n = l.rows, lda = lead(l);
   if (n == 0) return true;
   int info = 0;
-  dtrtri_("L", "N", &n, l.data.data(), &lda, &info, 1, 1);
+  lapack().dtrtri_("L", "N", &n, l.data.data(), &lda, &info, 1, 1);
   return info == 0;
 }
 
@@ -76,11 +115,11 @@ void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,
   int info = 0, lwork = -1;
   double size = 0;
   double e0 = 0, t0 = 0;  // for n = 1 (no off-diagonal)
-  dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
+  lapack().dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
           &size, &lwork, &info, 1);
   lwork = std::max(1, static_cast<int>(size));
   std::vector<double> work(static_cast<std::size_t>(lwork));
-  dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
+  lapack().dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
           work.data(), &lwork, &info, 1);
   if (info != 0) throw std::invalid_argument("dense: dsytrd rejected its arguments");
 }
@@ -93,11 +132,11 @@ void apply_tridiagonal_q(const Matrix& a, const std::vector<double>& tau, bool t
   int info = 0, lwork = -1;
   double size = 0;
   const char* trans = transpose ? "T" : "N";
-  dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc, &size,
+  lapack().dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc, &size,
           &lwork, &info, 1, 1, 1);
   lwork = std::max(1, static_cast<int>(size));
   std::vector<double> work(static_cast<std::size_t>(lwork));
-  dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc,
+  lapack().dormtr_("L", "L", trans, &m, &n, a.data.data(), &lda, tau.data(), c.data.data(), &ldc,
           work.data(), &lwork, &info, 1, 1, 1);
   if (info != 0) throw std::invalid_argument("dense: dormtr rejected its arguments");
 }
@@ -108,7 +147,7 @@ bool tridiagonal_eigenvalues(std::vector<double> d, std::vector<double> e, std::
     throw std::invalid_argument("dense: a tridiagonal matrix of a supported order is required");
   int info = 0;
   double e0 = 0;
-  if (n > 0) dsterf_(&n, d.data(), n > 1 ? e.data() : &e0, &info);
+  if (n > 0) lapack().dsterf_(&n, d.data(), n > 1 ? e.data() : &e0, &info);
   w = std::move(d);
   return info == 0;
 }
@@ -123,7 +162,7 @@ void multiply(char ta, char tb, double alpha, const Matrix& a, const Matrix& b, 
   if (m == 0 || n == 0) return;
   const int lda = lead(a), ldb = lead(b), ldc = lead(c);
   const char sa = at ? 'T' : 'N', sb = bt ? 'T' : 'N';
-  dgemm_(&sa, &sb, &m, &n, &k, &alpha, a.data.data(), &lda, b.data.data(), &ldb, &beta,
+  lapack().dgemm_(&sa, &sb, &m, &n, &k, &alpha, a.data.data(), &lda, b.data.data(), &ldb, &beta,
          c.data.data(), &ldc, 1, 1);
 }
 
@@ -137,7 +176,7 @@ void times_vector(char trans, const Matrix& a, const double* x, double* y) {
     return;
   }
   const char s = t ? 'T' : 'N';
-  dgemv_(&s, &m, &n, &alpha, a.data.data(), &lda, x, &one, &beta, y, &one, 1);
+  lapack().dgemv_(&s, &m, &n, &alpha, a.data.data(), &lda, x, &one, &beta, y, &one, 1);
 }
 
 void lower_times(const Matrix& l, bool transpose, Matrix& b) {
@@ -146,7 +185,7 @@ void lower_times(const Matrix& l, bool transpose, Matrix& b) {
   const int m = b.rows, n = b.cols, lda = lead(l), ldb = lead(b);
   if (m == 0 || n == 0) return;
   const double one = 1;
-  dtrmm_("L", "L", transpose ? "T" : "N", "N", &m, &n, &one, l.data.data(), &lda, b.data.data(),
+  lapack().dtrmm_("L", "L", transpose ? "T" : "N", "N", &m, &n, &one, l.data.data(), &lda, b.data.data(),
          &ldb, 1, 1, 1, 1);
 }
 

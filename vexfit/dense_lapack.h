@@ -1,6 +1,8 @@
 // The few dense routines of LAPACK and BLAS that the corrections need
 // (Debian's liblapack3 and libblas3, or any provider installed in their
 // place: OpenBLAS, BLIS, ...), in double, column-major, with checked sizes.
+// The provider is loaded on the first call (dense_lapack.cpp says why);
+// every routine throws Unavailable when it cannot be loaded.
 //
 // The corrections factorise their n x n systems in double: the systems are
 // built so that their condition stays below about 1e10 (collocation: the
@@ -15,9 +17,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace vexfit::dense {
+
+// The shared library of the provider, found as the dynamic loader finds
+// any (LD_LIBRARY_PATH, the system's folders).
+inline constexpr const char* lapack_library = "liblapack.so.3";
+
+// liblapack.so.3 cannot be loaded or lacks a routine.
+struct Unavailable : std::runtime_error {
+  Unavailable() : std::runtime_error("dense: liblapack.so.3 cannot be loaded") {}
+};
 
 // A column-major matrix of doubles, rows x cols, element (i, j) at
 // data[i + j * rows].

@@ -47,7 +47,10 @@
  *
  * Cost and limits: NONE and HAUSBRANDT cost O(n) to create, O(n^2 u) to
  * cross-validate.  COLLOCATION and TPS solve dense n x n systems through
- * LAPACK: O(n^3) time and about 24 n^2 bytes while being created (1 000
+ * LAPACK, liblapack.so.3 (whichever provider the system selects: the
+ * reference LAPACK, OpenBLAS, ...), which the library loads when such a
+ * correction is first created or restored, not with the library (an entry
+ * that needs it and cannot load it returns VEXFIT_E_UNSUPPORTED): O(n^3) time and about 24 n^2 bytes while being created (1 000
  * control points: 24 MB), 16 n^2 bytes kept; more than 5 000 (collocation)
  * or 3 000 (spline) control points are VEXFIT_E_TOO_MANY_POINTS.  Each
  * corrected point costs O(n) (vectorised kernel sums in double); a mean
