@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "options.h"
+
 namespace vexfit {
 
 namespace {
@@ -22,7 +24,8 @@ long double squared_distance(const std::vector<double>& qx, const std::vector<do
 
 }  // namespace
 
-CorrectionFit Collocation::with_model(const ResidualField& field, const CovarianceModel& model) {
+CorrectionFit Collocation::with_model(const ResidualField& field, const CovarianceModel& model,
+                                      int32_t threads) {
   CorrectionFit out;
   const int32_t n = field.size();
   if (n < 1) {
@@ -45,7 +48,7 @@ CorrectionFit Collocation::with_model(const ResidualField& field, const Covarian
   std::unique_ptr<Collocation> c(new Collocation);
   c->field_ = field;
   c->model_ = model;
-  if (!c->build()) {
+  if (!c->build(thread_width(threads))) {
     out.defect = CorrectionDefect::numerical;
     return out;
   }
@@ -53,9 +56,12 @@ CorrectionFit Collocation::with_model(const ResidualField& field, const Covarian
   return out;
 }
 
-CorrectionFit Collocation::fit(const ResidualField& field, bool parallel) {
+CorrectionFit Collocation::fit(const ResidualField& field, int32_t threads) {
   const int32_t n = field.size();
-  if (n < 1 || n > largest_collocation) return with_model(field, CovarianceModel{});
+  if (n < 1 || n > largest_collocation) return with_model(field, CovarianceModel{}, 1);
+  const int32_t width = thread_width(threads);
+  const bool parallel = width > 1;
+  const int32_t each = std::max<int32_t>(1, width / 2);
   const EmpiricalCovariance e = empirical_covariance(field);
   // Both families at once, the second on a thread of its own (here when no
   // thread can be had); an exception of the thread is thrown here.
@@ -64,7 +70,7 @@ CorrectionFit Collocation::fit(const ResidualField& field, bool parallel) {
   std::exception_ptr failed;
   auto fit_family = [&](int k) {
     const CovarianceModel m = fit_covariance(e, families[k]);
-    if (m.has_signal()) candidates[k] = with_model(field, m);
+    if (m.has_signal()) candidates[k] = with_model(field, m, each);
   };
   std::thread second;
   try {
@@ -90,10 +96,10 @@ CorrectionFit Collocation::fit(const ResidualField& field, bool parallel) {
   for (CorrectionFit& c : candidates)
     if (c.ok() && (best == nullptr || loo(c) < loo(*best))) best = &c;
   if (best != nullptr) return std::move(*best);
-  return with_model(field, CovarianceModel{});  // no signal
+  return with_model(field, CovarianceModel{}, 1);  // no signal
 }
 
-bool Collocation::build() {
+bool Collocation::build(int32_t threads) {
   const int32_t n = field_.size();
   const std::size_t un = static_cast<std::size_t>(n);
   long double sx = 0, sy = 0;
@@ -128,9 +134,9 @@ bool Collocation::build() {
     for (int32_t i = j; i < n; ++i)
       k(i, j) = model_.signal(static_cast<double>(std::sqrt(squared_distance(qx_, qy_, i, j)))) +
                 (i == j ? noise : 0.0);
-  if (!dense::cholesky_lower(k)) return false;
+  if (!dense::cholesky_lower(k, threads)) return false;
   linv_ = std::move(k);
-  if (!dense::invert_lower(linv_)) return false;
+  if (!dense::invert_lower(linv_, threads)) return false;
   inv_diag_.assign(un, 0);
   for (int32_t i = 0; i < n; ++i) {
     double s = 0;

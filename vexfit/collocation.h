@@ -56,11 +56,14 @@ constexpr int32_t largest_collocation = 5000;
 
 class Collocation final : public Correction {
  public:
-  // Fits the covariance function (both families, with `parallel` on a
-  // second thread) and takes the better.
-  static CorrectionFit fit(const ResidualField& field, bool parallel = true);
+  // Fits the covariance function (both families, the second on a thread
+  // of its own unless `threads` is 1) and takes the better.  `threads` as
+  // in vexfit_options (0: the hardware's, up to 8; 1: this thread only),
+  // shared by the families' factorisations.
+  static CorrectionFit fit(const ResidualField& field, int32_t threads = 0);
   // With a covariance function already fitted (a saved transformation).
-  static CorrectionFit with_model(const ResidualField& field, const CovarianceModel& model);
+  static CorrectionFit with_model(const ResidualField& field, const CovarianceModel& model,
+                                  int32_t threads = 0);
 
   CorrectionKind kind() const noexcept override { return CorrectionKind::collocation; }
   int32_t size() const noexcept override { return field_.size(); }
@@ -78,8 +81,9 @@ class Collocation final : public Correction {
 
  private:
   Collocation() = default;
-  // Factorises and solves; false when K is not positive definite.
-  bool build();
+  // Factorises and solves on up to `threads` threads; false when K is not
+  // positive definite.
+  bool build(int32_t threads);
 
   ResidualField field_;
   CovarianceModel model_;

@@ -100,7 +100,7 @@ vexfit_status make(const vexfit_fit* fit, int32_t kind, const Params* given, vex
       case VEXFIT_CORRECTION_COLLOCATION: {
         const ResidualField field = ResidualField::of(cr);
         if (given == nullptr) {
-          f = Collocation::fit(field, o.threads != 1);
+          f = Collocation::fit(field, o.threads);
         } else {
           CovarianceModel m;
           if (given->covariance != VEXFIT_COVARIANCE_GAUSSIAN && given->covariance != VEXFIT_COVARIANCE_EXPONENTIAL)
@@ -109,13 +109,14 @@ vexfit_status make(const vexfit_fit* fit, int32_t kind, const Params* given, vex
           m.c0 = given->c0;
           m.length = given->length;
           m.noise = given->noise;
-          f = Collocation::with_model(field, m);
+          f = Collocation::with_model(field, m, o.threads);
         }
         break;
       }
       case VEXFIT_CORRECTION_TPS: {
         const ResidualField field = ResidualField::of(cr);
-        f = given == nullptr ? ThinPlateSpline::fit(field) : ThinPlateSpline::with_smoothing(field, given->smoothing);
+        f = given == nullptr ? ThinPlateSpline::fit(field, o.threads)
+                             : ThinPlateSpline::with_smoothing(field, given->smoothing, o.threads);
         break;
       }
       default: return VEXFIT_E_ARGUMENT;

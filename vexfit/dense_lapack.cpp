@@ -1,8 +1,11 @@
 #include "dense_lapack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -31,6 +34,8 @@ using Gemv = void (*)(const char*, const int*, const int*, const double*, const 
                       const int*, const double*, double*, const int*, size_t);
 using Trmm = void (*)(const char*, const char*, const char*, const char*, const int*, const int*, const double*,
                       const double*, const int*, double*, const int*, size_t, size_t, size_t, size_t);
+using Syrk = void (*)(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
+                      const double*, double*, const int*, size_t, size_t);
 
 struct Provider {
   bool loaded = false;
@@ -42,6 +47,8 @@ struct Provider {
   Gemm dgemm_ = nullptr;
   Gemv dgemv_ = nullptr;
   Trmm dtrmm_ = nullptr;
+  Trmm dtrsm_ = nullptr;  // the same arguments as dtrmm
+  Syrk dsyrk_ = nullptr;
 };
 
 template <class F>
@@ -59,7 +66,8 @@ Provider load() {
   p.loaded = find(handle, "dpotrf_", p.dpotrf_) && find(handle, "dtrtri_", p.dtrtri_) &&
              find(handle, "dsytrd_", p.dsytrd_) && find(handle, "dormtr_", p.dormtr_) &&
              find(handle, "dsterf_", p.dsterf_) && find(handle, "dgemm_", p.dgemm_) &&
-             find(handle, "dgemv_", p.dgemv_) && find(handle, "dtrmm_", p.dtrmm_);
+             find(handle, "dgemv_", p.dgemv_) && find(handle, "dtrmm_", p.dtrmm_) &&
+             find(handle, "dtrsm_", p.dtrsm_) && find(handle, "dsyrk_", p.dsyrk_);
   return p;  // the handle stays open for the life of the process
 }
 
@@ -82,26 +90,94 @@ void check_order(const Matrix& a) {
 
 int lead(const Matrix& a) { return std::max(1, static_cast<int>(a.rows)); }
 
+// Runs task(0) .. task(count - 1), each taken by the next free one of up
+// to `threads` threads (this one among them; fewer where no more can be
+// started).  The tasks are BLAS calls on disjoint outputs and do not throw.
+template <class F>
+void run_tasks(int32_t count, int32_t threads, F task) {
+  std::atomic<int32_t> next{0};
+  auto worker = [&] {
+    for (int32_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(t);
+  };
+  std::vector<std::thread> pool;
+  const int32_t extra = std::min(threads, count) - 1;
+  for (int32_t k = 0; k < extra; ++k) {
+    try {
+      pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  worker();
+  for (std::thread& t : pool) t.join();
+}
+
 }  // namespace
 
-bool cholesky_lower(Matrix& a) {
+bool cholesky_lower(Matrix& a, int32_t threads) {
   check_order(a);
   const int n = a.rows, lda = lead(a);
   if (n == 0) return true;
+  const Provider& p = lapack();
   int info = 0;
-  lapack().dpotrf_("L", &n, a.data.data(), &lda, &info, 1);
+  if (threads <= 1 || n < 2 * parallel_block) {
+    p.dpotrf_("L", &n, a.data.data(), &lda, &info, 1);
+  } else {
+    const double one = 1, minus_one = -1;
+    for (int k = 0; k < n; k += parallel_block) {
+      // The diagonal block, then the panel below it: L21 = A21 L11^-T.
+      const int kb = std::min<int>(parallel_block, n - k);
+      double* l11 = &a(k, k);
+      p.dpotrf_("L", &kb, l11, &lda, &info, 1);
+      if (info != 0) break;
+      const int rest = n - k - kb;
+      if (rest == 0) break;
+      const int32_t tasks = (rest + parallel_block - 1) / parallel_block;
+      run_tasks(tasks, threads, [&](int32_t t) {
+        const int i0 = k + kb + t * parallel_block, m = std::min<int>(parallel_block, n - i0);
+        p.dtrsm_("R", "L", "T", "N", &m, &kb, &one, l11, &lda, &a(i0, k), &lda, 1, 1, 1, 1);
+      });
+      // A22 -= L21 L21^T, its lower triangle, a block of columns a task
+      // (the first, with the most rows below, taken first).
+      run_tasks(tasks, threads, [&](int32_t t) {
+        const int j0 = k + kb + t * parallel_block, w = std::min<int>(parallel_block, n - j0);
+        p.dsyrk_("L", "N", &w, &kb, &minus_one, &a(j0, k), &lda, &one, &a(j0, j0), &lda, 1, 1);
+        const int below = n - j0 - w;
+        if (below > 0)
+          p.dgemm_("N", "T", &below, &w, &kb, &minus_one, &a(j0 + w, k), &lda, &a(j0, k), &lda, &one,
+                   &a(j0 + w, j0), &lda, 1, 1);
+      });
+    }
+  }
   for (int32_t j = 1; j < n; ++j)
     for (int32_t i = 0; i < j; ++i) a(i, j) = 0;
   return info == 0;
 }
 
-bool invert_lower(Matrix& l) {
+bool invert_lower(Matrix& l, int32_t threads) {
   check_order(l);
   const int n = l.rows, lda = lead(l);
   if (n == 0) return true;
-  int info = 0;
-  lapack().dtrtri_("L", "N", &n, l.data.data(), &lda, &info, 1, 1);
-  return info == 0;
+  const Provider& p = lapack();
+  if (threads <= 1 || n < 2 * parallel_block || n > largest_parallel_inverse) {
+    int info = 0;
+    p.dtrtri_("L", "N", &n, l.data.data(), &lda, &info, 1, 1);
+    return info == 0;
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (l(i, i) == 0) return false;
+  // Columns j0 .. j0 + w - 1 of X = L^-1 are zero above row j0 and solve
+  // L[j0:, j0:] X[j0:, j0:j0+w] = I[j0:, j0:j0+w].
+  Matrix x(n, n);
+  const double one = 1;
+  const int32_t tasks = (n + parallel_block - 1) / parallel_block;
+  run_tasks(tasks, threads, [&](int32_t t) {
+    const int j0 = t * parallel_block, w = std::min<int>(parallel_block, n - j0), m = n - j0;
+    for (int i = 0; i < w; ++i) x(j0 + i, j0 + i) = 1;
+    p.dtrsm_("L", "L", "N", "N", &m, &w, &one, &l(j0, j0), &lda, &x(j0, j0), &lda, 1, 1, 1, 1);
+  });
+  l = std::move(x);
+  return true;
 }
 
 void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,

@@ -53,11 +53,25 @@ constexpr int32_t largest_order = 46000;
 // a = L L^T for the symmetric positive definite a (its lower triangle is
 // read); L replaces the lower triangle, the strict upper triangle is set
 // to 0.  false when a is not positive definite in double (dpotrf).
-bool cholesky_lower(Matrix& a);
+// With threads > 1 and an order of at least 2 parallel_block: the blocked
+// right-looking algorithm of dpotrf (Golub & Van Loan, "Matrix
+// Computations", 4th ed., §4.2.9) with the panel's dtrsm split by rows and
+// the trailing update (dsyrk, dgemm) by columns over up to `threads`
+// threads, so that the provider's single-threaded routines use the cores
+// too; the same operations in another order, equal to rounding.
+bool cholesky_lower(Matrix& a, int32_t threads = 1);
 
 // Replaces the lower-triangular L (upper part zero) by L^-1 (dtrtri);
-// false when a diagonal element is 0.
-bool invert_lower(Matrix& l);
+// false when a diagonal element is 0.  With threads > 1 and an order from
+// 2 parallel_block to largest_parallel_inverse: the blocks of columns of
+// L^-1 solved independently (dtrsm, L X = I) over up to `threads` threads,
+// into a second n x n matrix (8 n^2 bytes more while it runs).
+bool invert_lower(Matrix& l, int32_t threads = 1);
+
+// The width of the blocks of the threaded routines, and the largest order
+// inverted out of place.
+constexpr int32_t parallel_block = 96;
+constexpr int32_t largest_parallel_inverse = 3000;
 
 // a = Q T Q^T for the symmetric a (lower triangle read), T tridiagonal
 // with diagonal d (n) and off-diagonal e (n - 1); Q is kept in a and tau

@@ -6,6 +6,8 @@
 
 #include <boost/math/tools/minima.hpp>
 
+#include "options.h"
+
 namespace vexfit {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr int rho_grid = 100;
 
 }  // namespace
 
-CorrectionFit ThinPlateSpline::fit(const ResidualField& field) {
+CorrectionFit ThinPlateSpline::fit(const ResidualField& field, int32_t threads) {
   CorrectionFit out;
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
@@ -44,7 +46,7 @@ CorrectionFit ThinPlateSpline::fit(const ResidualField& field) {
       boost::math::tools::brent_find_minima(gcv_at, a, b, 40);
   long double u = lo + step * best;
   if (found.second < best_value) u = found.first;
-  if (!t->solve(std::exp(u))) {
+  if (!t->solve(std::exp(u), thread_width(threads))) {
     out.defect = CorrectionDefect::numerical;
     return out;
   }
@@ -52,7 +54,7 @@ CorrectionFit ThinPlateSpline::fit(const ResidualField& field) {
   return out;
 }
 
-CorrectionFit ThinPlateSpline::with_smoothing(const ResidualField& field, long double rho) {
+CorrectionFit ThinPlateSpline::with_smoothing(const ResidualField& field, long double rho, int32_t threads) {
   CorrectionFit out;
   if (!(rho > 0) || !std::isfinite(rho)) {
     out.defect = CorrectionDefect::constants;
@@ -61,7 +63,7 @@ CorrectionFit ThinPlateSpline::with_smoothing(const ResidualField& field, long d
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
   if (!t->prepare(false, out.defect)) return out;
-  if (!t->solve(rho)) {
+  if (!t->solve(rho, thread_width(threads))) {
     out.defect = CorrectionDefect::numerical;
     return out;
   }
@@ -246,13 +248,13 @@ long double ThinPlateSpline::degrees_of_freedom() const {
   return static_cast<long double>(field_.size()) - tr;
 }
 
-bool ThinPlateSpline::solve(long double rho) {
+bool ThinPlateSpline::solve(long double rho, int32_t threads) {
   rho_ = rho;
   const int32_t n = field_.size(), m = n - 3;
   const std::size_t un = static_cast<std::size_t>(n);
   // M + rho I = L L^T, then P = Q [0; L^-T].
   for (int32_t i = 0; i < m; ++i) m_(i, i) += static_cast<double>(rho);
-  if (!dense::cholesky_lower(m_) || !dense::invert_lower(m_)) return false;
+  if (!dense::cholesky_lower(m_, threads) || !dense::invert_lower(m_, threads)) return false;
   p_ = dense::Matrix(n, m);
   std::vector<long double> x(un);
   for (int32_t j = 0; j < m; ++j) {

@@ -67,10 +67,12 @@ constexpr int32_t largest_thin_plate_spline = 3000;
 
 class ThinPlateSpline final : public Correction {
  public:
-  // The smoothing by generalised cross-validation.
-  static CorrectionFit fit(const ResidualField& field);
+  // The smoothing by generalised cross-validation.  `threads` as in
+  // vexfit_options (0: the hardware's, up to 8; 1: this thread only), for
+  // the factorisation and the inverse.
+  static CorrectionFit fit(const ResidualField& field, int32_t threads = 0);
   // With a given smoothing rho > 0 (a saved transformation).
-  static CorrectionFit with_smoothing(const ResidualField& field, long double rho);
+  static CorrectionFit with_smoothing(const ResidualField& field, long double rho, int32_t threads = 0);
 
   CorrectionKind kind() const noexcept override { return CorrectionKind::thin_plate_spline; }
   int32_t size() const noexcept override { return field_.size(); }
@@ -93,8 +95,9 @@ class ThinPlateSpline final : public Correction {
   // tridiagonal form for the GCV function); false when the positions are
   // collinear (defect set) or a factorisation failed.
   bool prepare(bool search, CorrectionDefect& defect);
-  // The spline at rho; false when M + rho I is not positive definite.
-  bool solve(long double rho);
+  // The spline at rho, factorised on up to `threads` threads; false when
+  // M + rho I is not positive definite.
+  bool solve(long double rho, int32_t threads);
   // Applies the reflections of Q (transpose: Q^T) to the n-vector x.
   void apply_q(long double* x, bool transpose) const;
 
