@@ -200,6 +200,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--compare-corrections") {
       cl.correction.compareAll = true;
       correctionOnly = true;
+    } else if (a == "--sigma") {
+      double m = 0;
+      if (!value(v) || !parseMetres(v, m) || !(m > 0))
+        return fail("--sigma wymaga dodatniej dokładności współrzędnej w metrach, np. 0.01");
+      cl.diagnosis.sigma = m;
+      diagnosisOnly = true;
+    } else if (a == "--set-alpha") {
+      if (!value(v) || (v != "0" && !parseAlpha(v, cl.diagnosis.setAlpha)))
+        return fail("--set-alpha wymaga poziomu istotności z przedziału (0, 0.5] albo 0, np. 0.01");
+      if (v == "0") cl.diagnosis.setAlpha = 0;
+      diagnosisOnly = true;
+    } else if (a == "--robust") {
+      if (!value(v) || (v != "danish" && v != "huber")) return fail("--robust wymaga wartości danish lub huber");
+      cl.diagnosis.robust = v == "danish" ? RobustMethod::Danish : RobustMethod::Huber;
+      diagnosisOnly = true;
     } else if (a == "--alpha") {
       if (!value(v) || !parseAlpha(v, cl.diagnosis.alpha))
         return fail("--alpha wymaga poziomu istotności z przedziału (0, 0.5], np. 0.001");
@@ -208,7 +223,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       return fail("nieznany argument: " + a);
     }
   }
-  if (diagnosisOnly && !run) return fail("opcje --exclude, --snoop i --alpha działają tylko z --run");
+  if (diagnosisOnly && !run)
+    return fail("opcje --exclude, --snoop, --alpha, --set-alpha, --sigma i --robust działają tylko z --run");
   if (correctionOnly && !run)
     return fail("opcje --correction, --mean-errors i --compare-corrections działają tylko z --run");
   if (cl.correction.meanErrorFile && !cl.correction.given)
@@ -260,7 +276,8 @@ std::string usageText() {
          "      okno programu; FOLDER zamiast folderu roboczego z promerix.ini\n"
          "  transformacja --run [--folder FOLDER] [--model 1|2|3] [--degree 1..9]\n"
          "                [--decimals 2|3|4] [--threads N]\n"
-         "                [--exclude NR,NR,...] [--snoop] [--alpha A]\n"
+         "                [--exclude NR,NR,...] [--snoop] [--alpha A] [--set-alpha B]\n"
+         "                [--sigma S] [--robust danish|huber]\n"
          "                [--margin M] [--no-extrapolation]\n"
          "                [--correction hausbrandt|none|collocation|tps|auto] [--mean-errors]\n"
          "                [--compare-corrections]\n"
@@ -271,7 +288,13 @@ std::string usageText() {
          "      --exclude: punkty dostosowania wyłączone w tym obliczeniu (oprócz pliku\n"
          "      wykluczone); --snoop: najpierw usuwa kolejno punkty podejrzane (test\n"
          "      punktu na poziomie A, domyślnie 0.001) i liczy bez nich; wynik testów\n"
-         "      w pliku Analiza.tra.\n"
+         "      w pliku Analiza.tra.  Wykrywanie błędów grubych kończy się na poziomie B\n"
+         "      dla całego zbioru (domyślnie 0.01; poziom punktu Šidáka 1 - (1 - B)^(1/n)\n"
+         "      dla n testowanych punktów), z --set-alpha 0 na poziomie A.\n"
+         "      --sigma: dokładność a priori współrzędnej S w metrach: test globalny m0\n"
+         "      (chi-kwadrat) i testy punktów ze znaną dokładnością zamiast m0.\n"
+         "      --robust: także wyrównanie odporne (metoda duńska lub wagi Hubera)\n"
+         "      i porównanie jego punktów odstających z wykrywaniem błędów grubych.\n"
          "      Punkty xy1 poza obszarem punktów dostosowania (ich otoczka wypukła\n"
          "      poszerzona o M metrów, domyślnie 5% jej średnicy) są wymienione w pliku\n"
          "      Analiza.tra i w ostrzeżeniu; z --no-extrapolation obliczenie kończy się\n"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "diagnosis/analysis_decimals.h"
+#include "diagnosis/analysis_verdict.h"
 #include "diagnosis/check_point_table.h"
 #include "points/name_field.h"
 #include "text/cp1250.h"
@@ -61,6 +62,13 @@ void head(Lines& out, const AnalysisReport& r) {
   out.text("  Liczba punktów dostosowania = " + integer(r.used.n));
   out.text("  Nadwymiarowość układu       = " + integer(r.analysis->unknowns.r));
   out.text("  Błąd średni jednostkowy m0  = " + fixed(r.analysis->tests.m0, 10, d));
+  const TestSettings& ts = r.analysis->tests.settings;
+  if (ts.sigma > 0) out.text("  Dokładność a priori sigma   = " + fixed(ts.sigma, 10, d) + " (opcja --sigma)");
+  const AnalysisVerdict v = analysisVerdict(*r.analysis, r.used, d);
+  out.text(" WNIOSEK: " + v.line);
+  if (v.neighboursNote)
+    out.text("  (tabela testów jednego wyrównania może wskazać także niewinnych sąsiadów prawdziwego błędu;"
+             " rozstrzyga sekcja wykrywania błędów grubych)");
 }
 
 void parameters(Lines& out, const AnalysisReport& r) {
@@ -85,6 +93,20 @@ void parameters(Lines& out, const AnalysisReport& r) {
     out.text("                  = " + fixed(p.ppm, 16, 3) + " ppm" + me.substr(1) + fixed(p.mPpm, 12, 3) + " ppm");
   }
   out.text("  (tX, tY - przesunięcie początku układu pierwotnego x = 0, y = 0)");
+}
+
+// A positive number with three significant digits and its power of ten
+// ("1.30e7"), for figures that span many orders (the condition number).
+std::string significant3(long double v) {
+  if (v == 0) return "0";
+  if (!(v > 0) || !std::isfinite(v)) return "-";
+  int e = static_cast<int>(std::floor(std::log10(v)));
+  long double m = v / std::pow(10.0L, e);
+  if (std::round(m * 100) >= 1000) {
+    m /= 10;
+    ++e;
+  }
+  return e >= -2 && e <= 4 ? fixed(v, 0, std::max(0, 2 - e)) : fixed(m, 0, 2) + "e" + integer(e);
 }
 
 // One row of the test table, ended by CR LF.
@@ -177,9 +199,16 @@ void testTable(Lines& out, const AnalysisReport& r) {
   out.text("  h            - wpływ punktu na wyrównanie (ślad bloku 2x2 macierzy daszkowej / 2)");
   out.text("  vx', vy', v' - odchyłki (dane w xy2 minus transformowane) względem transformacji wyznaczonej bez");
   out.text("                 tego punktu: ocena błędu grubego punktu");
-  out.text("  T            - statystyka testu punktu: T = e'(I-H)^-1 e / (2 s'^2), s' - błąd jednostkowy");
-  out.text("                 bez punktu; przy niezależnych, jednakowo dokładnych współrzędnych o rozkładzie");
-  out.text("                 normalnym T ma rozkład F(2, r-2)");
+  const bool known = ct.settings.sigma > 0;
+  if (known) {
+    out.text("  T            - statystyka testu punktu: T = e'(I-H)^-1 e / (2 sigma^2), sigma - dokładność a priori");
+    out.text("                 (--sigma); przy niezależnych, jednakowo dokładnych współrzędnych o rozkładzie");
+    out.text("                 normalnym T ma rozkład chi^2(2) / 2; m0 nie wpływa na test");
+  } else {
+    out.text("  T            - statystyka testu punktu: T = e'(I-H)^-1 e / (2 s'^2), s' - błąd jednostkowy");
+    out.text("                 bez punktu; przy niezależnych, jednakowo dokładnych współrzędnych o rozkładzie");
+    out.text("                 normalnym T ma rozkład F(2, r-2)");
+  }
   if (r.settings.model == kIsometric)
     out.text("  Model izometryczny (nieliniowy): h, vx', vy', v' i T w linearyzacji w punkcie rozwiązania");
   if (!ct.computed) {
@@ -194,24 +223,107 @@ void testTable(Lines& out, const AnalysisReport& r) {
   out.text("  Poziom istotności alfa = " + alphaText(ct.alpha));
   if (!ct.testable) {
     out.text("  BEZ TESTU - test niemożliwy: nadwymiarowość r = " + integer(r.analysis->unknowns.r) +
-             " (potrzeba co najmniej 3)");
+             (known ? " (potrzeba co najmniej 1)" : " (potrzeba co najmniej 3)"));
     return;
   }
-  out.text("  Wartość krytyczna F(2, " + integer(ct.df) + ") = " + fixed(ct.critical, 0, 4));
+  if (known)
+    out.text("  Wartość krytyczna -ln(alfa) = " + fixed(ct.critical, 0, 4));
+  else
+    out.text("  Wartość krytyczna F(2, " + integer(ct.df) + ") = " + fixed(ct.critical, 0, 4));
   out.text("  Liczba punktów podejrzanych = " + integer(ct.suspects));
+  // The level of the whole set (Sidak): what the table's level means for
+  // all the points at once, and the level snooping decides at.
+  const long double m = static_cast<long double>(ct.tested);
+  out.text("  Poziom alfa dotyczy każdego punktu osobno: przy " + integer(ct.tested) +
+           " testowanych punktach bez błędów fałszywy alarm w zbiorze ma prawdopodobieństwo 1 - (1 - alfa)^n = " +
+           fixed(-std::expm1(m * std::log1p(-ct.alpha)), 0, 4));
+  if (ct.settings.setAlpha > 0) {
+    out.text("  Poziom dla całego zbioru alfa_zb = " + alphaText(ct.settings.setAlpha) +
+             " (opcja --set-alpha): poziom punktu Šidáka 1 - (1 - alfa_zb)^(1/n) = " + alphaText(ct.pointAlpha) +
+             ", wartość krytyczna " + fixed(ct.setCritical, 0, 4) + ", punktów podejrzanych " +
+             integer(ct.setSuspects));
+  }
 }
 
-// A positive number with three significant digits and its power of ten
-// ("1.30e7"), for figures that span many orders (the condition number).
-std::string significant3(long double v) {
-  if (!(v > 0) || !std::isfinite(v)) return "∞";
-  int e = static_cast<int>(std::floor(std::log10(v)));
-  long double m = v / std::pow(10.0L, e);
-  if (std::round(m * 100) >= 1000) {
-    m /= 10;
-    ++e;
+void globalTest(Lines& out, const AnalysisReport& r) {
+  const ReliabilityReport& rel = r.analysis->reliability;
+  if (!rel.sigmaKnown) return;
+  const int d = analysisDecimals(r.settings.decimals);
+  out.text(kRule);
+  out.text(" TEST GLOBALNY (m0 wobec dokładności a priori sigma = " + fixed(rel.sigma0, 0, d) + " m):");
+  const GlobalVarianceTest& g = rel.global;
+  if (!g.testable) {
+    out.text("  Test niemożliwy: nadwymiarowość r = " + integer(r.analysis->unknowns.r));
+    return;
   }
-  return e >= -2 && e <= 4 ? fixed(v, 0, std::max(0, 2 - e)) : fixed(m, 0, 2) + "e" + integer(e);
+  out.text("  chi^2 = r * m0^2 / sigma^2 = " + fixed(g.statistic, 0, 4) + ", przedział przyjęcia chi^2(" +
+           integer(r.analysis->unknowns.r) + ") na poziomie alfa = " + alphaText(rel.alpha) + ": [" +
+           fixed(g.lower, 0, 4) + ", " + fixed(g.upper, 0, 4) + "], p = " + significant3(g.pValue));
+  if (g.accepted)
+    out.text("  Wynik: m0 zgodne z dokładnością a priori");
+  else if (g.statistic > g.upper)
+    out.text("  Wynik: m0 za duże - błędy grube (także w kilku punktach naraz), model za prosty albo dokładność "
+             "a priori zbyt optymistyczna");
+  else
+    out.text("  Wynik: m0 za małe - dokładność a priori zbyt pesymistyczna (MDB i testy z --sigma są zawyżone)");
+}
+
+void robust(Lines& out, const AnalysisReport& r) {
+  const RobustTests& rb = r.analysis->tests.robust;
+  if (rb.method == RobustMethod::None) return;
+  const int d = analysisDecimals(r.settings.decimals);
+  out.text(kRule);
+  out.text(std::string(" WYRÓWNANIE ODPORNE (") +
+           (rb.method == RobustMethod::Danish ? "metoda duńska" : "wagi Hubera") +
+           ", opcja --robust) - porównanie z wykrywaniem błędów grubych:");
+  if (!rb.computed) {
+    out.text("  Nie wykonano: biblioteka nie przeprowadziła wyrównania odpornego");
+    return;
+  }
+  std::string header = right("Nr", 16) + " " + right("waga", 8);
+  for (const char* label : {"vx", "vy", "T"}) header += " " + right(label, 10);
+  out.text(header);
+  static const Cp1250Text kOut(" ODSTAJĄCY");
+  std::string line;
+  for (std::int32_t i = 1; i <= r.used.n; ++i) {
+    const RobustPoint& p = rb.points[static_cast<std::size_t>(i - 1)];
+    line.clear();
+    appendName16(line, r.used.name[i]);
+    line += ' ';
+    appendFixed(line, p.weight, 8, 4);
+    for (long double v : {p.vx, p.vy}) {
+      line += ' ';
+      appendFixed(line, v, 10, d);
+    }
+    line += ' ';
+    if (rb.testable)
+      appendFixed(line, p.statistic, 10, 2);
+    else
+      line += right("-", 10);
+    if (p.outlier) line += kOut.bytes();
+    out.bytes(line);
+  }
+  out.text("  waga         - końcowa waga punktu (1 - pełna, bliska 0 - punkt odrzucony przez wyrównanie)");
+  out.text("  vx, vy       - odchyłki wyrównania ważonego (dane w xy2 minus transformowane)");
+  out.text("  T            - test punktu wobec wyrównania punktów o wadze co najmniej 1/2 (" +
+           integer(rb.inliers) + " punktów, nadwymiarowość " + integer(rb.redundancy) + ")");
+  out.text("  Iteracje: " + integer(rb.iterations) + (rb.converged ? "" : " (bez zbieżności)") +
+           ", skala " + fixed(rb.scale, 0, d) + " m, poziom alfa = " + alphaText(rb.alpha) +
+           ", wartości krytyczne " + fixed(rb.criticalIn, 0, 4) + " / " + fixed(rb.criticalOut, 0, 4));
+  out.text("  Liczba punktów odstających = " + integer(rb.outliers));
+  const RobustDisagreement dis = robustDisagreement(*r.analysis, r.used);
+  auto names = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (std::size_t k = 0; k < v.size(); ++k) s += (k ? ", " : "") + v[k];
+    return s;
+  };
+  if (dis.robustOnly.empty() && dis.snoopingOnly.empty()) {
+    out.text("  Zgodność: wyrównanie odporne i wykrywanie błędów grubych wskazują te same punkty");
+  } else {
+    out.text("  NIEZGODNOŚĆ z wykrywaniem błędów grubych (przy kilku błędach jedna metoda może je maskować):");
+    if (!dis.robustOnly.empty()) out.text("    tylko wyrównanie odporne: " + names(dis.robustOnly));
+    if (!dis.snoopingOnly.empty()) out.text("    tylko wykrywanie błędów grubych: " + names(dis.snoopingOnly));
+  }
 }
 
 void reliability(Lines& out, const AnalysisReport& r) {
@@ -295,6 +407,14 @@ void snooping(Lines& out, const AnalysisReport& r) {
   const int d = analysisDecimals(r.settings.decimals);
   out.text(kRule);
   out.text(" WYKRYWANIE BŁĘDÓW GRUBYCH (usuwanie najbardziej podejrzanego punktu i ponowne wyrównanie):");
+  const ControlTests& ct = r.analysis->tests;
+  if (ct.computed && ct.testable) {
+    if (ct.settings.setAlpha > 0)
+      out.text("  Poziom: alfa_zb = " + alphaText(ct.settings.setAlpha) + " dla całego zbioru (poziom punktu " +
+               alphaText(ct.snoopingAlpha) + ")");
+    else
+      out.text("  Poziom: alfa = " + alphaText(ct.snoopingAlpha) + " dla każdego punktu (--set-alpha 0)");
+  }
   if (s.end == SnoopingEnd::Failed) {
     out.text("  Nie wykonano: biblioteka nie przeprowadziła wyrównań bez kolejnych punktów");
     return;
@@ -389,8 +509,10 @@ std::string analysisText(const AnalysisReport& r) {
   head(out, r);
   parameters(out, r);
   testTable(out, r);
+  globalTest(out, r);
   reliability(out, r);
   snooping(out, r);
+  robust(out, r);
   checkPoints(out, r);
   if (r.extrapolation) out.raw(extrapolationSection(*r.extrapolation, analysisDecimals(r.settings.decimals)));
   correctionNote(out);

@@ -40,7 +40,7 @@ std::string fitFailureText(vexfit_status status, std::int32_t used, std::int32_t
 
 ControlAnalysis analyseFit(const ControlPointSet& set, const ControlColumns& used, const long double* vx,
                            const long double* vy, const FitResult& fit, const SettledSettings& settings,
-                           long double alpha, CheckPoints checks, const SnoopingReport* applied) {
+                           const TestSettings& tests, CheckPoints checks, const SnoopingReport* applied) {
   ControlAnalysis a;
   a.fitted = fit.status == VEXFIT_OK && fit.handle;
   a.fit = fit;
@@ -55,25 +55,25 @@ ControlAnalysis analyseFit(const ControlPointSet& set, const ControlColumns& use
   a.vx.assign(vx, vx + used.n + 1);
   a.vy.assign(vy, vy + used.n + 1);
   a.figures = ComputeResidualFigures(vx, vy, used.n, a.unknowns.u);
-  a.tests = testFit(fit, alpha, applied ? 0 : kSnoopingSteps);
-  a.reliability = assessReliability(fit, alpha, 0);
+  a.tests = testFit(fit, tests, applied ? 0 : kSnoopingSteps);
+  a.reliability = assessReliability(fit, tests.alpha, tests.sigma);
   a.snooping = applied ? *applied : proposalOf(a.tests, a.usedCandidates, set);
   a.parameters = computeSurveyorParameters(fit, settings, a.unknowns.r);
   return a;
 }
 
-ControlAnalysis analyseControlPoints(const ControlPointSet& set, const SettledSettings& settings, long double alpha,
-                                     int threads) {
+ControlAnalysis analyseControlPoints(const ControlPointSet& set, const SettledSettings& settings,
+                                     const TestSettings& tests, int threads) {
   const GatheredControlPoints g = set.gatherUsed();
   const ControlColumns used = g.columns();
   std::vector<long double> vx(g.x1.size()), vy(g.x1.size());
   FitResult fit;
   FitControlPoints(used, vx.data(), vy.data(), settings, fit);
   CheckPoints checks = fit.handle ? measureCheckPoints(set, fit, settings.decimals, threads) : CheckPoints{};
-  return analyseFit(set, used, vx.data(), vy.data(), fit, settings, alpha, std::move(checks));
+  return analyseFit(set, used, vx.data(), vy.data(), fit, settings, tests, std::move(checks));
 }
 
-SnoopingReport snoopControlPoints(ControlPointSet& set, const SettledSettings& settings, long double alpha) {
+SnoopingReport snoopControlPoints(ControlPointSet& set, const SettledSettings& settings, const TestSettings& tests) {
   const GatheredControlPoints g = set.gatherUsed();
   std::vector<long double> vx(g.x1.size()), vy(g.x1.size());
   FitResult fit;
@@ -84,10 +84,10 @@ SnoopingReport snoopControlPoints(ControlPointSet& set, const SettledSettings& s
     s.end = SnoopingEnd::Failed;
     return s;
   }
-  const ControlTests tests = testFit(fit, alpha);
-  s.m0Initial = tests.m0;
-  s.end = tests.computed ? tests.snoopingEnd : SnoopingEnd::Failed;
-  for (const SnoopingStep& k : tests.snooping) {
+  const ControlTests t = testFit(fit, tests);
+  s.m0Initial = t.m0;
+  s.end = t.computed ? t.snoopingEnd : SnoopingEnd::Failed;
+  for (const SnoopingStep& k : t.snooping) {
     const std::size_t c = g.candidate[static_cast<std::size_t>(k.row)];
     s.steps.push_back({set.candidates()[c].name, k.statistic, k.m0After, c});
   }

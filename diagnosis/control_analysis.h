@@ -57,18 +57,18 @@ struct ControlAnalysis {
 // and the snooping already applied, if any (then no proposal is made).
 ControlAnalysis analyseFit(const ControlPointSet& set, const ControlColumns& used, const long double* vx,
                            const long double* vy, const FitResult& fit, const SettledSettings& settings,
-                           long double alpha, CheckPoints checks, const SnoopingReport* applied = nullptr);
+                           const TestSettings& tests, CheckPoints checks, const SnoopingReport* applied = nullptr);
 
 // Fits the set's used candidates (the run's one fit function), measures
 // its check points and analyses the fit: what the analysis window shows
 // for a set the surveyor has switched.
-ControlAnalysis analyseControlPoints(const ControlPointSet& set, const SettledSettings& settings, long double alpha,
-                                     int threads = 0);
+ControlAnalysis analyseControlPoints(const ControlPointSet& set, const SettledSettings& settings,
+                                     const TestSettings& tests, int threads = 0);
 
 // Data snooping of --snoop on the set's used candidates (before the run's
 // tables are built): switches off the points it removes and returns the
 // report of the removals.
-SnoopingReport snoopControlPoints(ControlPointSet& set, const SettledSettings& settings, long double alpha);
+SnoopingReport snoopControlPoints(ControlPointSet& set, const SettledSettings& settings, const TestSettings& tests);
 
 // The Polish reason why used points determine no model.
 std::string fitFailureText(vexfit_status status, std::int32_t used, std::int32_t unknowns);

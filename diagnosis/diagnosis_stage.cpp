@@ -53,7 +53,7 @@ const ControlPointSet& DiagnosisStage::controlPoints(const PointTables& t, NameI
   addListWarnings(scan2_.scan(), commas2, "xy2", warnings_);
   set_ = FindControlPoints(t, index, excluded_);
   if (options_.snoop) {
-    applied_ = snoopControlPoints(set_, settings, options_.alpha);
+    applied_ = snoopControlPoints(set_, settings, options_.tests());
     snooped_ = true;
     for (const NamedSnoopingStep& k : applied_.steps) excluded_.add(k.name.view());
     addSnoopingWarnings(applied_, warnings_);
@@ -105,7 +105,7 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
   auto task = [this, &t, settings, fit] {
     Background b;
     addOrientationWarnings(used_, commaLines_, b.warnings);
-    b.analysis = analyseFit(set_, used_, t.vx, t.vy, fit, settings, options_.alpha, checks_,
+    b.analysis = analyseFit(set_, used_, t.vx, t.vy, fit, settings, options_.tests(), checks_,
                             snooped_ ? &applied_ : nullptr);
     if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);
     b.extrapolation = findExtrapolatedPoints(t, options_.margin);
@@ -146,6 +146,7 @@ RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSetti
   RunAnalysis r;
   r.settings = settings;
   r.alpha = options_.alpha;
+  r.tests = options_.tests();
   r.set = set;
   r.warnings = warnings_;
   // The other valid points of xy1: the transform rows after the control
@@ -160,13 +161,13 @@ RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSetti
     r.analysis = analysed_;
   } else if (fit) {
     // The fit without the analysis (the stage disabled), or its defect.
-    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, *fit, settings, options_.alpha,
+    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, *fit, settings, options_.tests(),
                             fit->handle ? measureCheckPoints(set, *fit, settings.decimals) : CheckPoints{});
   } else {
     // Stopped at the first defect: too few used points for the model.
     FitResult none;
     none.status = VEXFIT_E_TOO_FEW_POINTS;
-    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, none, settings, options_.alpha, CheckPoints{});
+    r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, none, settings, options_.tests(), CheckPoints{});
   }
   return r;
 }

@@ -31,6 +31,14 @@ struct DiagnosisOptions {
   bool exclusionFile = true;
   bool snoop = false;              // --snoop: exclude the points that data snooping removes
   long double alpha = 0.001L;      // --alpha
+  long double setAlpha = 0.01L;    // --set-alpha: the whole set's level of snooping (0: alpha)
+  long double sigma = 0;           // --sigma: a-priori sigma of a coordinate, metres (0: none)
+  RobustMethod robust = RobustMethod::None;  // --robust
+  TestSettings tests() const {
+    TestSettings t;
+    t.alpha = alpha, t.setAlpha = setAlpha, t.sigma = sigma, t.robust = robust;
+    return t;
+  }
   // --margin: of the control points' area the transformed points are
   // counted against (diagnosis/extrapolated_points.h), metres; negative:
   // the default, 5 % of the control points' diameter.
@@ -58,6 +66,7 @@ DiagnosisPaths diagnosisPaths(const std::string& folder);
 struct RunAnalysis {
   SettledSettings settings;
   long double alpha = 0.001L;
+  TestSettings tests;  // alpha among them
   ControlPointSet set;
   std::vector<std::pair<long double, long double>> others;  // x1, y1 of the other valid points of xy1
   ControlAnalysis analysis;

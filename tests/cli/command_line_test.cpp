@@ -48,6 +48,9 @@ TEST(CommandLine, RejectsBadArguments) {
       {"--run", "--threads", "-1"}, {"--exclude", "101"},       {"--run", "--exclude"},
       {"--run", "--alpha", "0"},   {"--run", "--alpha", "0.6"}, {"--run", "--alpha", "0,01"},
       {"--snoop"},
+      {"--run", "--sigma", "0"},   {"--run", "--sigma", "-0.01"}, {"--run", "--sigma", "1cm"},
+      {"--sigma", "0.01"},         {"--run", "--set-alpha", "0.7"}, {"--run", "--robust", "lms"},
+      {"--robust", "huber"},
   };
   for (const auto& args : bad) {
     CommandLine cl = parseCommandLine(args);
@@ -70,6 +73,14 @@ TEST(CommandLine, ExclusionSnoopingAndLevel) {
   EXPECT_TRUE(plain.diagnosis.exclude.empty());
   EXPECT_FALSE(plain.diagnosis.snoop);
   EXPECT_EQ(plain.diagnosis.alpha, 0.001L);
+  EXPECT_EQ(plain.diagnosis.setAlpha, 0.01L);
+  EXPECT_EQ(plain.diagnosis.sigma, 0.0L);
+  EXPECT_EQ(plain.diagnosis.robust, RobustMethod::None);
+  const CommandLine known = parseCommandLine({"--run", "--sigma", "0.015", "--set-alpha", "0", "--robust", "huber"});
+  ASSERT_EQ(known.action, Action::Run) << known.error;
+  EXPECT_EQ(known.diagnosis.sigma, static_cast<long double>(0.015));
+  EXPECT_EQ(known.diagnosis.setAlpha, 0.0L);
+  EXPECT_EQ(known.diagnosis.robust, RobustMethod::Huber);
 }
 
 }  // namespace
