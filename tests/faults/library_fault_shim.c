@@ -1,7 +1,7 @@
 /* A failing transformation library for the binary under test, loaded
  * with LD_PRELOAD: the entries named in TP_FAULT_VEXFIT (a comma list of
- * "transform", "snoop") return VEXFIT_E_NO_MEMORY without writing any
- * output, as the library does when an allocation inside it fails; the
+ * "transform", "snoop": vexfit_snoop and vexfit_snoop_sigma) return
+ * VEXFIT_E_NO_MEMORY without writing any output, as the library does when an allocation inside it fails; the
  * others, and every entry when the variable is unset, go to the library.
  * Linked with the library's own version script, so that its definitions
  * carry the version the program's references ask for. */
@@ -61,4 +61,18 @@ vexfit_status vexfit_snoop(const vexfit_fit *fit, long double alpha, long double
   if (failing("snoop")) return VEXFIT_E_NO_MEMORY;
   return ((snoop_fn)real("vexfit_snoop"))(fit, alpha, precision, max_steps, removed, statistic, m0_after, steps, stop,
                                           options);
+}
+
+typedef vexfit_status (*snoop_sigma_fn)(const vexfit_fit *, long double, long double, long double, int32_t,
+                                        int32_t *, long double *, long double *, int32_t *, int *,
+                                        const vexfit_options *);
+
+/* Snooping with an a-priori sigma (0: as vexfit_snoop), the entry the
+ * run's tests call. */
+vexfit_status vexfit_snoop_sigma(const vexfit_fit *fit, long double alpha, long double sigma, long double precision,
+                                 int32_t max_steps, int32_t *removed, long double *statistic, long double *m0_after,
+                                 int32_t *steps, int *stop, const vexfit_options *options) {
+  if (failing("snoop")) return VEXFIT_E_NO_MEMORY;
+  return ((snoop_sigma_fn)real("vexfit_snoop_sigma"))(fit, alpha, sigma, precision, max_steps, removed, statistic,
+                                                      m0_after, steps, stop, options);
 }
