@@ -7,6 +7,7 @@ the same message."""
 import json
 import os
 import pickle
+import random
 import shutil
 import subprocess
 import tempfile
@@ -196,6 +197,38 @@ class SavedByTheProgram(unittest.TestCase):
                 self.assertEqual(status, 2)
                 prefix = mine.split(" (bajt")[0]
                 self.assertTrue(theirs.startswith("transformacja: " + prefix), (mine, theirs))
+
+    def test_mutated_files_get_the_programs_verdict(self):
+        rng = random.Random(16)
+        good = open(self.files["none"], "rb").read()
+        path = os.path.join(self.tmp, "mutated.json")
+        verdicts = set()
+        for k in range(150):
+            data = bytearray(good)
+            for _ in range(rng.randint(1, 3)):
+                at = rng.randrange(len(data))
+                kind = rng.randrange(4)
+                if kind == 0:
+                    data[at] = rng.randrange(256)
+                elif kind == 1:
+                    del data[at:at + rng.randint(1, 40)]
+                elif kind == 2:
+                    data[at:at] = data[at:at + rng.randint(1, 40)]
+                else:  # a digit of a number changed
+                    digits = [i for i in range(at, min(at + 400, len(data))) if 48 <= data[i] <= 57]
+                    if digits:
+                        data[rng.choice(digits)] = rng.randrange(48, 58)
+            with open(path, "wb") as f:
+                f.write(data)
+            try:
+                vexfit.load(path)
+                mine = 0
+            except vexfit.SavedTransformationError:
+                mine = 2
+            r = run("--apply", path, "--in", self.list, "--out", os.path.join(self.tmp, "mutated.txt"), "--quiet")
+            self.assertEqual(mine, 0 if r.returncode in (0, 1) else r.returncode, (k, r.stderr))
+            verdicts.add(mine)
+        self.assertEqual(verdicts, {0, 2})
 
     def test_a_good_file_with_a_byte_order_mark_loads(self):
         path = os.path.join(self.tmp, "bom.json")
