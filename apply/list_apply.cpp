@@ -44,20 +44,41 @@ struct PendingPoint {
   LineFieldSpans spans;
 };
 
+// Lines in order: a line is either a point (index into pending) or
+// copied; copies are marked by the index -1 in order.
+struct Piece {
+  std::size_t begin, end;  // the whole line with its LF, when copied
+  long point;              // -1: copied
+};
+
+// The working arrays of a block, kept by each thread from block to block,
+// so that their memory comes from the system once and not for every block
+// (a block of 1 MB takes about 5 MB of them).
+struct BlockScratch {
+  std::vector<PendingPoint> pending;
+  std::vector<long double> x, y, X, Y;
+  std::vector<Piece> pieces;
+};
+
+BlockScratch& blockScratch() {
+  thread_local BlockScratch s;
+  s.pending.clear();
+  s.x.clear();
+  s.y.clear();
+  s.pieces.clear();
+  return s;
+}
+
 }  // namespace
 
 BlockResult applyToBlock(const Transformation& t, std::string_view block, std::uint64_t firstLine,
                          const ListApplyOptions& options, std::string& out, std::vector<InvalidLine>& invalid) {
   BlockResult r;
-  std::vector<PendingPoint> pending;
-  std::vector<long double> x, y;
-  // Lines in order: a line is either a point (index into pending) or
-  // copied; copies are marked by the index -1 in order.
-  struct Piece {
-    std::size_t begin, end;  // the whole line with its LF, when copied
-    long point;              // -1: copied
-  };
-  std::vector<Piece> pieces;
+  BlockScratch& work = blockScratch();
+  std::vector<PendingPoint>& pending = work.pending;
+  std::vector<long double>& x = work.x;
+  std::vector<long double>& y = work.y;
+  std::vector<Piece>& pieces = work.pieces;
   std::string scratch;
   std::size_t p = 0;
   const std::size_t n = block.size();
@@ -93,8 +114,11 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
     if (!point) pieces.push_back({p, next, -1});
     p = next;
   }
-  std::vector<long double> X(x.size()), Y(x.size());
-  t.transform(x.size(), x.data(), y.data(), X.data(), Y.data(), nullptr, nullptr, options.hausbrandt);
+  std::vector<long double>& X = work.X;
+  std::vector<long double>& Y = work.Y;
+  X.resize(x.size());
+  Y.resize(x.size());
+  t.transformForText(x.size(), x.data(), y.data(), X.data(), Y.data(), options.decimals, options.hausbrandt);
 
   out.reserve(out.size() + block.size() + block.size() / 4);
   for (const Piece& pc : pieces) {
@@ -200,6 +224,20 @@ class Pipeline {
     std::lock_guard lock(m_);
     return error_;
   }
+  // An output buffer written and emptied, for a worker to fill again: the
+  // blocks in flight keep their memory instead of taking it anew.
+  std::string spare() {
+    std::lock_guard lock(m_);
+    if (spare_.empty()) return {};
+    std::string s = std::move(spare_.back());
+    spare_.pop_back();
+    return s;
+  }
+  void recycle(std::string s) {
+    s.clear();
+    std::lock_guard lock(m_);
+    if (spare_.size() < limit_) spare_.push_back(std::move(s));
+  }
   bool stopped() {
     std::lock_guard lock(m_);
     return stopped_;
@@ -210,19 +248,21 @@ class Pipeline {
   std::condition_variable work_, space_, ready_;
   std::deque<Job> jobs_;
   std::map<std::uint64_t, Done> done_;
+  std::vector<std::string> spare_;
   std::size_t limit_, inFlight_ = 0;
   std::uint64_t pushed_ = 0;
   bool closed_ = false, stopped_ = false;
   std::exception_ptr error_;
 };
 
-Done process(const Transformation& t, const Job& job, const ListApplyOptions& options) {
+Done process(const Transformation& t, Job& job, const ListApplyOptions& options, std::string buffer) {
   Done d;
   d.inputBytes = job.inputBytes;
   if (job.raw) {
-    d.out = job.data;
+    d.out = std::move(job.data);
     return d;
   }
+  d.out = std::move(buffer);
   d.result = applyToBlock(t, job.data, job.firstLine, options, d.out, d.invalid);
   return d;
 }
@@ -275,6 +315,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   std::uint64_t written = 0, bytesDone = 0;
   auto writeDone = [&](Done& d) {
     output.write(d.out);
+    pipe.recycle(std::move(d.out));
     summary.lines += d.result.lines;
     summary.points += d.result.points;
     summary.invalid += d.result.invalid;
@@ -312,7 +353,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
         workers.emplace_back([&] {
           try {
             Job job;
-            while (pipe.take(job)) pipe.finished(job.seq, process(t, job, blockOptions));
+            while (pipe.take(job)) pipe.finished(job.seq, process(t, job, blockOptions, pipe.spare()));
           } catch (...) {
             pipe.stop(std::current_exception());
           }
@@ -330,7 +371,7 @@ ListApplySummary applyToList(const Transformation& t, const std::string& in, con
   // Hands a block on: to the workers, or through the same steps at once.
   auto deliver = [&](Job job) {
     if (threaded) return pipe.push(std::move(job));
-    Done d = process(t, job, blockOptions);
+    Done d = process(t, job, blockOptions, pipe.spare());
     writeDone(d);
     return true;
   };

@@ -13,7 +13,7 @@ LineFieldSpans findFieldSpans(std::string_view line) {
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
     if (c == '\r') continue;
-    if (!IsFieldChar(c)) {
+    if (!isFieldByte(c)) {
       inField = false;
       continue;
     }

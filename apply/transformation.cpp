@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "apply/apply_error.h"
+#include "fit/library_options.h"
 #include "fit/library_status.h"
+#include "text/fixed_point.h"
 #include "vexfit2.h"
 #include "vexfit_correction.h"
 
@@ -100,6 +102,37 @@ void Transformation::transform(std::size_t count, const long double* x, const lo
     throw ApplyError("biblioteka vexfit nie przekształciła punktów (" + libraryStatusText(st) +
                          "); nie zapisano pliku wynikowego",
                      3);
+}
+
+void Transformation::transformForText(std::size_t count, const long double* x, const long double* y,
+                                      long double* X, long double* Y, int decimals, bool hausbrandt) const {
+  const BatchCorrection& batch = batchCorrection();
+  if (!hausbrandt || tables_->correction != nullptr || decimals >= 9 || batch.flags == 0 || count == 0) {
+    transform(count, x, y, X, Y, nullptr, nullptr, hausbrandt);
+    return;
+  }
+  constexpr std::ptrdiff_t s = sizeof(long double);
+  // The batch's bound on dx, dy (1e-9 m) and the roundings of X + dx.
+  constexpr long double margin = 1.5e-9L;
+  // The corrections, in memory each thread keeps from call to call.
+  thread_local std::vector<long double> d;
+  d.resize(2 * count);
+  long double *dx = d.data(), *dy = dx + count;
+  const vexfit_status st =
+      vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s, batch.flags, &batch.options);
+  if (st != VEXFIT_OK && st != VEXFIT_E_NOT_FINITE) {
+    transform(count, x, y, X, Y, nullptr, nullptr, true);  // as the exact computation fails or succeeds
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const long double Xk = X[i] + dx[i], Yk = Y[i] + dy[i];
+    if (nearRoundingBoundary(Xk, decimals, margin) || nearRoundingBoundary(Yk, decimals, margin)) {
+      transform(1, x + i, y + i, X + i, Y + i, nullptr, nullptr, true);
+    } else {
+      X[i] = Xk;
+      Y[i] = Yk;
+    }
+  }
 }
 
 }  // namespace tp

@@ -29,6 +29,20 @@ class Transformation {
   void transform(std::size_t count, const long double* x, const long double* y, long double* X, long double* Y,
                  long double* dx, long double* dy, bool hausbrandt) const;
 
+  // The same points for a text with `decimals` decimals (a list's output):
+  // X[i], Y[i] print with those decimals exactly as transform()'s do, and
+  // are computed faster where that is sure.  The Hausbrandt correction's
+  // sums then go through the library's batch in double
+  // (VEXFIT_FAST_CORRECTION, within 1e-9 m of the 80-bit sums), and a
+  // point whose X or Y lies within 1.5e-9 m of a rounding boundary of its
+  // text (text/fixed_point.h) is computed again in 80 bits, the run's rule
+  // for its result files (results/point_entry.cpp).  Without the
+  // correction, with another one, with 9 decimals and more (where every
+  // point would be near a boundary) and with VEXFIT_SUMS=long-double
+  // (fit/library_options.h): transform() itself.  The same failures.
+  void transformForText(std::size_t count, const long double* x, const long double* y, long double* X,
+                        long double* Y, int decimals, bool hausbrandt) const;
+
   const SavedFit& fit() const { return fit_; }
 
  private:

@@ -61,6 +61,34 @@ ControlArea::ControlArea(const long double* x, const long double* y, std::size_t
   for (std::size_t i = 0; i < hull_.size(); ++i)
     for (std::size_t j = i + 1; j < hull_.size(); ++j)
       diameter_ = std::max(diameter_, std::hypot(hull_[i].x - hull_[j].x, hull_[i].y - hull_[j].y));
+  if (hull_.size() < 3) return;
+  // The rectangle of the bounding box's proportions about the centroid of
+  // the vertices (inside the convex hull), scaled by t in (0, 1): it lies
+  // in the hull exactly when its four corners do.  Bisection on t keeps
+  // the largest scale found inside.
+  long double cx = 0, cy = 0;
+  for (const V& v : hull_) {
+    cx += v.x;
+    cy += v.y;
+  }
+  cx /= static_cast<long double>(hull_.size());
+  cy /= static_cast<long double>(hull_.size());
+  const long double hw = std::max(cx - minX_, maxX_ - cx), hh = std::max(cy - minY_, maxY_ - cy);
+  long double lo = 0, hi = 1;
+  for (int k = 0; k < 40; ++k) {
+    const long double t = (lo + hi) / 2, w = t * hw, h = t * hh;
+    if (insideHull(cx - w, cy - h) && insideHull(cx + w, cy - h) && insideHull(cx + w, cy + h) &&
+        insideHull(cx - w, cy + h))
+      lo = t;
+    else
+      hi = t;
+  }
+  if (lo > 0) {
+    innerMinX_ = cx - lo * hw;
+    innerMaxX_ = cx + lo * hw;
+    innerMinY_ = cy - lo * hh;
+    innerMaxY_ = cy + lo * hh;
+  }
 }
 
 long double ControlArea::distanceToHull(long double x, long double y) const {
@@ -94,12 +122,14 @@ bool ControlArea::insideHull(long double x, long double y) const {
 
 bool ControlArea::contains(long double x, long double y) const {
   if (hull_.empty() || !std::isfinite(x) || !std::isfinite(y)) return false;
+  if (x >= innerMinX_ && x <= innerMaxX_ && y >= innerMinY_ && y <= innerMaxY_) return true;
   if (x < minX_ - margin_ || x > maxX_ + margin_ || y < minY_ - margin_ || y > maxY_ + margin_) return false;
   return insideHull(x, y) || distanceToHull(x, y) <= margin_;
 }
 
 long double ControlArea::distanceOutside(long double x, long double y) const {
   if (hull_.empty() || !std::isfinite(x) || !std::isfinite(y)) return INFINITY;
+  if (x >= innerMinX_ && x <= innerMaxX_ && y >= innerMinY_ && y <= innerMaxY_) return 0;
   return insideHull(x, y) ? 0 : distanceToHull(x, y);
 }
 

@@ -13,7 +13,11 @@
 // are dropped.  Inside the hull the test is a binary search over the fan
 // of triangles from the first hull vertex, O(log h); outside it, the
 // distance to the nearest edge, O(h), for points within the hull's
-// bounding box widened by the margin only.  Long double throughout: a
+// bounding box widened by the margin only.  Before either, a point in an
+// axis-parallel rectangle inscribed in the hull (found once, by bisection
+// on its size about the hull's centroid of vertices, its corners tested
+// with the same fan) is inside at the cost of four comparisons.  Long
+// double throughout: a
 // point within about 1e-9 m of the boundary of A may fall either way.
 #pragma once
 
@@ -52,6 +56,8 @@ class ControlArea {
   std::vector<Vertex> hull_;
   long double margin_ = 0, diameter_ = 0;
   long double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+  // The inscribed rectangle; empty (lo > hi) without one.
+  long double innerMinX_ = 1, innerMaxX_ = 0, innerMinY_ = 1, innerMaxY_ = 0;
 };
 
 // The margin the apply command uses unless told otherwise: 5 % of the

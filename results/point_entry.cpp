@@ -60,20 +60,6 @@ TransformedPoint PointTransformer::operator()(std::int32_t i) const {
   return p;
 }
 
-bool nearRoundingBoundary(long double v, int d, long double margin) {
-  if (!std::isfinite(v)) return true;
-  const long double av = std::fabs(v);
-  // Zero too: a negative value that prints as zeros keeps its minus sign.
-  if (av <= margin) return true;
-  static const long double kScale[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
-  const long double s = d >= 0 && d <= 6 ? kScale[d] : std::pow(10.0L, d);
-  const long double a = av * s;
-  if (!(a < 0x1p62L)) return true;  // no integer part to split off: let the entry decide
-  // a carries one rounding (a * 2^-64); a - trunc(a) is then exact.
-  const long double fraction = a - static_cast<long double>(static_cast<std::int64_t>(a));
-  return std::fabs(fraction - 0.5L) <= (margin + av * 0x1p-60L) * s;
-}
-
 // The batch gives X and Y bit for bit as the entry (the same long double
 // arithmetic), and dx, dy within 1e-9 m of the entry's (the library's
 // bound: its sums are in double where their rounding error allows).  Xk,

@@ -6,6 +6,7 @@
 
 #include "fit/fit_report.h"
 #include "points/point_tables.h"
+#include "text/fixed_point.h"  // nearRoundingBoundary
 #include "fit/run_settings.h"
 #include "vexfit2.h"
 #include "vexfit_correction.h"
@@ -69,10 +70,5 @@ class PointTransformer {
   FitResult fit_;
 };
 
-// True when v lies within `margin` of a rounding boundary of its text with
-// d decimals (a value half-way between two printed values, or zero, where
-// "-0.00" meets "0.00"), so that a value within `margin` of v might print
-// differently.
-bool nearRoundingBoundary(long double v, int d, long double margin);
 
 }  // namespace tp

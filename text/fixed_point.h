@@ -20,4 +20,11 @@ namespace tp {
 // either sign, is written without one.
 bool fastFixedText(long double v, int decimals, char* buf, std::size_t& length);
 
+// True when v lies within `margin` of a rounding boundary of its text with
+// d decimals (a value half-way between two printed values, or zero, where
+// "-0.00" meets "0.00"), so that a value within `margin` of v might print
+// differently.  So a value known to within `margin` can be printed without
+// computing it exactly unless this says otherwise.
+bool nearRoundingBoundary(long double v, int d, long double margin);
+
 }  // namespace tp

@@ -2,7 +2,8 @@
 // of a point line is kept, skipped and invalid lines are copied (the
 // invalid ones reported with their numbers), the output does not depend on
 // the number of threads, a long list goes through, the input is never
-// written and a failed write leaves nothing.
+// written and a failed write leaves nothing; the fast correction prints
+// as the 80-bit one also at the rounding boundaries of the text.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,7 +19,9 @@
 #include "apply/list_apply.h"
 #include "apply/list_line.h"
 #include "apply_fixtures.h"
+#include "text/field_formats.h"
 #include "text/field_splitter.h"
+#include "vexfit2.h"
 
 namespace tp {
 namespace {
@@ -151,6 +154,91 @@ TEST(ListApply, LongListIsTheSameForEveryThreadCountAndTheInputStays) {
   o.decimals = 4;
   applyToBlock(t, list, 1, o, whole, invalid);
   EXPECT_EQ(whole, reference);
+}
+
+// The saved transformation of the library's fit (conformal, degree 2) of
+// control points in a local system of a few hundred metres, with 2 cm of
+// noise: there the last bit of a final coordinate is about 1e-17 m, so
+// that the double sums of the fast correction change it often.
+SavedFit localFit(vexfit_fit*& handle) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0, 800);
+  std::normal_distribution<double> noise(0, 0.02);
+  const std::int32_t n = 60;
+  std::vector<long double> c(4 * n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const long double a = u(rng), b = u(rng);
+    c[i] = a, c[n + i] = b;
+    c[2 * n + i] = 120 + 0.9998L * a - 0.0211L * b + noise(rng);
+    c[3 * n + i] = 80 + 0.0211L * a + 0.9998L * b + noise(rng);
+  }
+  constexpr std::ptrdiff_t s = sizeof(long double);
+  EXPECT_EQ(vexfit_fit_create(1, 2, n, &c[0], s, &c[n], s, &c[2 * n], s, &c[3 * n], s, 0, &handle, nullptr, nullptr),
+            VEXFIT_OK);
+  SavedFit f;
+  f.model = 1;
+  f.degree = 2;
+  f.unknowns = 6;
+  f.coefficients.resize(6);
+  f.cofactors.resize(6);
+  std::vector<long double> vx(n), vy(n);
+  EXPECT_EQ(vexfit_fit_centring(handle, &f.scale, &f.xo, &f.yo, &f.Xo, &f.Yo), VEXFIT_OK);
+  EXPECT_EQ(vexfit_fit_coefficients(handle, f.coefficients.data(), 6), VEXFIT_OK);
+  EXPECT_EQ(vexfit_fit_cofactors(handle, f.cofactors.data(), 6), VEXFIT_OK);
+  EXPECT_EQ(vexfit_fit_sum_of_squares(handle, &f.sumOfSquares), VEXFIT_OK);
+  EXPECT_EQ(vexfit_fit_residuals(handle, vx.data(), s, vy.data(), s), VEXFIT_OK);
+  for (std::int32_t i = 0; i < n; ++i)
+    f.points.push_back({"P" + std::to_string(i), c[i], c[n + i], c[2 * n + i], c[3 * n + i], vx[i], vy[i]});
+  return f;
+}
+
+// Points moved so that their exact final X lies at a half-way point of
+// its text with d decimals (to the last bits), where the double sums of
+// the fast correction (within 1e-9 m) print the other way for some of
+// them: transformForText must print every one as the 80-bit computation
+// does, with each number of decimals it takes in 80 bits.
+TEST(ListApply, FastCorrectionPrintsAsThe80BitOneAtRoundingBoundaries) {
+  vexfit_fit* h = nullptr;
+  const Transformation t(localFit(h));
+  ASSERT_NE(h, nullptr);
+  std::mt19937_64 rng(21);
+  std::uniform_real_distribution<double> u(10, 790);
+  constexpr std::ptrdiff_t s = sizeof(long double);
+  int crossing = 0;
+  for (int d : {0, 2, 4, 6, 8}) {
+    const long double scale = std::pow(10.0L, d);
+    std::vector<long double> x, y;
+    for (int k = 0; k < 2000; ++k) {
+      long double px = u(rng), py = u(rng), X = 0, Y = 0;
+      // Newton's steps on x towards the half-way point below X (the model
+      // is close to a rotation there).
+      for (int step = 0; step < 4; ++step) {
+        long double Xh = 0, Yh = 0;
+        const long double dh = 1e-3L, xh = px + dh;
+        t.transform(1, &px, &py, &X, &Y, nullptr, nullptr, true);
+        t.transform(1, &xh, &py, &Xh, &Yh, nullptr, nullptr, true);
+        const long double target = (std::floor(X * scale) + 0.5L) / scale;
+        px += (target - X) * dh / (Xh - X);
+      }
+      x.push_back(px);
+      y.push_back(py);
+    }
+    const std::size_t m = x.size();
+    std::vector<long double> exactX(m), exactY(m), X(m), Y(m), fX(m), fY(m), fdx(m), fdy(m);
+    t.transform(m, x.data(), y.data(), exactX.data(), exactY.data(), nullptr, nullptr, true);
+    t.transformForText(m, x.data(), y.data(), X.data(), Y.data(), d, true);
+    ASSERT_EQ(vexfit_transform(h, m, x.data(), s, y.data(), s, fX.data(), s, fY.data(), s, fdx.data(), s, fdy.data(),
+                               s, VEXFIT_FAST_CORRECTION, nullptr),
+              VEXFIT_OK);
+    for (std::size_t i = 0; i < m; ++i) {
+      ASSERT_EQ(fixed(X[i], 0, d), fixed(exactX[i], 0, d)) << d << " decimals, point " << i;
+      ASSERT_EQ(fixed(Y[i], 0, d), fixed(exactY[i], 0, d)) << d << " decimals, point " << i;
+      if (fixed(fX[i] + fdx[i], 0, d) != fixed(exactX[i], 0, d)) ++crossing;
+    }
+  }
+  vexfit_fit_destroy(h);
+  // The fast sums alone would print some of them differently.
+  EXPECT_GT(crossing, 10);
 }
 
 TEST(ListApply, RefusesToWriteOverTheInputByAnyName) {
