@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "diagnosis/analysis_verdict.h"
 #include "text/cp1250.h"
 #include "vexfit2.h"
 
@@ -69,6 +70,15 @@ AnalysisResult resultOf(const ControlAnalysis& a, const ControlPointSet& set, co
     return res;
   }
   res.fitted = true;
+  {
+    // The names of the fit's rows (1..n) for the verdict.
+    std::vector<PointName> names(a.usedCandidates.size() + 1);
+    for (std::size_t i = 0; i < a.usedCandidates.size(); ++i) names[i + 1] = set.candidates()[a.usedCandidates[i]].name;
+    ControlColumns used;
+    used.name = names.data();
+    used.n = static_cast<std::int32_t>(a.usedCandidates.size());
+    res.verdict = analysisVerdict(a, used, 4).line;
+  }
   const ControlTests& t = a.tests;
   res.critical = t.critical;
   res.testable = t.testable;
@@ -150,9 +160,9 @@ AnalysisResult resultOf(const ControlAnalysis& a, const ControlPointSet& set, co
 }
 
 AnalysisResult analyse(const ControlPointSet& set, const std::vector<bool>& off, const std::vector<OtherPoint>& others,
-                       const SettledSettings& settings, long double alpha) {
+                       const SettledSettings& settings, const TestSettings& tests) {
   const ControlPointSet switched = set.withOff(off);
-  return resultOf(analyseControlPoints(switched, settings, alpha), switched, others, alpha);
+  return resultOf(analyseControlPoints(switched, settings, tests), switched, others, tests.alpha);
 }
 
 void ExclusionSet::reset(std::size_t count) {

@@ -87,6 +87,8 @@ struct AnalysisResult {
   // correction field on a grid over the control points.
   std::vector<std::pair<long double, long double>> others;
   std::vector<CorrectionSample> field;
+  // The verdict of the analysis (UTF-8), as the top of Analiza.tra says it.
+  std::string verdict;
 };
 
 // The model, degree and decimals of a run as the window names them
@@ -106,7 +108,7 @@ AnalysisResult resultOf(const ControlAnalysis& analysis, const ControlPointSet& 
 // the set) by the run's analysis, and its figures.  Pure: safe to run on a
 // worker thread with copies of its inputs.
 AnalysisResult analyse(const ControlPointSet& set, const std::vector<bool>& off, const std::vector<OtherPoint>& others,
-                       const SettledSettings& settings, long double alpha);
+                       const SettledSettings& settings, const TestSettings& tests);
 
 // The switched-off set with undo and redo.
 class ExclusionSet {

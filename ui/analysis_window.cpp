@@ -264,10 +264,21 @@ void AnalysisWindow::reload() {
   display(resultOf(run_.analysis, run_.set, others_, alpha_));
 }
 
+TestSettings AnalysisWindow::windowTests() const {
+  // The run's tests (its a-priori sigma, the whole set's level, the robust
+  // fit) at the level chosen in the window.
+  TestSettings t = run_.tests;
+  t.alpha = alpha_;
+  return t;
+}
+
 AnalysisWindow::RunRequest AnalysisWindow::runRequest() const {
   RunRequest r;
   r.settings = run_.settings;
   r.diagnosis.alpha = alpha_;
+  r.diagnosis.setAlpha = run_.tests.setAlpha;
+  r.diagnosis.sigma = run_.tests.sigma;
+  r.diagnosis.robust = run_.tests.robust;
   r.diagnosis.exclusionFile = false;
   r.diagnosis.exclude = windowExclusions(points_, exclusions_.off(), previousFileNames());
   return r;
@@ -297,7 +308,7 @@ void AnalysisWindow::refit() {
   updateActions();
   const unsigned generation = ++generation_;
   if (points_.size() < kWorkerThreshold) {
-    display(analyse(run_.set, exclusions_.off(), others_, run_.settings, alpha_));
+    display(analyse(run_.set, exclusions_.off(), others_, run_.settings, windowTests()));
     return;
   }
   // A large fit on a worker thread with copies of its inputs; only the
@@ -306,10 +317,10 @@ void AnalysisWindow::refit() {
   statusBar()->showMessage(QString::fromUtf8("Wyrównanie..."));
   QPointer<AnalysisWindow> self(this);
   QThreadPool::globalInstance()->start([self, generation, set = run_.set, off = exclusions_.off(),
-                                        others = others_, settings = run_.settings, alpha = alpha_] {
+                                        others = others_, settings = run_.settings, tests = windowTests()] {
     AnalysisResult r;
     try {
-      r = analyse(set, off, others, settings, alpha);
+      r = analyse(set, off, others, settings, tests);
     } catch (const std::bad_alloc&) {
       r.failure = "Brak pamięci na wyrównanie.";
     } catch (const std::exception& e) {
@@ -335,6 +346,7 @@ void AnalysisWindow::display(const AnalysisResult& r) {
   if (!r.fitted) {
     text += q(r.failure);
   } else {
+    if (!r.verdict.empty()) text += QString::fromUtf8("Wniosek: ") + q(r.verdict) + "\n";
     text += QString::fromUtf8("Punkty dostosowania: %1 z %2   niewiadome u = %3   nadwymiarowość r = %4\n")
                .arg(r.used)
                .arg(points_.size())
@@ -403,7 +415,7 @@ void AnalysisWindow::snoop() {
   // found anew).
   const std::vector<std::size_t> removed =
       result_.snoopingProposed ? result_.snooped
-                               : analyse(run_.set, exclusions_.off(), others_, run_.settings, alpha_).snooped;
+                               : analyse(run_.set, exclusions_.off(), others_, run_.settings, windowTests()).snooped;
   if (removed.empty()) return;
   exclusions_.setMany(removed, true);
   refit();

@@ -80,6 +80,7 @@ class AnalysisWindow : public QMainWindow {
   void runRequested();
 
  private:
+  TestSettings windowTests() const;
   void createActions();
   void setOff(int point, bool off);
   void refit();

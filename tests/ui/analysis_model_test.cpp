@@ -9,6 +9,7 @@
 
 #include "analysis_fixture.h"
 #include "points/exclusions.h"
+#include "text/cp1250.h"
 #include "text/field_formats.h"
 #include "vexfit2.h"
 
@@ -132,6 +133,24 @@ TEST(AnalysisModel, RunsFiguresAreTheWindowsOwn) {
   const AnalysisRow& c = shown.rows[test::kBlunderPoint];
   // The check point's discrepancy with the sign of the file's (known minus transformed).
   EXPECT_NE(analysis.find("             108 " + fixed(c.vx, 10, 4) + " " + fixed(c.vy, 10, 4)), std::string::npos);
+}
+
+// The window's verdict is the file's: the blunder of 0.30 m in X named
+// with the m0 without it; switched off, the verdict of the rest says so.
+TEST(AnalysisModel, VerdictIsTheFilesAndFollowsTheSwitches) {
+  test::BlunderFolder folder;
+  const RunAnalysis run = test::runAnalysisOf(folder);
+  const std::vector<OtherPoint> others = otherPoints(run);
+  const AnalysisResult shown = resultOf(run.analysis, run.set, others, run.alpha);
+  const std::string name = std::string(run.set.candidates()[test::kBlunderPoint].name.view());
+  EXPECT_EQ(shown.verdict.rfind("sprawdź punkt " + name + ": prawdopodobnie błąd 0.", 0), 0u) << shown.verdict;
+  EXPECT_NE(shown.verdict.find(" m w X (vx' = 0.3"), std::string::npos) << shown.verdict;
+  EXPECT_NE(folder.read("Analiza.tra").find(utf8ToCp1250(" WNIOSEK: " + shown.verdict) + "\r\n"), std::string::npos)
+      << shown.verdict;
+  std::vector<bool> off = run.set.offFlags();
+  off[test::kBlunderPoint] = true;
+  const AnalysisResult without = analyse(run.set, off, others, run.settings, run.alpha);
+  EXPECT_EQ(without.verdict.rfind("brak punktów podejrzanych (m0 = ", 0), 0u) << without.verdict;
 }
 
 TEST(AnalysisModel, TooFewPointsIsAMessageNotAFit) {
