@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "options.h"
+#include "parallel_tasks.h"
 
 namespace vexfit {
 
@@ -164,21 +165,21 @@ bool Collocation::build(int32_t threads) {
   solve(ry, ay_);
   // Refinement against K in long double: r = v - K a, a += K^-1 r.
   {  // one pass of refinement
-    rx = field_.vx;
-    ry = field_.vy;
-    for (int32_t j = 0; j < n; ++j) {
-      rx[j] -= model_.noise * ax_[j];
-      ry[j] -= model_.noise * ay_[j];
-      for (int32_t i = j; i < n; ++i) {
-        const long double kij = model_.signal(std::sqrt(squared_distance(qx_, qy_, i, j)));
-        rx[i] -= kij * ax_[j];
-        ry[i] -= kij * ay_[j];
-        if (i != j) {
-          rx[j] -= kij * ax_[i];
-          ry[j] -= kij * ay_[i];
+    // Each row's sum, rows in parallel (every kernel value twice; the
+    // same sums whatever the threads).
+    constexpr int32_t rows = 32;  // a task
+    run_tasks((n + rows - 1) / rows, threads, [&](int32_t t) {
+      for (int32_t i = t * rows; i < std::min(n, (t + 1) * rows); ++i) {
+        long double sx = model_.noise * ax_[i], sy = model_.noise * ay_[i];
+        for (int32_t j = 0; j < n; ++j) {
+          const long double kij = model_.signal(std::sqrt(squared_distance(qx_, qy_, i, j)));
+          sx += kij * ax_[j];
+          sy += kij * ay_[j];
         }
+        rx[i] = field_.vx[i] - sx;
+        ry[i] = field_.vy[i] - sy;
       }
-    }
+    });
     solve(rx, dxv);
     solve(ry, dyv);
     for (int32_t i = 0; i < n; ++i) {

@@ -1,13 +1,12 @@
 #include "dense_lapack.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <dlfcn.h>
+
+#include "parallel_tasks.h"
 
 // The provider is loaded on the first dense solve, not with the library:
 // liblapack.so.3, Debian's alternative (the reference LAPACK over
@@ -34,11 +33,20 @@ using Gemv = void (*)(const char*, const int*, const int*, const double*, const 
                       const int*, const double*, double*, const int*, size_t);
 using Trmm = void (*)(const char*, const char*, const char*, const char*, const int*, const int*, const double*,
                       const double*, const int*, double*, const int*, size_t, size_t, size_t, size_t);
+using Latrd = void (*)(const char*, const int*, const int*, double*, const int*, double*, double*, double*,
+                       const int*, size_t);
+using Sytd2 = void (*)(const char*, const int*, double*, const int*, double*, double*, double*, int*, size_t);
+using Syr2k = void (*)(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
+                       const double*, const int*, const double*, double*, const int*, size_t, size_t);
 using Syrk = void (*)(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
                       const double*, double*, const int*, size_t, size_t);
 
 struct Provider {
   bool loaded = false;
+  // The provider runs its routines on threads of its own (OpenBLAS,
+  // BLIS): the blocks of the threaded routines then stay on one thread,
+  // not a team of the provider's threads under each of ours.
+  bool threaded = false;
   Potrf dpotrf_ = nullptr;
   Trtri dtrtri_ = nullptr;
   Sytrd dsytrd_ = nullptr;
@@ -49,6 +57,9 @@ struct Provider {
   Trmm dtrmm_ = nullptr;
   Trmm dtrsm_ = nullptr;  // the same arguments as dtrmm
   Syrk dsyrk_ = nullptr;
+  Latrd dlatrd_ = nullptr;
+  Sytd2 dsytd2_ = nullptr;
+  Syr2k dsyr2k_ = nullptr;
 };
 
 template <class F>
@@ -67,7 +78,11 @@ Provider load() {
              find(handle, "dsytrd_", p.dsytrd_) && find(handle, "dormtr_", p.dormtr_) &&
              find(handle, "dsterf_", p.dsterf_) && find(handle, "dgemm_", p.dgemm_) &&
              find(handle, "dgemv_", p.dgemv_) && find(handle, "dtrmm_", p.dtrmm_) &&
-             find(handle, "dtrsm_", p.dtrsm_) && find(handle, "dsyrk_", p.dsyrk_);
+             find(handle, "dtrsm_", p.dtrsm_) && find(handle, "dsyrk_", p.dsyrk_) &&
+             find(handle, "dlatrd_", p.dlatrd_) && find(handle, "dsytd2_", p.dsytd2_) &&
+             find(handle, "dsyr2k_", p.dsyr2k_);
+  p.threaded = dlsym(handle, "openblas_get_num_threads") != nullptr ||
+               dlsym(handle, "bli_thread_get_num_threads") != nullptr;
   return p;  // the handle stays open for the life of the process
 }
 
@@ -90,28 +105,6 @@ void check_order(const Matrix& a) {
 
 int lead(const Matrix& a) { return std::max(1, static_cast<int>(a.rows)); }
 
-// Runs task(0) .. task(count - 1), each taken by the next free one of up
-// to `threads` threads (this one among them; fewer where no more can be
-// started).  The tasks are BLAS calls on disjoint outputs and do not throw.
-template <class F>
-void run_tasks(int32_t count, int32_t threads, F task) {
-  std::atomic<int32_t> next{0};
-  auto worker = [&] {
-    for (int32_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < count;) task(t);
-  };
-  std::vector<std::thread> pool;
-  const int32_t extra = std::min(threads, count) - 1;
-  for (int32_t k = 0; k < extra; ++k) {
-    try {
-      pool.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  worker();
-  for (std::thread& t : pool) t.join();
-}
-
 }  // namespace
 
 bool cholesky_lower(Matrix& a, int32_t threads) {
@@ -119,6 +112,7 @@ bool cholesky_lower(Matrix& a, int32_t threads) {
   const int n = a.rows, lda = lead(a);
   if (n == 0) return true;
   const Provider& p = lapack();
+  if (p.threaded) threads = 1;
   int info = 0;
   if (threads <= 1 || n < 2 * parallel_block) {
     p.dpotrf_("L", &n, a.data.data(), &lda, &info, 1);
@@ -159,6 +153,7 @@ bool invert_lower(Matrix& l, int32_t threads) {
   const int n = l.rows, lda = lead(l);
   if (n == 0) return true;
   const Provider& p = lapack();
+  if (p.threaded) threads = 1;
   if (threads <= 1 || n < 2 * parallel_block || n > largest_parallel_inverse) {
     int info = 0;
     p.dtrtri_("L", "N", &n, l.data.data(), &lda, &info, 1, 1);
@@ -180,24 +175,66 @@ bool invert_lower(Matrix& l, int32_t threads) {
   return true;
 }
 
-void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,
-                    std::vector<double>& tau) {
+void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e, std::vector<double>& tau,
+                    int32_t threads) {
   check_order(a);
   const int n = a.rows, lda = lead(a);
   d.assign(static_cast<std::size_t>(n), 0.0);
   e.assign(static_cast<std::size_t>(std::max(n - 1, 0)), 0.0);
   tau.assign(static_cast<std::size_t>(std::max(n - 1, 0)), 0.0);
   if (n == 0) return;
-  int info = 0, lwork = -1;
-  double size = 0;
-  double e0 = 0, t0 = 0;  // for n = 1 (no off-diagonal)
-  lapack().dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
-          &size, &lwork, &info, 1);
-  lwork = std::max(1, static_cast<int>(size));
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  lapack().dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
-          work.data(), &lwork, &info, 1);
-  if (info != 0) throw std::invalid_argument("dense: dsytrd rejected its arguments");
+  const Provider& p = lapack();
+  if (p.threaded) threads = 1;
+  int info = 0;
+  if (threads <= 1 || n < 2 * parallel_block) {
+    int lwork = -1;
+    double size = 0;
+    double e0 = 0, t0 = 0;  // for n = 1 (no off-diagonal)
+    p.dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0, &size,
+              &lwork, &info, 1);
+    lwork = std::max(1, static_cast<int>(size));
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    p.dsytrd_("L", &n, a.data.data(), &lda, d.data(), n > 1 ? e.data() : &e0, n > 1 ? tau.data() : &t0,
+              work.data(), &lwork, &info, 1);
+    if (info != 0) throw std::invalid_argument("dense: dsytrd rejected its arguments");
+    return;
+  }
+  // dsytrd's blocked reduction of the lower triangle (panels of nb
+  // columns by dlatrd, the rest by dsytd2 from nb columns before the end),
+  // its trailing update A22 -= V W^T + W V^T split by columns.
+  constexpr int nb = 32;
+  Matrix w(n, nb);
+  const int ldw = n;
+  const double one = 1, minus_one = -1;
+  int i = 0;
+  for (; i < n - nb; i += nb) {
+    const int m = n - i;
+    p.dlatrd_("L", &m, &nb, &a(i, i), &lda, &e[static_cast<std::size_t>(i)], &tau[static_cast<std::size_t>(i)],
+              w.data.data(), &ldw, 1);
+    const int r = n - i - nb;
+    const int32_t tasks = (r + parallel_block - 1) / parallel_block;
+    run_tasks(tasks, threads, [&](int32_t t) {
+      const int j0 = t * parallel_block, cw = std::min<int>(parallel_block, r - j0), below = r - j0 - cw;
+      const int c = i + nb + j0;  // the block's first row and column in a
+      double* v = &a(c, i);
+      double* wv = &w(nb + j0, 0);
+      p.dsyr2k_("L", "N", &cw, &nb, &minus_one, v, &lda, wv, &ldw, &one, &a(c, c), &lda, 1, 1);
+      if (below > 0) {
+        p.dgemm_("N", "T", &below, &cw, &nb, &minus_one, &a(c + cw, i), &lda, wv, &ldw, &one, &a(c + cw, c), &lda,
+                 1, 1);
+        p.dgemm_("N", "T", &below, &cw, &nb, &minus_one, &w(nb + j0 + cw, 0), &ldw, v, &lda, &one, &a(c + cw, c),
+                 &lda, 1, 1);
+      }
+    });
+    for (int j = i; j < i + nb; ++j) {
+      a(j + 1, j) = e[static_cast<std::size_t>(j)];
+      d[static_cast<std::size_t>(j)] = a(j, j);
+    }
+  }
+  const int m = n - i;
+  p.dsytd2_("L", &m, &a(i, i), &lda, &d[static_cast<std::size_t>(i)], &e[static_cast<std::size_t>(i)],
+            &tau[static_cast<std::size_t>(i)], &info, 1);
+  if (info != 0) throw std::invalid_argument("dense: dsytd2 rejected its arguments");
 }
 
 void apply_tridiagonal_q(const Matrix& a, const std::vector<double>& tau, bool transpose, Matrix& c) {

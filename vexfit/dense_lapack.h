@@ -68,6 +68,9 @@ bool cholesky_lower(Matrix& a, int32_t threads = 1);
 // into a second n x n matrix (8 n^2 bytes more while it runs).
 bool invert_lower(Matrix& l, int32_t threads = 1);
 
+// The routines above stay on one thread, whatever `threads`, under a
+// provider with threads of its own (OpenBLAS, BLIS: found by their entries).
+//
 // The width of the blocks of the threaded routines, and the largest order
 // inverted out of place.
 constexpr int32_t parallel_block = 96;
@@ -75,9 +78,13 @@ constexpr int32_t largest_parallel_inverse = 3000;
 
 // a = Q T Q^T for the symmetric a (lower triangle read), T tridiagonal
 // with diagonal d (n) and off-diagonal e (n - 1); Q is kept in a and tau
-// as elementary reflectors (dsytrd).
+// as elementary reflectors (dsytrd).  With threads > 1 and an order of at
+// least 2 parallel_block: dsytrd's blocked algorithm with the trailing
+// update of each panel (dsyr2k, dgemm) split by columns over up to
+// `threads` threads (the panels, dlatrd, stay on this one); the same
+// reflectors to rounding.
 void tridiagonalise(Matrix& a, std::vector<double>& d, std::vector<double>& e,
-                    std::vector<double>& tau);
+                    std::vector<double>& tau, int32_t threads = 1);
 
 // c = Q^T c (transpose) or Q c, Q of tridiagonalise (dormtr).
 void apply_tridiagonal_q(const Matrix& a, const std::vector<double>& tau, bool transpose, Matrix& c);

@@ -7,6 +7,7 @@
 #include <boost/math/tools/minima.hpp>
 
 #include "options.h"
+#include "parallel_tasks.h"
 
 namespace vexfit {
 
@@ -26,7 +27,7 @@ CorrectionFit ThinPlateSpline::fit(const ResidualField& field, int32_t threads) 
   CorrectionFit out;
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
-  if (!t->prepare(true, out.defect)) return out;
+  if (!t->prepare(true, out.defect, thread_width(threads))) return out;
   const long double dmax = t->eigen_.back();
   const long double lo = std::log(rho_low * dmax), hi = std::log(rho_high * dmax);
   auto gcv_at = [&](long double u) { return t->gcv(std::exp(u)); };
@@ -62,7 +63,7 @@ CorrectionFit ThinPlateSpline::with_smoothing(const ResidualField& field, long d
   }
   std::unique_ptr<ThinPlateSpline> t(new ThinPlateSpline);
   t->field_ = field;
-  if (!t->prepare(false, out.defect)) return out;
+  if (!t->prepare(false, out.defect, thread_width(threads))) return out;
   if (!t->solve(rho, thread_width(threads))) {
     out.defect = CorrectionDefect::numerical;
     return out;
@@ -84,7 +85,7 @@ void ThinPlateSpline::apply_q(long double* x, bool transpose) const {
   }
 }
 
-bool ThinPlateSpline::prepare(bool search, CorrectionDefect& defect) {
+bool ThinPlateSpline::prepare(bool search, CorrectionDefect& defect, int32_t threads) {
   const int32_t n = field_.size();
   const std::size_t un = static_cast<std::size_t>(n);
   if (n < 4) {
@@ -195,7 +196,7 @@ bool ThinPlateSpline::prepare(bool search, CorrectionDefect& defect) {
   // The GCV function's tridiagonal form, on a copy of M.
   dense::Matrix tri = m_;
   std::vector<double> tau;
-  dense::tridiagonalise(tri, td_, te_, tau);
+  dense::tridiagonalise(tri, td_, te_, tau, threads);
   if (!dense::tridiagonal_eigenvalues(td_, te_, eigen_) || !(eigen_.back() > 0)) {
     defect = CorrectionDefect::numerical;
     return false;
@@ -256,14 +257,17 @@ bool ThinPlateSpline::solve(long double rho, int32_t threads) {
   for (int32_t i = 0; i < m; ++i) m_(i, i) += static_cast<double>(rho);
   if (!dense::cholesky_lower(m_, threads) || !dense::invert_lower(m_, threads)) return false;
   p_ = dense::Matrix(n, m);
-  std::vector<long double> x(un);
-  for (int32_t j = 0; j < m; ++j) {
-    for (int32_t i = 0; i < 3; ++i) x[i] = 0;
-    // Column j of L^-T is row j of L^-1.
-    for (int32_t i = 0; i < m; ++i) x[i + 3] = m_(j, i);
-    apply_q(x.data(), false);
-    for (int32_t i = 0; i < n; ++i) p_(i, j) = static_cast<double>(x[i]);
-  }
+  constexpr int32_t columns = 64;  // of P a task
+  run_tasks((m + columns - 1) / columns, threads, [&](int32_t t) {
+    std::vector<long double> x(un);
+    for (int32_t j = t * columns; j < std::min(m, (t + 1) * columns); ++j) {
+      for (int32_t i = 0; i < 3; ++i) x[i] = 0;
+      // Column j of L^-T is row j of L^-1.
+      for (int32_t i = 0; i < m; ++i) x[i + 3] = m_(j, i);
+      apply_q(x.data(), false);
+      for (int32_t i = 0; i < n; ++i) p_(i, j) = static_cast<double>(x[i]);
+    }
+  });
   m_ = dense::Matrix();
   diag_.assign(un, 0);
   for (int32_t k = 0; k < m; ++k) {
@@ -337,16 +341,24 @@ bool ThinPlateSpline::solve(long double rho, int32_t threads) {
       r2y[1] -= ay_[i] * x;
       r2y[2] -= ay_[i] * y;
     }
-    for (int32_t j = 0; j < n; ++j)
-      for (int32_t i = j + 1; i < n; ++i) {
-        const long double ex = static_cast<long double>(qx_[i]) - qx_[j];
-        const long double ey = static_cast<long double>(qy_[i]) - qy_[j];
-        const long double kij = phi_of_squared(ex * ex + ey * ey);
-        r1x[i] -= kij * ax_[j];
-        r1y[i] -= kij * ay_[j];
-        r1x[j] -= kij * ax_[i];
-        r1y[j] -= kij * ay_[i];
+    // Each row's sum over all the others, rows in parallel (every kernel
+    // value twice; the same sums whatever the threads).
+    constexpr int32_t rows = 32;  // a task
+    run_tasks((n + rows - 1) / rows, threads, [&](int32_t t) {
+      for (int32_t i = t * rows; i < std::min(n, (t + 1) * rows); ++i) {
+        long double sx = 0, sy = 0;
+        for (int32_t j = 0; j < n; ++j) {
+          if (j == i) continue;
+          const long double ex = static_cast<long double>(qx_[i]) - qx_[j];
+          const long double ey = static_cast<long double>(qy_[i]) - qy_[j];
+          const long double kij = phi_of_squared(ex * ex + ey * ey);
+          sx += kij * ax_[j];
+          sy += kij * ay_[j];
+        }
+        r1x[i] -= sx;
+        r1y[i] -= sy;
       }
+    });
     long double db[3];
     solve_system(r1x, r2x, da, db);
     for (int32_t i = 0; i < n; ++i) ax_[i] += da[i];

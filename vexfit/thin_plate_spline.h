@@ -94,7 +94,7 @@ class ThinPlateSpline final : public Correction {
   // Everything that does not depend on rho (with `search`, also the
   // tridiagonal form for the GCV function); false when the positions are
   // collinear (defect set) or a factorisation failed.
-  bool prepare(bool search, CorrectionDefect& defect);
+  bool prepare(bool search, CorrectionDefect& defect, int32_t threads);
   // The spline at rho, factorised on up to `threads` threads; false when
   // M + rho I is not positive definite.
   bool solve(long double rho, int32_t threads);

@@ -1,5 +1,6 @@
-// The threaded Cholesky factorisation and triangular inverse of
-// dense_lapack.h against their single-threaded forms (dpotrf, dtrtri) and
+// The threaded Cholesky factorisation, triangular inverse and
+// tridiagonalisation of dense_lapack.h against their single-threaded forms
+// (dpotrf, dtrtri, dsytrd) and
 // against the defining identities computed here in long double, on
 // covariance matrices as collocation builds them (orders that are and are
 // not multiples of the block), and their failures.
@@ -72,6 +73,44 @@ TEST(DenseThreads, FactorAndInverseAgreeWithOneThreadAndTheirIdentities) {
         long double s = 0;
         for (int c = j; c <= i; ++c) s += static_cast<long double>(inv4(i, c)) * four(c, j);
         worst = std::max(worst, static_cast<double>(std::fabs(s - (i == j ? 1 : 0))));
+      }
+    EXPECT_LT(worst, 1e-11);
+  }
+}
+
+// Q T Q^T = K with Q applied by dormtr to the identity, and the
+// eigenvalues of T as those of dsytrd's form.
+TEST(DenseThreads, TridiagonalFormAgreesWithOneThreadAndRebuildsTheMatrix) {
+  for (const int n : {2 * vexfit::dense::parallel_block, 331}) {
+    SCOPED_TRACE(n);
+    const Matrix k = covariance(n, static_cast<unsigned>(n) + 1);
+    Matrix one = k, four = k;
+    std::vector<double> d1, e1, t1, d4, e4, t4;
+    vexfit::dense::tridiagonalise(one, d1, e1, t1, 1);
+    vexfit::dense::tridiagonalise(four, d4, e4, t4, 4);
+    // The entries of the tridiagonal form itself are not well conditioned
+    // (a covariance matrix has many small eigenvalues): its eigenvalues
+    // and Q T Q^T are what must agree.
+    std::vector<double> w1, w4;
+    ASSERT_TRUE(vexfit::dense::tridiagonal_eigenvalues(d1, e1, w1));
+    ASSERT_TRUE(vexfit::dense::tridiagonal_eigenvalues(d4, e4, w4));
+    double worst = 0;
+    for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(w1[i] - w4[i]));
+    EXPECT_LT(worst, 1e-11 * w1.back());
+    Matrix q(n, n);
+    for (int i = 0; i < n; ++i) q(i, i) = 1;
+    vexfit::dense::apply_tridiagonal_q(four, t4, false, q);
+    worst = 0;
+    for (int j = 0; j < n; ++j)
+      for (int i = j; i < n; ++i) {
+        long double s = 0;
+        for (int c = 0; c < n; ++c) {
+          long double tq = static_cast<long double>(d4[c]) * q(j, c);
+          if (c > 0) tq += static_cast<long double>(e4[c - 1]) * q(j, c - 1);
+          if (c + 1 < n) tq += static_cast<long double>(e4[c]) * q(j, c + 1);
+          s += q(i, c) * tq;
+        }
+        worst = std::max(worst, static_cast<double>(std::fabs(s - k(i, j))));
       }
     EXPECT_LT(worst, 1e-11);
   }

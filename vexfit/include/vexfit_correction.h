@@ -50,8 +50,11 @@
  * LAPACK, liblapack.so.3 (whichever provider the system selects: the
  * reference LAPACK, OpenBLAS, ...), which the library loads when such a
  * correction is first created or restored, not with the library (an entry
- * that needs it and cannot load it returns VEXFIT_E_UNSUPPORTED): O(n^3) time and about 24 n^2 bytes while being created (1 000
- * control points: 24 MB), 16 n^2 bytes kept; more than 5 000 (collocation)
+ * that needs it and cannot load it returns VEXFIT_E_UNSUPPORTED): O(n^3)
+ * time, on up to options->threads threads (0: the hardware's, up to 8; a
+ * provider with threads of its own, as OpenBLAS, keeps the factorisations
+ * to them), and about 24 n^2 bytes while being created (1 000 control
+ * points: 24 MB; up to 32 n^2 with threads), 16 n^2 bytes kept; more than 5 000 (collocation)
  * or 3 000 (spline) control points are VEXFIT_E_TOO_MANY_POINTS.  Each
  * corrected point costs O(n) (vectorised kernel sums in double); a mean
  * error O(n^2).
