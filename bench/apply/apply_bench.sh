@@ -63,13 +63,21 @@ echo "== 2. 20 000 000 punktów (i 2 000 000 dla porównania pamięci) =="
 : > "$dir/big20"
 for i in $(seq 100); do cat "$dir/w1/xy1" >> "$dir/big20"; done
 head -n 2000000 "$dir/big20" > "$dir/big2"
+# Beside each list the same apply with the correction's sums in 80 bits
+# (VEXFIT_SUMS=long-double, the exact path whose text the default keeps).
 for list in big2 big20; do
-  /usr/bin/time -f "%e s, szczyt pamięci %M kB" -o "$dir/$list.time" \
-    "$binary" --apply "$dir/w1.json" --in "$dir/$list" --out "$dir/$list.out" --quiet
-  points=$(wc -l < "$dir/$list")
-  read -r secs _ < "$dir/$list.time"
-  echo "$list: $points punktów, $(cat "$dir/$list.time"), $(python3 -c "print(f'{$points/$secs/1e6:.2f}')") mln pkt/s"
-  rm -f "$dir/$list.out"
+  for sums in default long-double; do
+    env_sums=(); [ "$sums" = long-double ] && env_sums=(env VEXFIT_SUMS=long-double)
+    /usr/bin/time -f "%e %M" -o "$dir/$list.$sums.time" \
+      "${env_sums[@]}" "$binary" --apply "$dir/w1.json" --in "$dir/$list" --out "$dir/$list.$sums.out" --quiet
+    points=$(wc -l < "$dir/$list")
+    read -r secs mem < "$dir/$list.$sums.time"
+    echo "$list, sumy $sums: $points punktów, $secs s, szczyt pamięci $mem kB, $(python3 -c "print(f'{$points/$secs/1e6:.2f}')") mln pkt/s"
+  done
+  cmp "$dir/$list.default.out" "$dir/$list.long-double.out" && echo "$list: wynik = wynik sum 80-bitowych (bajt w bajt)"
+  python3 -c "import sys; a, b = (float(open(f).read().split()[0]) for f in sys.argv[1:]); print(f'przyspieszenie wobec sum 80-bitowych: {b / a:.2f}x')" \
+    "$dir/$list.default.time" "$dir/$list.long-double.time"
+  rm -f "$dir/$list.default.out" "$dir/$list.long-double.out"
 done
 rm -f "$dir/big20" "$dir/big2"
 
@@ -87,10 +95,19 @@ for i, w in enumerate(t):
         x1, y1, x2, y2 = t[i + 1:i + 5]
         print("-gcp"); print(y1); print(x1); print(y2); print(x2)
 ' "$dir/w1/gcp_args")
-hyperfine --runs "$runs" --warmup 1 \
+hyperfine --runs "$runs" --warmup 1 --export-json "$dir/gpkg.times" \
   -n "apply GeoPackage" "rm -f $dir/out.gpkg; $binary --apply $dir/w1.json --in $dir/vec.gpkg --out $dir/out.gpkg --quiet" \
   -n "ogr2ogr -tps" "rm -f $dir/tps.gpkg; ogr2ogr -f GPKG -tps ${gcps[*]} $dir/tps.gpkg $dir/vec.gpkg" \
-  -n "ogr2ogr -order 1" "rm -f $dir/o1.gpkg; ogr2ogr -f GPKG -order 1 ${gcps[*]} $dir/o1.gpkg $dir/vec.gpkg"
+  -n "ogr2ogr -order 1" "rm -f $dir/o1.gpkg; ogr2ogr -f GPKG -order 1 ${gcps[*]} $dir/o1.gpkg $dir/vec.gpkg" \
+  -n "apply GeoPackage --no-hausbrandt" "rm -f $dir/nh.gpkg; $binary --apply $dir/w1.json --in $dir/vec.gpkg --out $dir/nh.gpkg --no-hausbrandt --quiet"
+python3 - "$dir/gpkg.times" <<'PY'
+import json, sys
+t = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+a = t["apply GeoPackage"]
+print(f"apply / ogr2ogr -order 1: {a / t['ogr2ogr -order 1']:.2f} (cel <= 2); "
+      f"ogr2ogr -tps / apply: {t['ogr2ogr -tps'] / a:.1f} (cel >= 15); "
+      f"apply --no-hausbrandt / ogr2ogr -order 1: {t['apply GeoPackage --no-hausbrandt'] / t['ogr2ogr -order 1']:.2f} (mediany)")
+PY
 
 echo
 echo "== 4. Wiersz bez znaku LF: 100 MB i 400 MB, obok 100 MB w wierszach po 100 bajtów =="
