@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <random>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +109,53 @@ TEST(ControlReliability, RedundancyNumbersAgainstTheHatMatrixAndTheWeakPointName
   EXPECT_NE(after(a, "Wskaźnik uwarunkowania układu = ").find("najsilniej wyznacza model punkt K13"), std::string::npos)
       << a;
   EXPECT_GT(m0, 0);
+}
+
+// 16 points of a 3 km block in whole metres and one 44.6 km away, general
+// polynomial of degree 4 (condition about 1e7): determined, not a defect,
+// with its condition and the far point named; twelve points of a circle
+// stay a defect for degree 2 (a conic through all of them).
+TEST(ControlReliability, BadlyConditionedFitIsSolvedAndNamedARingStaysADefect) {
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(0, 3000);
+  std::normal_distribution<double> noise(0, 0.01);
+  Lists far;
+  const double c = std::cos(0.05), sn = std::sin(0.05);
+  char buf[128];
+  for (int i = 0; i <= 16; ++i) {
+    double x = u(rng), y = u(rng);
+    if (i == 16) x = 1500 + 44600 * 0.6, y = 1500 + 44600 * 0.8;
+    const double X = 5747000 + 1.0002 * (c * x - sn * y) + noise(rng), Y = 7446000 + 1.0002 * (sn * x + c * y) + noise(rng);
+    std::snprintf(buf, sizeof buf, "K%d %.0f %.0f\n", i + 1, std::nearbyint(5700000 + x), std::nearbyint(7400000 + y));
+    far.xy1 += buf;
+    far.xy2 += line("K" + std::to_string(i + 1), X, Y, 3);
+  }
+  const RunResult r = runOn(far, {}, RunSettings{kGeneralPolynomial, 4, 4});
+  ASSERT_EQ(r.status, 0) << r.messages << r.monitor;
+  const std::string a = analysisOf(r);
+  EXPECT_EQ(a.find("Defekt"), std::string::npos);
+  const std::string cond = after(a, "Wskaźnik uwarunkowania układu = ");
+  EXPECT_NE(cond.find("najsilniej wyznacza model punkt K17"), std::string::npos) << cond;
+  // Three significant digits and a power of ten of at least 5.
+  ASSERT_NE(cond.find('e'), std::string::npos) << cond;
+  EXPECT_GE(std::stoi(cond.substr(cond.find('e') + 1)), 5) << cond;
+  // The far point fixes a direction of the model alone: uncheckable or
+  // weakly controlled.
+  const std::size_t row = a.find("\n             K17 ", a.find(kSection));
+  ASSERT_NE(row, std::string::npos);
+  const std::string k17 = a.substr(row, a.find("\r\n", row + 1) - row);
+  EXPECT_TRUE(k17.find("NIESPRAWDZALNY") != std::string::npos || k17.find("SŁABO KONTROLOWANY") != std::string::npos)
+      << k17;
+
+  Lists ring;
+  for (int k = 0; k < 12; ++k) {
+    const double t = k * 3.14159265358979323846 / 6 + 0.1;
+    ring.xy1 += line("R" + std::to_string(k + 1), 5750000 + 500 * std::cos(t), 7450000 + 500 * std::sin(t), 3);
+    ring.xy2 += line("R" + std::to_string(k + 1), 6500000 + 500 * std::cos(t), 5600000 + 500 * std::sin(t), 3);
+  }
+  const RunResult d = runOn(ring, {}, RunSettings{kGeneralPolynomial, 2, 4});
+  EXPECT_EQ(d.status, 1) << d.monitor;
+  EXPECT_EQ(d.files.count("Analiza.tra"), 0u);
 }
 
 }  // namespace
