@@ -6,10 +6,12 @@
 #include <QWidget>
 
 #include "apply/apply_error.h"
+#include "apply/input_kind.h"
 #include "apply/dataset_output.h"
 #include "run/saved_run.h"
 #include "text/text_files.h"
 #include "ui/apply_job_runner.h"
+#include "ui/apply_options_dialog.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_dialogs.h"
 
@@ -62,11 +64,15 @@ void ApplyActions::chooseAndApply() {
   const QString out = chooseSaveFile(window_, QStringLiteral("Plik wynikowy"), folder, QString(),
                                      QFileDialog::DontConfirmOverwrite);
   if (out.isEmpty() || !mayReplace(out.toStdString())) return;
-  ApplyRequest r;
-  r.transformation = json.toStdString();
-  r.in = in.toStdString();
-  r.out = out.toStdString();
-  startApply(r, [this](const ApplyOutcome& o) { showOutcome(o); });
+  // The options of the application, those the input takes; the values
+  // typed stay for the next file.
+  const std::string inPath = in.toStdString(), outPath = out.toStdString();
+  ApplyOptionsDialog options(window_, json.toStdString(), inPath, outPath, options_,
+                             applyOptionScope(inputKindOf(inPath, false), inPath, outPath));
+  const bool accepted = execDialog(options) == QDialog::Accepted;
+  options_ = options.values();
+  if (!accepted || !options.request()) return;
+  startApply(*options.request(), [this](const ApplyOutcome& o) { showOutcome(o); });
 }
 
 bool ApplyActions::mayReplace(const std::string& out) {

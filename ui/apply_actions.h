@@ -16,6 +16,7 @@
 #include "apply/apply_job.h"
 #include "apply/saved_fit.h"
 #include "run/work_files.h"
+#include "ui/apply_options.h"
 
 class QAction;
 class QWidget;
@@ -56,6 +57,7 @@ class ApplyActions : public QObject {
   QAction* transformFile_;
   QAction* saveTransformation_;
   std::optional<SavedFit> record_;
+  ApplyOptionValues options_;  // of the last application, for the next
   bool busy_ = false;
 };
 

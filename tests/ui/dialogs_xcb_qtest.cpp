@@ -114,7 +114,10 @@ class DialogWatcher : public QObject {
       QMetaObject::invokeMethod(box, [box] { box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject(); },
                                 Qt::QueuedConnection);
     } else if (auto* d = qobject_cast<QDialog*>(w)) {
-      QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+      // The options of "Transformuj plik..." as they stand; any other
+      // dialog cancelled.
+      if (d->objectName() == "ApplyOptionsDialog") QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
+      else QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
     }
   }
 
@@ -170,13 +173,15 @@ class DialogsTest : public QObject {
 
   void cleanup() { destroyAllDocumentWindows(); }
 
-  // "Transformuj plik...": its three file dialogs and its summary box.
+  // "Transformuj plik...": its three file dialogs, its options and its
+  // summary box.
   void transformFileDialogsAbove() {
     auto s = scene();
     DialogWatcher watcher(s->doc);
     watcher.paths({path("t.json"), path("in.txt"), path("out.txt")});
     s->main.applyActions()->transformFile()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.seen().size(), 5, 30000);
+    QCOMPARE(watcher.seen()[3].caption, QString("Transformuj plik"));
     for (const auto& seen : watcher.seen()) QVERIFY2(seen.above, qPrintable(watcher.report()));
     QCOMPARE(readFile(path("out.txt")), QByteArray("A 1001.000 2002.000\n"));
   }
