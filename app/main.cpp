@@ -13,6 +13,7 @@
 #include "text/cp1250.h"
 #include "transformacja_version.h"
 #ifdef TP_WITH_WINDOWS
+#include "ui/run_report_pdf.h"
 #include "ui/windows_start.h"
 #endif
 
@@ -49,9 +50,27 @@ int main(int argc, char** argv) {
       return 2;
     case tp::CommandLine::Action::Run: {
       std::string folder = cl.folder ? *cl.folder : tp::readWorkingFolder();
-      tp::SaveRequest save;
-      if (cl.saveFile) save = {*cl.saveFile, cl.sourceCrs, cl.targetCrs};
-      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr, save, cl.diagnosis, cl.correction);
+      tp::HeadlessOptions o;
+      if (cl.saveFile) o.save = {*cl.saveFile, cl.sourceCrs, cl.targetCrs};
+      o.diagnosis = cl.diagnosis;
+      o.correction = cl.correction;
+      if (cl.convert) {
+        o.convertFrom = cl.sourceCrs;
+        o.convertTo = cl.targetCrs;
+      }
+      if (cl.reportFile) {
+        o.reportPath = *cl.reportFile;
+        o.author = cl.author ? *cl.author : tp::readGeneralSetting("wykonawca").value_or("");
+        o.object = cl.object;
+#ifdef TP_WITH_WINDOWS
+        // The report is painted by Qt: an application on the offscreen
+        // platform, made only now.
+        o.reportWriter = [argc, argv](const tp::RunReport& r, const std::string& path) {
+          return tp::writeRunReportHeadless(r, path, argc, argv);
+        };
+#endif
+      }
+      return tp::runHeadless(folder, cl.settings, cl.threads, std::cout, std::cerr, o);
     }
     case tp::CommandLine::Action::Apply:
       return tp::runApply(cl, std::cout, std::cerr);

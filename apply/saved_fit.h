@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fit/tolerance_limits.h"
+#include "points/coordinate_conversion.h"
+
 namespace tp {
 
 struct SavedControlPoint {
@@ -46,6 +49,15 @@ struct SavedFit {
   std::string created;         // UTC, "2026-12-24T01:02:03Z"
   std::string xy1Sha256, xy2Sha256;  // lower-case hex
   std::string sourceCrs, targetCrs;  // empty when not given
+  // The pinned PROJ operation that converted the run's primary
+  // coordinates from sourceCrs into targetCrs before the fit (not recorded
+  // without one): an application converts its points with it first.  The
+  // control points' x1, y1 are the converted coordinates.
+  ConversionRecord conversion;
+  // The tolerances of the run and their verdict on it (none without
+  // --tolerance); a record for the documentation, not used to transform.
+  Tolerances tolerances;
+  ToleranceVerdict verdict;
 
   std::int32_t redundancy() const { return 2 * static_cast<std::int32_t>(points.size()) - unknowns; }
 };

@@ -120,6 +120,93 @@ bool isHex64(const std::string& s) {
   return true;
 }
 
+ordered_json conversionJson(const ConversionRecord& c) {
+  ordered_json o;
+  o["source"] = c.source;
+  o["target"] = c.target;
+  o["source_name"] = c.sourceName;
+  o["target_name"] = c.targetName;
+  o["operation"] = c.operation;
+  o["pipeline"] = c.pipeline;
+  if (c.accuracy >= 0)
+    o["accuracy_m"] = c.accuracy;
+  else
+    o["accuracy_m"] = nullptr;
+  o["ballpark"] = c.ballpark;
+  o["swap_source_axes"] = c.swapSource;
+  o["swap_target_axes"] = c.swapTarget;
+  o["proj_version"] = c.projVersion;
+  return o;
+}
+
+bool flag(const json& o, const std::string& where, const char* name) {
+  const json& v = member(o, where, name);
+  if (!v.is_boolean()) refuse("pole " + path(where, name) + " nie jest wartością logiczną");
+  return v.get<bool>();
+}
+
+ConversionRecord parseConversion(const json& o) {
+  const std::string w = "conversion";
+  ConversionRecord c;
+  c.recorded = true;
+  c.source = text(o, w, "source");
+  c.target = text(o, w, "target");
+  c.sourceName = text(o, w, "source_name");
+  c.targetName = text(o, w, "target_name");
+  c.operation = text(o, w, "operation");
+  c.pipeline = text(o, w, "pipeline");
+  if (c.pipeline.empty()) refuse("pole conversion.pipeline jest puste");
+  const json& a = member(o, w, "accuracy_m");
+  if (a.is_number() && std::isfinite(a.get<double>()) && a.get<double>() >= 0)
+    c.accuracy = a.get<double>();
+  else if (!a.is_null())
+    refuse("pole conversion.accuracy_m nie jest nieujemną liczbą ani null");
+  c.ballpark = flag(o, w, "ballpark");
+  c.swapSource = flag(o, w, "swap_source_axes");
+  c.swapTarget = flag(o, w, "swap_target_axes");
+  c.projVersion = text(o, w, "proj_version");
+  return c;
+}
+
+const char* verdictName(VerdictState s) {
+  switch (s) {
+    case VerdictState::Pass: return "spelnione";
+    case VerdictState::Fail: return "przekroczone";
+    case VerdictState::NotJudged: return "nie_ocenione";
+    case VerdictState::None: break;
+  }
+  return "brak";
+}
+
+const char* stateName(ToleranceState s) {
+  switch (s) {
+    case ToleranceState::Pass: return "spelniona";
+    case ToleranceState::Fail: return "przekroczona";
+    case ToleranceState::NotJudged: break;
+  }
+  return "nie_oceniona";
+}
+
+// The tolerances with their verdict, as texts: a record for the reader.
+ordered_json tolerancesJson(const SavedFit& f) {
+  ordered_json o;
+  o["limits"] = tolerancesText(f.tolerances);
+  o["verdict"] = verdictName(f.verdict.state);
+  ordered_json items = ordered_json::array();
+  for (const ToleranceItem& i : f.verdict.items) {
+    ordered_json e;
+    e["key"] = i.key;
+    e["limit_m"] = i.limit.text;
+    e["value_m"] = i.valueText;
+    e["point"] = i.point;
+    e["state"] = stateName(i.state);
+    if (!i.note.empty()) e["note"] = i.note;
+    items.push_back(e);
+  }
+  o["items"] = items;
+  return o;
+}
+
 }  // namespace
 
 namespace {
@@ -171,7 +258,10 @@ SavedCorrection parseCorrection(const json& o) {
 std::string savedFitJson(const SavedFit& f) {
   ordered_json j;
   j["format"] = kSavedFitFormat;
-  j["version"] = f.correction.recorded ? kSavedFitCorrectionVersion : kSavedFitVersion;
+  // The lowest version that holds the file's members.
+  j["version"] = f.conversion.recorded   ? kSavedFitConversionVersion
+                 : f.correction.recorded ? kSavedFitCorrectionVersion
+                                         : kSavedFitVersion;
   j["program"] = f.program;
   j["created"] = f.created;
   ordered_json model;
@@ -230,6 +320,8 @@ std::string savedFitJson(const SavedFit& f) {
     if (!f.targetCrs.empty()) crs["target"] = f.targetCrs;
     j["crs"] = crs;
   }
+  if (f.conversion.recorded) j["conversion"] = conversionJson(f.conversion);
+  if (f.tolerances.any()) j["tolerances"] = tolerancesJson(f);
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
@@ -351,9 +443,10 @@ SavedFit parseSavedFitStructure(std::string_view input) {
   const std::string format = text(j, "", "format");
   if (format != kSavedFitFormat) refuse("nieznany format \"" + format.substr(0, 60) + "\"");
   const long long version = integerMember(j, "", "version", 0, 1000000);
-  if (version != kSavedFitVersion && version != kSavedFitCorrectionVersion)
+  if (version != kSavedFitVersion && version != kSavedFitCorrectionVersion && version != kSavedFitConversionVersion)
     refuse("nieobsługiwana wersja formatu " + std::to_string(version) + " (program zna wersje " +
-           std::to_string(kSavedFitVersion) + " i " + std::to_string(kSavedFitCorrectionVersion) + ")");
+           std::to_string(kSavedFitVersion) + ", " + std::to_string(kSavedFitCorrectionVersion) + " i " +
+           std::to_string(kSavedFitConversionVersion) + ")");
 
   SavedFit f;
   f.program = text(j, "", "program");
@@ -405,8 +498,9 @@ SavedFit parseSavedFitStructure(std::string_view input) {
   if (integerMember(model, "model", "redundancy", -1000, 400000) != 2 * n - f.unknowns)
     refuse("model.redundancy nie zgadza się z liczbą punktów i niewiadomych");
   f.points = std::move(bounded.points());
-  // Version 2 records the correction, version 1 has none (Hausbrandt).
-  if (version == kSavedFitCorrectionVersion)
+  // Version 2 records the correction, version 3 the conversion with a
+  // correction or without; version 1 has neither (Hausbrandt).
+  if (version == kSavedFitCorrectionVersion || (version == kSavedFitConversionVersion && j.contains("correction")))
     f.correction = parseCorrection(member(j, "", "correction"));
   else if (j.contains("correction"))
     refuse("pole correction w pliku wersji " + std::to_string(kSavedFitVersion));
@@ -418,6 +512,21 @@ SavedFit parseSavedFitStructure(std::string_view input) {
     if (!it->is_object()) refuse("pole crs nie jest obiektem");
     if (it->contains("source")) f.sourceCrs = text(*it, "crs", "source");
     if (it->contains("target")) f.targetCrs = text(*it, "crs", "target");
+  }
+  // Version 3 records the conversion before the fit; 1 and 2 have none.
+  if (version == kSavedFitConversionVersion) {
+    f.conversion = parseConversion(member(j, "", "conversion"));
+    if (f.conversion.source != f.sourceCrs || f.conversion.target != f.targetCrs)
+      refuse("układy conversion.source i conversion.target różnią się od crs.source i crs.target");
+  } else if (j.contains("conversion")) {
+    refuse("pole conversion w pliku wersji " + std::to_string(version));
+  }
+  if (const auto it = j.find("tolerances"); it != j.end()) {
+    // The limits only: the verdict belongs to the run that saved it.
+    if (!it->is_object()) refuse("pole tolerances nie jest obiektem");
+    const std::string limits = text(*it, "tolerances", "limits");
+    std::string why;
+    if (!limits.empty() && !parseTolerances(limits, f.tolerances, why)) refuse("pole tolerances.limits: " + why);
   }
   return f;
 }

@@ -27,6 +27,11 @@ inline constexpr int kSavedFitVersion = 1;
 // (member "correction"): a program that knows only version 1 refuses it
 // instead of applying the Hausbrandt correction in its place.
 inline constexpr int kSavedFitCorrectionVersion = 2;
+// The version of a file that records a PROJ conversion of the primary
+// coordinates (member "conversion"), with a correction or without: a
+// program that knows only versions 1 and 2 refuses it instead of applying
+// the fit to unconverted coordinates.
+inline constexpr int kSavedFitConversionVersion = 3;
 
 // The JSON text (UTF-8, LF line ends, two-space indentation).
 std::string savedFitJson(const SavedFit& fit);

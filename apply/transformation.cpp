@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apply/apply_error.h"
+#include "apply/crs_conversion.h"
 #include "fit/library_options.h"
 #include "fit/library_status.h"
 #include "text/fixed_point.h"
@@ -82,6 +83,7 @@ Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::ma
     if (cs != VEXFIT_OK)
       throw ApplyError("biblioteka vexfit nie przyjmuje zapisanej korekty (" + libraryStatusText(cs) + ")", 2);
   }
+  if (fit.conversion.recorded) conversion_ = restoreConversion(fit.conversion);
 }
 
 Transformation::~Transformation() = default;
@@ -89,6 +91,14 @@ Transformation::~Transformation() = default;
 void Transformation::transform(std::size_t count, const long double* x, const long double* y, long double* X,
                                long double* Y, long double* dx, long double* dy, bool hausbrandt) const {
   constexpr std::ptrdiff_t s = sizeof(long double);
+  std::vector<long double> converted;
+  if (conversion_) {
+    converted.resize(2 * count);
+    if (!conversion_->convert(count, x, y, converted.data(), converted.data() + count))
+      throw ApplyError("PROJ nie przeliczył punktów (za mało pamięci); nie zapisano pliku wynikowego", 3);
+    x = converted.data();
+    y = converted.data() + count;
+  }
   // A point that is not finite gets NaN, which the callers check for; that
   // status says only that there was one.  Any other failure leaves the
   // outputs unspecified: no figure of this call may be written.

@@ -1,6 +1,9 @@
 // A saved transformation ready to transform points: the same library code
 // the run used, on the same 80-bit values, so that every point comes out
-// bit for bit as the run that saved it would have put it.
+// bit for bit as the run that saved it would have put it.  A run whose
+// primary coordinates were converted with PROJ (--s_srs/--t_srs) saved the
+// pinned operation: every point goes through it first, then through the
+// fit, as the run's points did.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +11,14 @@
 #include <memory>
 
 #include "apply/saved_fit.h"
+#include "points/coordinate_conversion.h"
 
 namespace tp {
 
 class Transformation {
  public:
-  // Throws ApplyError (2) when the library refuses the saved values.
+  // Throws ApplyError (2) when the library refuses the saved values or
+  // PROJ the saved operation, (3) when the PROJ module cannot be loaded.
   explicit Transformation(const SavedFit& fit);
   ~Transformation();
   Transformation(const Transformation&) = delete;
@@ -23,8 +28,9 @@ class Transformation {
   // X[i], Y[i] the final coordinates, with the saved correction (the
   // Hausbrandt correction unless the run recorded another) unless
   // hausbrandt is false; dx, dy (may be null) the correction.  Safe to
-  // call from several threads at once.  A point that is not finite gets
-  // NaN; throws ApplyError (3) when the library fails (its outputs then
+  // call from several threads at once.  A point that is not finite, or
+  // that the saved PROJ operation cannot convert, gets NaN; throws
+  // ApplyError (3) when the library or PROJ fails (its outputs then
   // hold nothing to write).
   void transform(std::size_t count, const long double* x, const long double* y, long double* X, long double* Y,
                  long double* dx, long double* dy, bool hausbrandt) const;
@@ -44,11 +50,14 @@ class Transformation {
                         long double* Y, int decimals, bool hausbrandt) const;
 
   const SavedFit& fit() const { return fit_; }
+  // The PROJ operation before the fit, or null.
+  const CoordinateConversion* conversion() const { return conversion_.get(); }
 
  private:
   struct Tables;
   SavedFit fit_;
   std::unique_ptr<Tables> tables_;
+  std::shared_ptr<const CoordinateConversion> conversion_;
 };
 
 }  // namespace tp

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "fit/tolerance_limits.h"
+
 namespace tp {
 
 namespace {
@@ -39,6 +41,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool run = false, runOnly = false, apply = false, exporting = false, exportOnly = false, applyOrExport = false;
   bool applyOnly = false, saveOnly = false, runOrApply = false, diagnosisOnly = false, correctionOnly = false;
+  bool reportOnly = false;
   std::optional<int> decimals;
   auto fail = [&](std::string why) {
     cl.action = CommandLine::Action::UsageError;
@@ -215,6 +218,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (!value(v) || (v != "danish" && v != "huber")) return fail("--robust wymaga wartości danish lub huber");
       cl.diagnosis.robust = v == "danish" ? RobustMethod::Danish : RobustMethod::Huber;
       diagnosisOnly = true;
+    } else if (a == "--tolerance") {
+      std::string why;
+      if (!value(v) || !parseTolerances(v, cl.diagnosis.tolerances, why))
+        return fail(why.empty() ? "--tolerance wymaga tolerancji, np. m0=0.03,smax=0.08,check=0.10" : why);
+      diagnosisOnly = true;
+    } else if (a == "--compare") {
+      cl.diagnosis.compare = true;
+      diagnosisOnly = true;
+    } else if (a == "--report") {
+      if (!value(v) || v.empty()) return fail("brak nazwy pliku opcji --report");
+      cl.reportFile = v;
+      reportOnly = true;
+    } else if (a == "--author") {
+      if (!value(v)) return fail("brak wartości opcji --author");
+      cl.author = v;
+      reportOnly = true;
+    } else if (a == "--object") {
+      if (!value(v)) return fail("brak wartości opcji --object");
+      cl.object = v;
+      reportOnly = true;
     } else if (a == "--alpha") {
       if (!value(v) || !parseAlpha(v, cl.diagnosis.alpha))
         return fail("--alpha wymaga poziomu istotności z przedziału (0, 0.5], np. 0.001");
@@ -224,13 +247,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (diagnosisOnly && !run)
-    return fail("opcje --exclude, --snoop, --alpha, --set-alpha, --sigma i --robust działają tylko z --run");
+    return fail("opcje --exclude, --snoop, --alpha, --set-alpha, --sigma, --robust, --tolerance i --compare "
+                "działają tylko z --run");
   if (correctionOnly && !run)
     return fail("opcje --correction, --mean-errors i --compare-corrections działają tylko z --run");
   if (cl.correction.meanErrorFile && !cl.correction.given)
     return fail("--mean-errors działa tylko z --correction collocation lub auto");
   if (cl.correction.compareAll && !cl.correction.given)
     return fail("--compare-corrections działa tylko z --correction");
+  if (reportOnly && !run) return fail("opcje --report, --author i --object działają tylko z --run");
+  if ((cl.author || !cl.object.empty()) && !cl.reportFile)
+    return fail("opcje --author i --object działają tylko razem z --report");
   if (run && apply) return fail("--run i --apply wykluczają się");
   if (exporting && (run || apply)) return fail("--export wyklucza się z --run i --apply");
   if (exportOnly && !exporting)
@@ -263,8 +290,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (*decimals < 2 || *decimals > 4) return fail("--decimals wymaga wartości 2, 3 lub 4");
     cl.settings.decimals = *decimals;
   }
-  if ((saveOnly || !cl.targetCrs.empty()) && !cl.saveFile)
-    return fail("opcje --s_srs i --t_srs działają z --run tylko razem z --save");
+  // Both systems: the conversion; one alone: a label of the saved file.
+  cl.convert = !cl.sourceCrs.empty() && !cl.targetCrs.empty();
+  if (!cl.convert && (saveOnly || !cl.targetCrs.empty()) && !cl.saveFile)
+    return fail("opcja --s_srs albo --t_srs podana sama działa z --run tylko razem z --save (obie razem: "
+                "przeliczenie xy1 z układu --s_srs do --t_srs)");
   if (cl.saveFile && !run) return fail("--save działa tylko z --run");
   cl.action = run ? CommandLine::Action::Run : CommandLine::Action::Windows;
   return cl;
@@ -317,16 +347,39 @@ std::string usageText() {
          "      powtórzenia numerów punktów), 1 koniec z błędną współrzędną,\n"
          "      defektem układu albo wynikiem poza zakresem (okno pokazałoby panel\n"
          "      Err.tra) albo z punktami poza obszarem przy --no-extrapolation,\n"
-         "      3 brak zbioru, błąd pliku albo folder zajęty przez inne obliczenie,\n"
-         "      2 błędne wywołanie.  Ctrl-C, SIGTERM i SIGHUP przerywają obliczenie\n"
-         "      od razu: pliki tymczasowe są usuwane, poprzednie wyniki zostają\n"
-         "      (sygnał w trakcie zamiany zestawu plików czeka na jej koniec,\n"
-         "      komunikat mówi, który zestaw jest w folderze), kod 128 + numer\n"
+         "      3 brak zbioru, błąd pliku, folder zajęty przez inne obliczenie\n"
+         "      albo nieudane przeliczenie PROJ lub raport, 2 błędne wywołanie,\n"
+         "      4 koniec bez błędów, ale z przekroczoną tolerancją (--tolerance).\n"
+         "      Ctrl-C, SIGTERM i SIGHUP przerywają obliczenie od razu: pliki\n"
+         "      tymczasowe są usuwane, poprzednie wyniki zostają (sygnał w trakcie\n"
+         "      zamiany zestawu plików czeka na jej koniec, komunikat mówi, który\n"
+         "      zestaw jest w folderze), kod 128 + numer\n"
          "      sygnału (130 po Ctrl-C).\n"
+         "  transformacja --run ... --s_srs UKŁAD1 --t_srs UKŁAD2\n"
+         "      współrzędne xy1 są najpierw przeliczane z UKŁAD1 do UKŁAD2 przez PROJ\n"
+         "      (jedna operacja PROJ, wybrana w środku punktów xy1 i ustalona dla\n"
+         "      wszystkich), a transformacja jest empiryczną korektą przeliczonych\n"
+         "      współrzędnych (np. PL-1965 strefa III -> PL-2000: --s_srs EPSG:2173\n"
+         "      --t_srs EPSG:2177).  Operacja, jej dokładność, wersja PROJ i odchyłki\n"
+         "      po samym przeliczeniu: w Analiza.tra; protokół mówi o przeliczeniu.\n"
+         "  transformacja --run ... --tolerance m0=M,smax=S,check=K\n"
+         "      tolerancje w metrach (dowolne z trzech): m0, największa odchyłka\n"
+         "      punktu dostosowania Smax, największa odchyłka punktu kontrolnego;\n"
+         "      werdykt SPEŁNIONE/PRZEKROCZONE w Analiza.tra (kod wyjścia 4, gdy\n"
+         "      przekroczone).\n"
+         "  transformacja --run ... --compare\n"
+         "      porównanie modeli (izometryczny, konforemne 1-3, ogólno-wielomianowe\n"
+         "      1-3) na tych samych punktach: u, r, m0, RMS odchyłek bez punktu\n"
+         "      (leave-one-out), T max, punkty podejrzane, testy F; zalecany model\n"
+         "      z uzasadnieniem.  Tabela w Analiza.tra i na stdout po monitorze.\n"
+         "  transformacja --run ... --report RAPORT.pdf [--author TEKST] [--object TEKST]\n"
+         "      raport PDF obliczenia do dokumentacji technicznej (A4, po polsku);\n"
+         "      wykonawca domyślnie z promerix.ini (klucz wykonawca).\n"
          "  transformacja --run ... --save PLIK.json [--s_srs UKŁAD] [--t_srs UKŁAD]\n"
-         "      po udanym obliczeniu (kod 0) zapisuje transformację do pliku JSON\n"
-         "      (model, współczynniki, punkty dostosowania z odchyłkami, skróty\n"
-         "      SHA-256 xy1 i xy2, układy odniesienia: kody EPSG lub definicje PROJ).\n"
+         "      po udanym obliczeniu (kod 0 lub 4) zapisuje transformację do pliku\n"
+         "      JSON (model, współczynniki, punkty dostosowania z odchyłkami, skróty\n"
+         "      SHA-256 xy1 i xy2, układy odniesienia: kody EPSG lub definicje PROJ,\n"
+         "      operacja PROJ przeliczenia, tolerancje i werdykt).\n"
          "  transformacja --apply PLIK.json --in WEJŚCIE --out WYJŚCIE [-f STEROWNIK]\n"
          "                [--a_srs UKŁAD] [--t_srs UKŁAD] [--reproject-input |\n"
          "                --ignore-input-srs] [--xy-fields X,Y] [--margin M]\n"

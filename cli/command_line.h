@@ -18,14 +18,24 @@ struct CommandLine {
   std::optional<std::string> folder;  // --folder DIR: instead of promerix.ini
   RunSettings settings;               // --model, --degree, --decimals (with --run)
   int threads = 0;                    // --threads N (with --run); 0 = all cores
-  DiagnosisOptions diagnosis;         // --exclude NAME,..., --snoop, --alpha A (with --run)
+  // --exclude NAME,..., --snoop, --alpha A, --tolerance, --compare (with --run)
+  DiagnosisOptions diagnosis;
   CorrectionRequest correction;       // --correction KIND, --mean-errors (with --run)
   std::string error;                  // what was wrong, for UsageError
 
   // --save FILE (with --run): the fitted transformation, with --s_srs and
-  // --t_srs recorded in it.
+  // --t_srs recorded in it.  Both systems on a run: the primary
+  // coordinates are converted from sourceCrs into targetCrs with PROJ
+  // before the matching (convert); one of them alone only labels the
+  // saved file, which it then needs.
   std::optional<std::string> saveFile;
   std::string sourceCrs, targetCrs;
+  bool convert = false;
+  // --report FILE.pdf (with --run): the report of the run; --author and
+  // --object fill its head (the author by default from promerix.ini).
+  std::optional<std::string> reportFile;
+  std::optional<std::string> author;
+  std::string object;
   // --apply FILE --in IN --out OUT: a saved transformation applied to a
   // list or a vector dataset.  targetCrs (--t_srs): the results
   // reprojected into it; decimals 0..9 (lists: default the saved run's).

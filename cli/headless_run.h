@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 #include "run/frontend.h"
 #include "run/run_driver.h"
+#include "run/run_report.h"
 
 namespace tp {
 
@@ -42,10 +44,34 @@ class HeadlessFrontend : public Frontend {
 // refused, the folder busy with another run, or stopped by a file error.
 int exitStatus(RunOutcome outcome, bool errorPanelVisible);
 
+// The exit status of a run that ended with the panel hidden but a
+// tolerance exceeded (--tolerance); a run with the panel shown keeps 1.
+inline constexpr int kToleranceExceeded = 4;
+
 // --save and the systems recorded with it.
 struct SaveRequest {
   std::string path;  // empty: nothing saved
   std::string sourceCrs, targetCrs;
+};
+
+// Writes the report of a run to the path; returns an empty text, or the
+// reason (Polish) why it was not written.  The windows' layer gives it.
+using ReportWriter = std::function<std::string(const RunReport& report, const std::string& path)>;
+
+struct HeadlessOptions {
+  SaveRequest save;
+  // Exclusions, data snooping, the level of the point tests, the
+  // tolerances and the comparison of the models.
+  DiagnosisOptions diagnosis;
+  // The post-transformation correction asked for (--correction).
+  CorrectionRequest correction;
+  // --s_srs A --t_srs B: xy1 converted from A into B (both or neither).
+  std::string convertFrom, convertTo;
+  // --report: the report written with the writer after a run that reached
+  // its results; author and object of its head.
+  std::string reportPath;
+  ReportWriter reportWriter;
+  std::string author, object;
 };
 
 // Runs one transformation in the working folder text, prints the 14
@@ -59,5 +85,13 @@ struct SaveRequest {
 int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
                 const SaveRequest& save = {}, const DiagnosisOptions& diagnosis = {},
                 const CorrectionRequest& correction = {});
+
+// The same with the conversion, the tolerances (exit status 4 when one is
+// exceeded and nothing else is wrong), the comparison of the models (its
+// lines after the monitor's) and the report.  The checks that need no run
+// (the systems, the paths of --save and --report) refuse with status 2
+// before anything is written.
+int runHeadless(const std::string& folder, const RunSettings& settings, int threads, std::ostream& out, std::ostream& err,
+                const HeadlessOptions& options);
 
 }  // namespace tp

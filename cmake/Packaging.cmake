@@ -44,10 +44,11 @@ if(TARGET transformacja)
   # The GDAL module, private to the program: opened from
   # ../lib/<multiarch>/transformacja beside the program's folder.  It needs
   # libvexfit, which outside the system prefix lies two folders up.
+  # The PROJ module beside it, the same way.
   if(NOT CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
-    set_target_properties(tp_ogr PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+    set_target_properties(tp_ogr tp_proj PROPERTIES INSTALL_RPATH "$ORIGIN/..")
   endif()
-  install(TARGETS tp_ogr LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/transformacja COMPONENT program)
+  install(TARGETS tp_ogr tp_proj LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/transformacja COMPONENT program)
 endif()
 
 # Man pages and Debian changelogs go compressed, gzip -9n: no name and no

@@ -69,6 +69,39 @@ void head(Lines& out, const AnalysisReport& r) {
   if (v.neighboursNote)
     out.text("  (tabela testów jednego wyrównania może wskazać także niewinnych sąsiadów prawdziwego błędu;"
              " rozstrzyga sekcja wykrywania błędów grubych)");
+  if (r.verdict && r.verdict->state != VerdictState::None) out.text(verdictLine(*r.verdict));
+}
+
+void conversion(Lines& out, const AnalysisReport& r) {
+  if (!r.conversion || !r.conversion->recorded) return;
+  out.text(kRule);
+  for (const std::string& line : conversionLines(*r.conversion)) out.text(line);
+  if (!r.conversionCheck) return;
+  out.text("  Odchyłki po samym przeliczeniu PROJ, przed transformacją:");
+  std::vector<std::string> lines;
+  appendConversionTable(lines, *r.conversionCheck, std::max(4, r.settings.decimals));
+  for (const std::string& l : lines) out.bytes(l);
+  const CheckPoints& c = r.analysis->checks;
+  if (r.conversionCheck->checks > 0 && c.measured > 0)
+    out.text("  Punkty kontrolne: m = " + fixed(r.conversionCheck->checkM, 0, std::max(4, r.settings.decimals)) +
+             " po samym PROJ, m = " + fixed(c.m, 0, std::max(4, r.settings.decimals)) +
+             " po transformacji z korektą Hausbrandta");
+}
+
+void comparison(Lines& out, const AnalysisReport& r) {
+  if (!r.comparison) return;
+  out.text(kRule);
+  for (const std::string& line : comparisonLines(*r.comparison, std::max(4, r.settings.decimals))) out.text(line);
+}
+
+void tolerances(Lines& out, const AnalysisReport& r) {
+  if (!r.verdict || r.verdict->state == VerdictState::None) return;
+  out.text(kRule);
+  out.text(" TOLERANCJE:");
+  for (const ToleranceItem& i : r.verdict->items) out.text(toleranceItemLine(i));
+  out.text("  (wartości porównywane z tolerancją tak, jak są zapisane, z " + integer(kToleranceDecimals) +
+           " miejscami po przecinku)");
+  out.text(verdictLine(*r.verdict));
 }
 
 void parameters(Lines& out, const AnalysisReport& r) {
@@ -492,6 +525,32 @@ void warnings(Lines& out, const AnalysisReport& r) {
 
 }  // namespace
 
+std::vector<std::string> conversionLines(const ConversionRecord& c) {
+  std::vector<std::string> out;
+  out.push_back(" PRZELICZENIE WSPÓŁRZĘDNYCH PIERWOTNYCH (PROJ " + c.projVersion + "):");
+  out.push_back("  z układu:  " + c.sourceName + (c.sourceName.rfind(c.source, 0) == 0 ? "" : " [" + c.source + "]"));
+  out.push_back("  do układu: " + c.targetName + (c.targetName.rfind(c.target, 0) == 0 ? "" : " [" + c.target + "]"));
+  out.push_back("  operacja:  " + c.operation);
+  out.push_back("  dokładność operacji według PROJ: " +
+                (c.accuracy >= 0 ? fixed(c.accuracy, 0, c.accuracy == std::floor(c.accuracy) ? 0 : 3) + " m"
+                                 : std::string("nie podana")));
+  if (c.ballpark)
+    out.push_back("  UWAGA: PROJ nie zna transformacji między układami odniesienia tych układów; operacja pomija "
+                  "różnicę układów odniesienia (przybliżenie rzędu metrów)");
+  out.push_back("  potok operacji (ten sam dla wszystkich punktów i dla zapisanej transformacji):");
+  // One step a line: "+proj=pipeline", then each "+step ...".
+  std::string line = "    ";
+  std::size_t from = 0;
+  const std::string& p = c.pipeline;
+  while (from < p.size()) {
+    std::size_t next = p.find(" +step", from + 1);
+    if (next == std::string::npos) next = p.size();
+    out.push_back(line + p.substr(from, next - from));
+    from = next + (next < p.size() ? 1 : 0);
+  }
+  return out;
+}
+
 std::string alphaText(long double alpha) {
   // Six decimals, and for a small level as many as give it three
   // significant digits (six alone print a level below 5e-7 as "0.").
@@ -507,6 +566,7 @@ std::string analysisText(const AnalysisReport& r) {
   Lines out;
   out.reserve(static_cast<std::size_t>(r.used.n) * 112 + r.corrections.size() + 16384);
   head(out, r);
+  conversion(out, r);
   parameters(out, r);
   testTable(out, r);
   globalTest(out, r);
@@ -517,6 +577,8 @@ std::string analysisText(const AnalysisReport& r) {
   if (r.extrapolation) out.raw(extrapolationSection(*r.extrapolation, analysisDecimals(r.settings.decimals)));
   correctionNote(out);
   out.raw(r.corrections);
+  comparison(out, r);
+  tolerances(out, r);
   warnings(out, r);
   out.text(kRule);
   return out.take();

@@ -13,6 +13,10 @@
 
 #include "diagnosis/control_analysis.h"
 #include "diagnosis/extrapolated_points.h"
+#include "diagnosis/conversion_check.h"
+#include "diagnosis/model_comparison.h"
+#include "diagnosis/tolerances.h"
+#include "points/coordinate_conversion.h"
 #include "fit/run_settings.h"
 #include "points/control_points.h"
 
@@ -30,9 +34,21 @@ struct AnalysisReport {
   // The transformed points outside the control points' area; null: no
   // such section.
   const Extrapolation* extrapolation = nullptr;
+  // Sections of the options, each left out when null: the conversion of
+  // the primary coordinates with its check, the comparison of the models,
+  // the verdict of the tolerances.
+  const ConversionRecord* conversion = nullptr;
+  const ConversionCheck* conversionCheck = nullptr;
+  const ModelComparison* comparison = nullptr;
+  const ToleranceVerdict* verdict = nullptr;
 };
 
-// The whole file: Windows-1250 lines, each ended by CR LF.
+// The lines of the section on the conversion (UTF-8): the systems, the
+// operation with its accuracy, the PROJ version and the pipeline, one step
+// a line.
+std::vector<std::string> conversionLines(const ConversionRecord& record);
+
+// The whole file (the sections of the options among them): Windows-1250 lines, each ended by CR LF.
 std::string analysisText(const AnalysisReport& report);
 
 // The level of a test as the file writes it: the decimals it needs and

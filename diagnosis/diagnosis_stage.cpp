@@ -38,7 +38,9 @@ DiagnosisStage::DiagnosisStage(DiagnosisPaths paths, DiagnosisOptions options)
   if (!options_.enabled) return;
   if (options_.exclusionFile)
     if (std::optional<std::string> w = readExclusionFile(paths_.exclusions, excluded_)) warnings_.push_back(*w);
+  fromFile_ = excluded_.names().size();
   for (const PointName& n : options_.exclude.names()) excluded_.add(n.view());
+  fromOptions_ = excluded_.names().size();
 }
 
 const ControlPointSet& DiagnosisStage::controlPoints(const PointTables& t, NameIndex& index,
@@ -110,6 +112,12 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     if (!snooped_) addSnoopingWarnings(b.analysis.snooping, b.warnings);
     b.extrapolation = findExtrapolatedPoints(t, options_.margin);
     if (std::string w = extrapolationWarning(b.extrapolation); !w.empty()) b.warnings.push_back(std::move(w));
+    if (options_.compare) {
+      b.comparison = compareModels(set_, options_.alpha);
+      b.compared = true;
+    }
+    const ToleranceVerdict verdict = judgeTolerances(options_.tolerances, b.analysis, set_);
+    const ConversionCheck check = conversionDiscrepancies(set_);
     AnalysisReport report;
     report.folder = paths_.folder;
     report.settings = settings;
@@ -119,6 +127,12 @@ void DiagnosisStage::afterAnalysis(const PointTables& t, const SettledSettings& 
     report.warnings.insert(report.warnings.end(), b.warnings.begin(), b.warnings.end());
     report.corrections = std::move(corrections_);
     report.extrapolation = &b.extrapolation;
+    if (conversion_.recorded) {
+      report.conversion = &conversion_;
+      report.conversionCheck = &check;
+    }
+    if (b.compared) report.comparison = &b.comparison;
+    report.verdict = &verdict;
     b.text = analysisText(report);
     return b;
   };
@@ -138,6 +152,8 @@ void DiagnosisStage::afterResults() {
   analysis_ = std::move(b.text);
   analysed_ = std::move(b.analysis);
   extrapolation_ = std::move(b.extrapolation);
+  compared_ = b.compared;
+  comparison_ = std::move(b.comparison);
 }
 
 RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSettings& settings,
@@ -149,6 +165,11 @@ RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSetti
   r.tests = options_.tests();
   r.set = set;
   r.warnings = warnings_;
+  r.conversion = conversion_;
+  if (conversion_.recorded) r.conversionCheck = conversionDiscrepancies(set);
+  r.tolerances = options_.tolerances;
+  r.compared = compared_;
+  r.comparison = comparison_;
   // The other valid points of xy1: the transform rows after the control
   // points that are no switched-off candidate.
   std::unordered_set<std::string> off;
@@ -169,7 +190,27 @@ RunAnalysis DiagnosisStage::runAnalysis(const PointTables& t, const SettledSetti
     none.status = VEXFIT_E_TOO_FEW_POINTS;
     r.analysis = analyseFit(set, controlColumns(t), t.vx, t.vy, none, settings, options_.tests(), CheckPoints{});
   }
+  r.verdict = judgeTolerances(r.tolerances, r.analysis, set);
+  const std::vector<PointName>& names = excluded_.names();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    std::string why;
+    if (k >= fromOptions_) {
+      why = "usunięty przez wykrywanie błędów grubych (--snoop)";
+      for (const NamedSnoopingStep& step : applied_.steps)
+        if (step.name == names[k]) why += ", T = " + fixed(step.statistic, 0, 2);
+    } else if (!options_.exclusionFile) {
+      why = "wyłączony w oknie analizy (plik wykluczone)";
+    } else {
+      why = k < fromFile_ ? "plik wykluczone" : "opcja --exclude";
+    }
+    r.exclusions.emplace_back(std::string(names[k].view()), why);
+  }
   return r;
+}
+
+ToleranceVerdict DiagnosisStage::verdict() const {
+  if (!options_.enabled || !analysed_.fitted) return {};
+  return judgeTolerances(options_.tolerances, analysed_, set_);
 }
 
 bool DiagnosisStage::writeAnalysis(OutputFile& file) {

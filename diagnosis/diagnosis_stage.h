@@ -11,11 +11,15 @@
 #include "diagnosis/analysis_file.h"
 #include "diagnosis/control_analysis.h"
 #include "diagnosis/extrapolated_points.h"
+#include "diagnosis/conversion_check.h"
 #include "diagnosis/list_scan.h"
+#include "diagnosis/model_comparison.h"
+#include "diagnosis/tolerances.h"
 #include "fit/fit_report.h"
 #include "fit/run_settings.h"
 #include "fit/solvability.h"
 #include "points/control_points.h"
+#include "points/coordinate_conversion.h"
 #include "points/exclusions.h"
 #include "points/name_index.h"
 #include "points/point_tables.h"
@@ -49,6 +53,8 @@ struct DiagnosisOptions {
   // False: the stage does nothing at all (no exclusion, no Analiza.tra);
   // the benchmark measures the run without it so.
   bool enabled = true;
+  Tolerances tolerances;           // --tolerance: the verdict in Analiza.tra
+  bool compare = false;            // --compare: the comparison of the models in Analiza.tra
 };
 
 // Shown paths of the files the stage reads and writes.
@@ -71,6 +77,19 @@ struct RunAnalysis {
   std::vector<std::pair<long double, long double>> others;  // x1, y1 of the other valid points of xy1
   ControlAnalysis analysis;
   std::vector<std::string> warnings;  // of the run (UTF-8)
+  // The conversion of the primary coordinates (--s_srs/--t_srs; not
+  // recorded without it) and how far it alone puts the candidates.
+  ConversionRecord conversion;
+  ConversionCheck conversionCheck;
+  // The tolerances and their verdict on the analysis (state None without
+  // tolerances); the comparison of the models (--compare).
+  Tolerances tolerances;
+  ToleranceVerdict verdict;
+  bool compared = false;
+  ModelComparison comparison;
+  // Every excluded name (Windows-1250 bytes) with the reason (UTF-8), in
+  // the order they were settled: the file, the options, data snooping.
+  std::vector<std::pair<std::string, std::string>> exclusions;
 };
 
 class DiagnosisStage {
@@ -93,6 +112,10 @@ class DiagnosisStage {
   // from the set.  The stage keeps the set (its work in the background
   // reads it) for as long as it lives.
   const ControlPointSet& controlPoints(const PointTables& tables, NameIndex& index, const SettledSettings& settings);
+
+  // After the primary coordinates were converted (--s_srs/--t_srs): the
+  // operation, for Analiza.tra and the run's analysis.
+  void conversionDone(const ConversionRecord& record) { conversion_ = record; }
 
   // After the first defect: says so when the exclusions took the points
   // the model would have needed.
@@ -122,6 +145,10 @@ class DiagnosisStage {
   // to the protocol beside it.
   bool writeAnalysis(OutputFile& file);
 
+  // The verdict of the tolerances on the run's fit (after afterResults;
+  // state None without tolerances or without a fit).
+  ToleranceVerdict verdict() const;
+
   // The warnings found so far (UTF-8), for the front end.
   const std::vector<std::string>& warnings() const { return warnings_; }
   bool excludes() const { return !excluded_.empty(); }
@@ -138,6 +165,7 @@ class DiagnosisStage {
   DiagnosisPaths paths_;
   DiagnosisOptions options_;
   ExclusionList excluded_;  // the settled names, then those snooping removed
+  std::size_t fromFile_ = 0, fromOptions_ = 0;  // of excluded_: the file's, then the options' names
   ControlPointSet set_;
   SnoopingReport applied_;  // the snooping of --snoop
   bool snooped_ = false;
@@ -151,12 +179,17 @@ class DiagnosisStage {
   struct Background {
     std::vector<std::string> warnings;  // of the orientation and of the snooping
     ControlAnalysis analysis;
+    bool compared = false;
+    ModelComparison comparison;
     std::string text;                   // Analiza.tra
     Extrapolation extrapolation;
   };
   std::future<Background> background_;
   ControlAnalysis analysed_;  // after afterResults
   Extrapolation extrapolation_;  // after afterResults
+  bool compared_ = false;
+  ModelComparison comparison_;
+  ConversionRecord conversion_;
 };
 
 }  // namespace tp

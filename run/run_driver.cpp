@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "apply/apply_error.h"
+#include "apply/crs_conversion.h"
 #include "apply/fit_record.h"
 #include "fit/accuracy_analysis.h"
 #include "fit/fit_report.h"
@@ -16,6 +18,7 @@
 #include "fit/solvability.h"
 #include "points/common_points.h"
 #include "points/control_points.h"
+#include "points/coordinate_conversion.h"
 #include "text/cp1250.h"
 #include "points/duplicate_screening.h"
 #include "points/list_reader.h"
@@ -48,7 +51,8 @@ std::string modelCaption(std::int32_t model) {
 // The protocol head up to and including the model line, monitor lines 0
 // and 1 (the degree as chosen, for every model), and the line that opens
 // the input section.
-void writeHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder) {
+void writeHead(ReportChannels& ch, const SettledSettings& settings, const std::string& folder,
+               const RunOptions& options) {
   static const Cp1250Text kRule(" " + std::string(80, '_'));
   static const Cp1250Text kTitle(
       " TRANSFORMACJA PŁASKA w  systemie <KOLVEN 2006> program Transformacja plaska " TP_VERSION_SHORT " dla systemu Linux");
@@ -73,6 +77,8 @@ void writeHead(ReportChannels& ch, const SettledSettings& settings, const std::s
     case kIsometric: ch.protocolLine(kModel3); break;
     default: ch.protocolLine(kModel1.bytes() + integer(settings.degree)); break;
   }
+  // --s_srs/--t_srs: one line says the primary coordinates are converted.
+  if (!options.convertFrom.empty()) ch.protocolLine(conversionProtocolLine(options.convertFrom, options.convertTo));
   ch.monitorLine(0, modelCaption(settings.model));
   ch.monitorLine(1, " Stopień =" + integer(settings.chosenDegree));
   static const Cp1250Text kInput(" DANE WEJŚCIOWE: ");
@@ -84,7 +90,7 @@ void writeHead(ReportChannels& ch, const SettledSettings& settings, const std::s
 void runStages(const SettledSettings& settings, const std::string& folder, RunWorkspace& ws, ReportChannels& ch,
                InputFile& xy1, InputFile& xy2, ResultFiles results, const RunOptions& options,
                DiagnosisStage& diagnosis, RunCorrections& corrections) {
-  writeHead(ch, settings, folder);
+  writeHead(ch, settings, folder, options);
   PointTables& t = ws.tables;
   t.resetCounts();
 
@@ -92,6 +98,19 @@ void runStages(const SettledSettings& settings, const std::string& folder, RunWo
   t.primaryCount = r1.count;
   if (r1.overflow) return;
   t.primaryCount = ScreenDuplicates(t.primary, t.primaryCount, kListXy1, ch, ws.names);
+  ConversionRecord conversion;
+  if (!options.convertFrom.empty()) {
+    // The operation PROJ chooses at the middle of the points, pinned for
+    // all of them (and for the saved transformation).
+    long double x = 0, y = 0;
+    if (!primaryCentroid(t.primary, t.primaryCount, x, y))
+      throw ApplyError("w xy1 nie ma punktu o poprawnych współrzędnych, który można by przeliczyć", 2);
+    const std::shared_ptr<const CoordinateConversion> c =
+        chooseConversion(options.convertFrom, options.convertTo, x, y);
+    ConvertPrimaryCoordinates(t.primary, t.primaryCount, *c, ch);
+    conversion = c->record();
+    diagnosis.conversionDone(conversion);
+  }
 
   ReadResult r2 = ReadPointList(xy2, t.secondary, kListXy2, ch, diagnosis.listObserver(2));
   t.secondaryCount = r2.count;
@@ -117,7 +136,10 @@ void runStages(const SettledSettings& settings, const std::string& folder, RunWo
     if (options.fitRecord) {
       *options.fitRecord = recordFit(controlColumns(t), t.vx, t.vy, settings, fit, unknowns);
       corrections.record(*options.fitRecord);
+      options.fitRecord->conversion = conversion;
     }
+    if (options.verdict) *options.verdict = diagnosis.verdict();
+    if (options.correctionSummary) *options.correctionSummary = summariseCorrection(t, fit, corrections.correction());
   }
   // After a defect too: the window shows why.
   if (options.analysis) *options.analysis = diagnosis.runAnalysis(t, settings, solvable ? &fit : nullptr);
@@ -190,6 +212,9 @@ RunOutcome run(const SettledSettings& settings, const WorkFileSet& files, Fronte
       for (const std::string& w : late) fe.notice(w);
     } catch (const FileError& e) {
       failure = e.message();
+    } catch (const ApplyError& e) {
+      failure = std::string("Przeliczenie współrzędnych xy1 (PROJ) nie powiodło się: ") + e.what() +
+                ".\nPrzebieg transformacji przerwano.";
     } catch (const std::bad_alloc&) {
       failure = "Brak pamięci: przebieg transformacji przerwano.";
     } catch (const CodePageError& e) {

@@ -8,6 +8,7 @@
 #include "points/point_tables.h"
 #include "results/correction_choice.h"
 #include "fit/run_settings.h"
+#include "results/correction_summary.h"
 #include "run/work_files.h"
 
 namespace tp {
@@ -52,6 +53,17 @@ struct RunOptions {
   Extrapolation* extrapolation = nullptr;
   // --correction, --mean-errors (not given: Hausbrandt, as specified).
   CorrectionRequest correction{};
+  // --s_srs A --t_srs B: the primary coordinates converted from A into B
+  // with PROJ (apply/crs_conversion.h) once xy1 is screened, before the
+  // matching; the protocol says so in a line after its model line.  Both
+  // empty: no conversion.
+  std::string convertFrom{}, convertTo{};
+  // When given, receives the verdict of the tolerances of the options on
+  // the run's fit (left untouched by a run that stops before its results).
+  ToleranceVerdict* verdict = nullptr;
+  // When given, receives how far the correction moved the points that are
+  // no control points (for the report).
+  CorrectionSummary* correctionSummary = nullptr;
 };
 
 // Runs one transformation with the settled settings, the working file set

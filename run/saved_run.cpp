@@ -29,6 +29,10 @@ void checkRunTransformationSave(const WorkFileSet& files, const std::string& pat
                                 const std::string& targetCrs) {
   checkCrs(sourceCrs, "--s_srs");
   checkCrs(targetCrs, "--t_srs");
+  checkNotRunFile(files, path, "plik transformacji");
+}
+
+void checkNotRunFile(const WorkFileSet& files, const std::string& path, const std::string& what) {
   // By the file it is (links followed) and by the name it will have.
   const std::optional<FileIdentity> target = identityOfPath(path);
   std::error_code ec;
@@ -40,7 +44,7 @@ void checkRunTransformationSave(const WorkFileSet& files, const std::string& pat
     const bool same = (target && identityOfPath(*p) == target) ||
                       (!ec && std::filesystem::weakly_canonical(*p, ec2) == wanted && !ec2);
     if (same)
-      throw ApplyError("plik transformacji " + path + " jest plikiem obliczenia " + shown + "; nie nadpisuję go", 2);
+      throw ApplyError(what + " " + path + " jest plikiem obliczenia " + shown + "; nie nadpisuję go", 2);
   }
 }
 

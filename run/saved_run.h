@@ -15,6 +15,11 @@ namespace tp {
 void saveRunTransformation(SavedFit record, const WorkFileSet& files, const std::string& path,
                            const std::string& sourceCrs, const std::string& targetCrs);
 
+// Refuses (ApplyError 2) a path that is one of the files the run reads or
+// writes, by the file it is (links followed) and by the name it will
+// have; `what` names it in the message ("plik transformacji").
+void checkNotRunFile(const WorkFileSet& files, const std::string& path, const std::string& what);
+
 // The checks of a save that can be made before the run: the systems and
 // the path (not a working file).  Throws ApplyError (2).
 void checkRunTransformationSave(const WorkFileSet& files, const std::string& path, const std::string& sourceCrs,

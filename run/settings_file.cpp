@@ -185,6 +185,12 @@ bool folderExists(const std::string& folder) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> readGeneralSetting(std::string_view key) {
+  const std::optional<std::string> value = settingsValue(key);
+  if (!value) return std::nullopt;
+  return decodeSettingsValue(*value);
+}
+
 std::string readWorkingFolder() {
   const std::optional<std::string> value = settingsValue("path");
   return value ? folderFromValue(*value) : std::string(kDefaultWorkingFolder);

@@ -36,6 +36,11 @@ std::string decodeSettingsValue(std::string_view bytes);
 // read as Windows-1250, unless its own bytes name an existing folder.
 std::string readWorkingFolder();
 
+// Another key of section General of the first promerix.ini found, as
+// UTF-8 (Windows-1250 when not UTF-8); nothing when there is no such key.
+// The author of the report: key "wykonawca".
+std::optional<std::string> readGeneralSetting(std::string_view key);
+
 // True when the folder text (backslashes read as "/") names an existing
 // folder of this system.
 bool folderExists(const std::string& folder);

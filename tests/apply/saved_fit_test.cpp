@@ -109,9 +109,11 @@ TEST(SavedFit, LoaderRefusesEveryKindOfBrokenFile) {
     void (*change)(json&);
   } cases[] = {
       {"nieznany format", [](json& j) { j["format"] = "inny"; }},
-      {"wersja formatu 3", [](json& j) { j["version"] = 3; }},
+      {"wersja formatu 4", [](json& j) { j["version"] = 4; }},
       {"brak pola correction", [](json& j) { j["version"] = 2; }},
       {"pole correction w pliku wersji 1", [](json& j) { j["correction"] = {{"kind", "tps"}}; }},
+      {"brak pola conversion", [](json& j) { j["version"] = 3; }},
+      {"pole conversion w pliku wersji 1", [](json& j) { j["conversion"] = {{"pipeline", "+proj=noop"}}; }},
       {"brak pola centring.xo_exact", [](json& j) { j["centring"].erase("xo_exact"); }},
       {"brak pola control_points", [](json& j) { j.erase("control_points"); }},
       {"nie jest skończoną liczbą", [](json& j) { j["centring"]["xo_exact"] = "nan"; }},

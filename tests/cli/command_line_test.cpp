@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/tolerance_limits.h"
+
 namespace tp {
 namespace {
 
@@ -194,6 +196,33 @@ TEST(CommandLine, ParsesRasterApplyLayerChoiceAndExport) {
       {"--apply", "t.json", "--in", "a", "--out", "b", "--resampling", "mode"},
       {"--apply", "t.json", "--in", "a", "--out", "b", "--et", "-0.1"},
       {"--run", "--res", "1"},
+TEST(CommandLine, ConversionToleranceComparisonAndReport) {
+  // Both systems on a run: the conversion, with or without --save; one
+  // alone stays a label of the saved file.
+  const CommandLine c = parseCommandLine({"--run", "--s_srs", "EPSG:2173", "--t_srs", "EPSG:2177", "--compare",
+                                          "--tolerance", "m0=0.03", "--tolerance", "smax=0.08,check=0.1", "--report",
+                                          "r.pdf", "--author", "Jan Kowalski", "--object", "Zalesie"});
+  ASSERT_EQ(c.action, CommandLine::Action::Run) << c.error;
+  EXPECT_TRUE(c.convert);
+  EXPECT_TRUE(c.diagnosis.compare);
+  EXPECT_EQ(tolerancesText(c.diagnosis.tolerances), "m0=0.03,smax=0.08,check=0.1");
+  EXPECT_EQ(*c.reportFile, "r.pdf");
+  EXPECT_EQ(*c.author, "Jan Kowalski");
+  EXPECT_EQ(c.object, "Zalesie");
+  const CommandLine label = parseCommandLine({"--run", "--save", "t.json", "--t_srs", "EPSG:2177"});
+  ASSERT_EQ(label.action, CommandLine::Action::Run) << label.error;
+  EXPECT_FALSE(label.convert);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"--run", "--s_srs", "EPSG:2173"},                      // one system without --save
+      {"--run", "--tolerance", "m0=0"},                       // no limit
+      {"--run", "--tolerance", "m0=0.03", "--tolerance", "m0=0.04"},
+      {"--tolerance", "m0=0.03"},                             // not with the windows
+      {"--compare"},
+      {"--run", "--author", "Jan"},                           // without --report
+      {"--run", "--report"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--compare"},
+      {"--apply", "t.json", "--in", "a", "--out", "b", "--report", "r.pdf"},
   };
   for (const auto& args : bad)
     EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);

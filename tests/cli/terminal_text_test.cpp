@@ -46,6 +46,7 @@ TEST(CommandLineExit, UsageErrorIsTwoHelpIsZero) {
   // The help states every status the run returns.
   const std::string usage = usageText();
   for (const char* status : {"0 koniec bez błędów", "1 koniec z błędną współrzędną,", "3 brak zbioru", "2 błędne wywołanie",
+                             "4 koniec bez błędów, ale z przekroczoną",
                              "kod 128 + numer\n      sygnału (130 po Ctrl-C)"})
     EXPECT_NE(usage.find(status), std::string::npos) << status;
 }

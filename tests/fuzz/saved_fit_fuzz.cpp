@@ -4,7 +4,7 @@
 // point with it or says that it could not (status 3, the library failure
 // that --apply reports: a restored correction whose constants the library
 // takes but whose evaluation it cannot complete); anything else, or any
-// other status, is a fault.
+// other status, is a fault.  A file with a PROJ operation: up to the text.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +28,9 @@ int savedFit(const std::uint8_t* data, std::size_t size) {
   }
   const std::string written = savedFitJson(fit);
   TP_FUZZ_CHECK(savedFitJson(parseSavedFit(written)) == written, "the written file reads back differently");
+  // A recorded PROJ operation is PROJ's to read (its module, loaded on
+  // the first use): the harness stops at the file.
+  if (fit.conversion.recorded) return 0;
   std::unique_ptr<const Transformation> t;
   try {
     t = std::make_unique<const Transformation>(fit);

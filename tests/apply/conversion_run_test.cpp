@@ -1,0 +1,188 @@
+// A run with --s_srs/--t_srs on the PL-1965 -> PL-2000 example: the fit is
+// made on the coordinates cs2cs gives, the protocol says so in one line,
+// Analiza.tra records the operation and what PROJ alone leaves, the saved
+// transformation carries the pinned operation, and --apply of xy1 with it
+// gives every point as the run's xy_sk.tra has it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "apply/apply_error.h"
+#include "apply/saved_fit_json.h"
+#include "cli/apply_command.h"
+#include "cli/command_line.h"
+#include "cli/headless_run.h"
+#include "temp_folder.h"
+#include "text/cp1250.h"
+
+namespace tp {
+namespace {
+
+using testsupport::TempFolder;
+
+void copyExample(const TempFolder& f) {
+  for (const char* file : {"xy1", "xy2", "wykluczone"})
+    std::filesystem::copy_file(std::string(TP_EXAMPLES_DIR) + "/pl1965/" + file, f / file);
+}
+
+int run(const TempFolder& f, const HeadlessOptions& o, std::string& out, std::string& err) {
+  std::ostringstream o1, o2;
+  const int status = runHeadless(f.path().string(), RunSettings{1, 1, 4}, 2, o1, o2, o);
+  out = o1.str();
+  err = o2.str();
+  return status;
+}
+
+HeadlessOptions converting(const std::string& save = "") {
+  HeadlessOptions o;
+  o.convertFrom = "EPSG:2173";
+  o.convertTo = "EPSG:2177";
+  if (!save.empty()) o.save = {save, "EPSG:2173", "EPSG:2177"};
+  return o;
+}
+
+std::vector<std::string> lines(const std::string& cp1250) {
+  std::vector<std::string> out;
+  std::istringstream in(cp1250ToUtf8(cp1250));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// Name -> the two coordinate texts of a result line ("name X Y ...").
+std::map<std::string, std::pair<std::string, std::string>> coordinates(const std::string& text) {
+  std::map<std::string, std::pair<std::string, std::string>> m;
+  for (const std::string& l : lines(text)) {
+    std::istringstream in(l);
+    std::string name, x, y;
+    if (in >> name >> x >> y) m[name] = {x, y};
+  }
+  return m;
+}
+
+TEST(ConversionRun, FitsTheCoordinatesCs2csGivesAndRecordsTheOperation) {
+  TempFolder f("conversion-run");
+  copyExample(f);
+  std::string out, err;
+  ASSERT_EQ(run(f, converting(f.file("t.json")), out, err), 0) << err;
+
+  // The control points of the fit are xy1 converted as cs2cs converts it.
+  const SavedFit fit = loadSavedFit(f.file("t.json"));
+  ASSERT_TRUE(fit.conversion.recorded);
+  std::map<std::string, std::pair<std::string, std::string>> xy1 = coordinates(f.read("xy1"));
+  std::string input;
+  for (const SavedControlPoint& p : fit.points) input += xy1[p.name].first + " " + xy1[p.name].second + "\n";
+  f.write("cs2cs.in", input);
+  const std::string command = "cs2cs -f %.6f EPSG:2173 EPSG:2177 < " + f.file("cs2cs.in");
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256];
+  std::size_t i = 0;
+  while (std::fgets(line, sizeof line, pipe) && i < fit.points.size()) {
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line, "%lf %lf", &x, &y), 2);
+    EXPECT_NEAR(static_cast<double>(fit.points[i].x1), x, 1e-6) << fit.points[i].name;
+    EXPECT_NEAR(static_cast<double>(fit.points[i].y1), y, 1e-6) << fit.points[i].name;
+    ++i;
+  }
+  pclose(pipe);
+  EXPECT_EQ(i, fit.points.size());
+  EXPECT_EQ(fit.points.size(), 35u);  // 40 common points, 5 excluded
+
+  // The protocol: one line after the model line says so.
+  const std::vector<std::string> protocol = lines(f.read("Protokol.tra"));
+  ASSERT_GT(protocol.size(), 10u);
+  EXPECT_EQ(protocol[8], " MODEL: TRANSFORMACJA KONFOREMNA stopnia 1");
+  EXPECT_EQ(protocol[9], " WSPÓŁRZĘDNE PIERWOTNE PRZELICZONE (PROJ) Z UKŁADU EPSG:2173 DO UKŁADU EPSG:2177 "
+                         "(operacja w pliku Analiza.tra)");
+  EXPECT_EQ(protocol[10], " DANE WEJŚCIOWE: ");
+
+  // Analiza.tra: the operation, its accuracy, PROJ's version, the pipeline
+  // and the discrepancies of PROJ alone, far larger than after the fit.
+  const std::string analysis = cp1250ToUtf8(f.read("Analiza.tra"));
+  for (const char* piece : {" PRZELICZENIE WSPÓŁRZĘDNYCH PIERWOTNYCH (PROJ ",
+                            "  z układu:  EPSG:2173 (Pulkovo 1942(58) / Poland zone III)",
+                            "  do układu: EPSG:2177 (ETRF2000-PL / CS2000/18)",
+                            "  dokładność operacji według PROJ: 1 m", "    +proj=pipeline\r\n",
+                            "    +step +proj=helmert +x=33.4", "  Odchyłki po samym przeliczeniu PROJ",
+                            "  Średnie kwadratowe punktów kontrolnych:  mX = "})
+    EXPECT_NE(analysis.find(piece), std::string::npos) << piece;
+  long double proj = 0, fitted = 0;
+  const std::size_t at = analysis.find("  Punkty kontrolne: m = ");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(analysis.c_str() + at, "  Punkty kontrolne: m = %Lf po samym PROJ, m = %Lf", &proj, &fitted), 2);
+  EXPECT_GT(proj, 0.5L);     // the 1965 realisation is some 0.7 m off the mathematics
+  EXPECT_LT(fitted, 0.06L);  // and the empirical step takes that out
+
+  // --apply of xy1 through the saved transformation: the run's xy_sk.tra.
+  const CommandLine cl =
+      parseCommandLine({"--apply", f.file("t.json"), "--in", f.file("xy1"), "--out", f.file("po.txt"), "--quiet"});
+  ASSERT_EQ(cl.action, CommandLine::Action::Apply) << cl.error;
+  std::ostringstream o1, o2;
+  ASSERT_EQ(runApply(cl, o1, o2), 0) << o2.str();
+  const auto applied = coordinates(f.read("po.txt"));
+  const auto results = coordinates(f.read("xy_sk.tra"));
+  ASSERT_EQ(applied.size(), 300u);
+  ASSERT_EQ(results.size(), 300u);
+  for (const auto& [name, xy] : results) {
+    const auto it = applied.find(name);
+    ASSERT_NE(it, applied.end()) << name;
+    EXPECT_EQ(it->second, xy) << name;
+  }
+}
+
+TEST(ConversionRun, TheSavedOperationIsTheOnlyOneAnApplicationUses) {
+  TempFolder f("conversion-saved");
+  copyExample(f);
+  std::string out, err;
+  ASSERT_EQ(run(f, converting(f.file("t.json")), out, err), 0) << err;
+  const std::string json = f.read("t.json");
+  EXPECT_NE(json.find("\"version\": 3"), std::string::npos);
+  EXPECT_NE(json.find("\"pipeline\": \"+proj=pipeline "), std::string::npos);
+  const SavedFit fit = parseSavedFit(json);
+  // A file of version 1 with the member, one of version 3 without it, a
+  // pipeline edited by hand: refused.
+  std::string v1 = json;
+  v1.replace(v1.find("\"version\": 3"), 12, "\"version\": 1");
+  EXPECT_THROW(parseSavedFit(v1), ApplyError);
+  SavedFit none = fit;
+  none.conversion = {};
+  std::string v2 = savedFitJson(none);
+  v2.replace(v2.find("\"version\": 1"), 12, "\"version\": 3");
+  EXPECT_THROW(parseSavedFit(v2), ApplyError);
+  SavedFit edited = fit;
+  edited.conversion.pipeline = "+proj=pipeline +step +proj=nonexistent";
+  writeSavedFit(edited, f.file("edited.json"));
+  const CommandLine cl =
+      parseCommandLine({"--apply", f.file("edited.json"), "--in", f.file("xy1"), "--out", f.file("po.txt")});
+  std::ostringstream o1, o2;
+  EXPECT_EQ(runApply(cl, o1, o2), 2) << o2.str();
+  EXPECT_NE(o2.str().find("PROJ"), std::string::npos) << o2.str();
+  EXPECT_FALSE(std::filesystem::exists(f / "po.txt"));
+}
+
+TEST(ConversionRun, RefusesBadSystemsBeforeTheRunAndAWrongListWithoutResults) {
+  TempFolder f("conversion-refused");
+  copyExample(f);
+  std::string out, err;
+  HeadlessOptions o = converting();
+  o.convertFrom = "EPSG:4326";
+  EXPECT_EQ(run(f, o, out, err), 2);
+  EXPECT_NE(err.find("nie jest układem płaskim"), std::string::npos) << err;
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"wykluczone", "xy1", "xy2"}));
+
+  // xy1 in another system than the one named (a local system's
+  // coordinates): the run stops before any result and leaves nothing.
+  f.write("xy1", "6101 3000.00 4000.00\n6102 3100.00 4100.00\n");
+  EXPECT_EQ(run(f, converting(), out, err), 3);
+  EXPECT_NE(err.find("Przeliczenie współrzędnych xy1 (PROJ) nie powiodło się"), std::string::npos) << err;
+  EXPECT_EQ(f.names(), (std::vector<std::string>{"wykluczone", "xy1", "xy2"}));
+}
+
+}  // namespace
+}  // namespace tp
