@@ -196,6 +196,11 @@ TEST(CommandLine, ParsesRasterApplyLayerChoiceAndExport) {
       {"--apply", "t.json", "--in", "a", "--out", "b", "--resampling", "mode"},
       {"--apply", "t.json", "--in", "a", "--out", "b", "--et", "-0.1"},
       {"--run", "--res", "1"},
+  };
+  for (const auto& args : bad)
+    EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::UsageError) << testing::PrintToString(args);
+}
+
 TEST(CommandLine, ConversionToleranceComparisonAndReport) {
   // Both systems on a run: the conversion, with or without --save; one
   // alone stays a label of the saved file.
