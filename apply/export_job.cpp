@@ -33,6 +33,15 @@ ApplyOutcome run(const ExportRequest& r) {
     throw ApplyError("--export wymaga co najmniej jednej z opcji --pipeline, --gcp, --points, --world", 2);
   if (!r.sourceWorld.empty() && r.world.empty()) throw ApplyError("--source-world działa tylko z --world", 2);
   const SavedFit fit = loadSavedFit(r.transformation);
+  // The control points of a run with --s_srs/--t_srs have converted
+  // primary coordinates: as GCPs or a world file they would place the data
+  // of the source system wrongly.  The pipeline carries the conversion.
+  if (fit.conversion.recorded && (!r.gcp.empty() || !r.points.empty() || !r.world.empty()))
+    throw ApplyError("transformacja zapisana z przeliczeniem PROJ (" + fit.conversion.source + " -> " +
+                         fit.conversion.target +
+                         ") ma punkty dostosowania we współrzędnych przeliczonych: --gcp, --points i --world "
+                         "opisałyby je błędnie; --pipeline zawiera przeliczenie",
+                     2);
   std::vector<OutputFile::Protected> keep;
   if (const std::optional<FileIdentity> id = identityOfPath(r.transformation))
     keep.push_back({*id, "plik transformacji " + r.transformation});

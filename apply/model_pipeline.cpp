@@ -6,6 +6,7 @@
 
 #include "apply/affine_form.h"
 #include "apply/apply_error.h"
+#include "apply/conversion_steps.h"
 
 namespace tp {
 
@@ -59,9 +60,13 @@ std::string correctionLeftOut(const SavedFit& fit) {
 
 std::string projPipeline(const SavedFit& f) {
   const int d = f.model == 3 ? 1 : f.degree;
+  // A run that converted its primary coordinates (--s_srs/--t_srs) fitted
+  // the converted ones: the pinned operation's steps come first.
+  const std::string conversion =
+      f.conversion.recorded ? "; po przeliczeniu PROJ " + f.conversion.source + " -> " + f.conversion.target : "";
   const std::string title = std::string("+proj=pipeline +title=\"transformacja płaska: ") + modelWords(f.model) +
-                            " stopnia " + std::to_string(d) + "; osie x (północ) y (wschód); " +
-                            correctionLeftOut(f) + "\"\n";
+                            " stopnia " + std::to_string(d) + conversion + "; osie x (północ) y (wschód); " +
+                            correctionLeftOut(f) + "\"\n" + conversionSteps(f.conversion);
   // Wherever the program transforms: the default radius of PROJ's
   // polynomials (500 km from the origin) would refuse distant points the
   // program still computes.

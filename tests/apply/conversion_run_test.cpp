@@ -5,12 +5,16 @@
 // gives every point as the run's xy_sk.tra has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "apply/apply_error.h"
+#include "apply/export_job.h"
 #include "apply/saved_fit_json.h"
 #include "cli/apply_command.h"
 #include "cli/command_line.h"
@@ -134,6 +138,54 @@ TEST(ConversionRun, FitsTheCoordinatesCs2csGivesAndRecordsTheOperation) {
     ASSERT_NE(it, applied.end()) << name;
     EXPECT_EQ(it->second, xy) << name;
   }
+}
+
+// The pipeline --export writes starts with the pinned operation: cct on
+// the 1965 list gives what --apply --no-hausbrandt gives (PROJ in double,
+// the model in double there and in 80 bits here).
+TEST(ConversionRun, TheExportedPipelineConvertsFirst) {
+  if (std::system("command -v cct >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cct (proj-bin)";
+  TempFolder f("conversion-export");
+  copyExample(f);
+  std::string out, err;
+  ASSERT_EQ(run(f, converting(f.file("t.json")), out, err), 0) << err;
+  ExportRequest r;
+  r.transformation = f.file("t.json");
+  r.pipeline = f.file("model.proj");
+  const ApplyOutcome o = runExportJob(r);
+  ASSERT_EQ(o.status, 0) << (o.problems.empty() ? "" : o.problems[0]);
+  // The control points in converted coordinates are no GCPs of the source.
+  ExportRequest gcp;
+  gcp.transformation = f.file("t.json");
+  gcp.gcp = f.file("p.gcp");
+  EXPECT_EQ(runExportJob(gcp).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(f / "p.gcp"));
+  const std::string pipeline = f.read("model.proj");
+  EXPECT_NE(pipeline.find("po przeliczeniu PROJ EPSG:2173 -> EPSG:2177"), std::string::npos) << pipeline;
+  EXPECT_NE(pipeline.find("  +step +proj=helmert +x=33.4"), std::string::npos) << pipeline;
+  const CommandLine cl = parseCommandLine(
+      {"--apply", f.file("t.json"), "--in", f.file("xy1"), "--out", f.file("po.txt"), "--no-hausbrandt", "--quiet",
+       "--decimals", "9"});
+  std::ostringstream o1, o2;
+  ASSERT_EQ(runApply(cl, o1, o2), 0) << o2.str();
+  FILE* pipe = popen(("cct -d 9 -c 2,3 -z 0 -t 0 @" + f.file("model.proj") + " " + f.file("xy1")).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  const auto applied = coordinates(f.read("po.txt"));
+  std::vector<std::string> names;
+  for (const std::string& l : lines(f.read("xy1"))) names.push_back(l.substr(0, l.find(' ')));
+  char line[512];
+  std::size_t i = 0;
+  double worst = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    double x = 0, y = 0;
+    if (std::sscanf(line, "%lf %lf", &x, &y) != 2) continue;
+    ASSERT_LT(i, names.size());
+    const auto& xy = applied.at(names[i++]);
+    worst = std::max({worst, std::fabs(x - std::stod(xy.first)), std::fabs(y - std::stod(xy.second))});
+  }
+  pclose(pipe);
+  EXPECT_EQ(i, 300u);
+  EXPECT_LT(worst, 1e-6);
 }
 
 TEST(ConversionRun, TheSavedOperationIsTheOnlyOneAnApplicationUses) {
