@@ -34,6 +34,9 @@ from . import _correction
 
 FORMAT = "transformacja-plaska/przeksztalcenie"
 VERSION, CORRECTION_VERSION = 1, 2
+# Version 3 carries a conversion between reference systems through PROJ
+# before the fit, which this package does not perform.
+CONVERSION_VERSION = 3
 MODEL_IDS = {1: "conformal", 2: "polynomial", 3: "isometric"}
 CORRECTION_KINDS = ("none", "hausbrandt", "collocation", "tps")
 COVARIANCES = ("gaussian", "exponential")
@@ -337,8 +340,12 @@ def _structure(tree):
     if fmt != FORMAT:
         _refuse('nieznany format "%s"' % fmt[:60])
     version = _integer(tree, "", "version", 0, 1000000)
+    if version == CONVERSION_VERSION:
+        _refuse("transformacja z przeliczeniem układów przez PROJ (wersja formatu %d): pakiet jej nie stosuje, "
+                "zastosuj ją programem (transformacja --apply)" % version)
     if version not in (VERSION, CORRECTION_VERSION):
-        _refuse("nieobsługiwana wersja formatu %d (program zna wersje %d i %d)" % (version, VERSION, CORRECTION_VERSION))
+        _refuse("nieobsługiwana wersja formatu %d (program zna wersje %d, %d i %d)"
+                % (version, VERSION, CORRECTION_VERSION, CONVERSION_VERSION))
     s.version = version
     s.program = _text(tree, "", "program")
     s.created = _text(tree, "", "created")

@@ -160,7 +160,7 @@ class SavedByTheProgram(unittest.TestCase):
             j["extra"] = nested
 
         edits = [
-            ("version", lambda j: j.update(version=3)),
+            ("version", lambda j: j.update(version=4)),
             ("residual", residual),
             ("coordinate", coordinate),
             ("fewer points", fewer),
@@ -235,6 +235,16 @@ class SavedByTheProgram(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(b"\xef\xbb\xbf" + open(self.files["v1"], "rb").read())
         self.assertEqual(python_apply(vexfit.load(path), self.data), self.program_apply(path))
+
+    def test_a_conversion_through_proj_is_refused_with_its_reason(self):
+        # The package fits and applies, but performs no PROJ step: a file
+        # of version 3 is refused by name, not read without its conversion.
+        path = os.path.join(self.tmp, "v3.json")
+        with open(path, "wb") as f:
+            f.write(self.edited(lambda j: j.update(version=3)))
+        with self.assertRaises(vexfit.SavedTransformationError) as e:
+            vexfit.load(path)
+        self.assertIn("przeliczeniem układów przez PROJ", str(e.exception))
 
 
 if __name__ == "__main__":
