@@ -20,7 +20,10 @@ cp "$examples"/pl1965/xy1 "$examples"/pl1965/xy2 "$examples"/pl1965/wykluczone "
 rc=$?
 [ $rc -eq 0 ] || fail "exit $rc: $(cat "$dir/err")"
 grep -q "^Zapisano raport: $dir/raport.pdf$" "$dir/err" || fail "stderr: $(cat "$dir/err")"
-[ "$(grep -vc '^Zapisano raport' "$dir/err")" -eq 0 ] || fail "other messages on stderr: $(cat "$dir/err")"
+# The example's list reaches beyond its control points: that warning is
+# the run's own; nothing else may come.
+[ "$(grep -v '^Zapisano raport' "$dir/err" | grep -vc 'poza obszarem punktów dostosowania')" -eq 0 ] ||
+  fail "other messages on stderr: $(cat "$dir/err")"
 
 info=$(pdfinfo "$dir/raport.pdf") || fail "pdfinfo"
 echo "$info" | grep -q '^Page size: *595 x 842 pts (A4)' || fail "not A4: $info"
