@@ -88,17 +88,26 @@ Transformation::Transformation(const SavedFit& fit) : fit_(fit), tables_(std::ma
 
 Transformation::~Transformation() = default;
 
+void Transformation::convert(std::size_t count, const long double*& x, const long double*& y,
+                             std::vector<long double>& converted) const {
+  if (!conversion_) return;
+  converted.resize(2 * count);
+  if (!conversion_->convert(count, x, y, converted.data(), converted.data() + count))
+    throw ApplyError("PROJ nie przeliczył punktów (za mało pamięci); nie zapisano pliku wynikowego", 3);
+  x = converted.data();
+  y = converted.data() + count;
+}
+
 void Transformation::transform(std::size_t count, const long double* x, const long double* y, long double* X,
                                long double* Y, long double* dx, long double* dy, bool hausbrandt) const {
-  constexpr std::ptrdiff_t s = sizeof(long double);
   std::vector<long double> converted;
-  if (conversion_) {
-    converted.resize(2 * count);
-    if (!conversion_->convert(count, x, y, converted.data(), converted.data() + count))
-      throw ApplyError("PROJ nie przeliczył punktów (za mało pamięci); nie zapisano pliku wynikowego", 3);
-    x = converted.data();
-    y = converted.data() + count;
-  }
+  convert(count, x, y, converted);
+  transformConverted(count, x, y, X, Y, dx, dy, hausbrandt);
+}
+
+void Transformation::transformConverted(std::size_t count, const long double* x, const long double* y, long double* X,
+                                        long double* Y, long double* dx, long double* dy, bool hausbrandt) const {
+  constexpr std::ptrdiff_t s = sizeof(long double);
   // A point that is not finite gets NaN, which the callers check for; that
   // status says only that there was one.  Any other failure leaves the
   // outputs unspecified: no figure of this call may be written.
@@ -116,9 +125,13 @@ void Transformation::transform(std::size_t count, const long double* x, const lo
 
 void Transformation::transformForText(std::size_t count, const long double* x, const long double* y,
                                       long double* X, long double* Y, int decimals, bool hausbrandt) const {
+  // The PROJ step first, once for both sums; every computation below is
+  // of the converted points.
+  std::vector<long double> converted;
+  convert(count, x, y, converted);
   const BatchCorrection& batch = batchCorrection();
   if (!hausbrandt || tables_->correction != nullptr || decimals >= 9 || batch.flags == 0 || count == 0) {
-    transform(count, x, y, X, Y, nullptr, nullptr, hausbrandt);
+    transformConverted(count, x, y, X, Y, nullptr, nullptr, hausbrandt);
     return;
   }
   constexpr std::ptrdiff_t s = sizeof(long double);
@@ -131,13 +144,13 @@ void Transformation::transformForText(std::size_t count, const long double* x, c
   const vexfit_status st =
       vexfit_transform(tables_->handle, count, x, s, y, s, X, s, Y, s, dx, s, dy, s, batch.flags, &batch.options);
   if (st != VEXFIT_OK && st != VEXFIT_E_NOT_FINITE) {
-    transform(count, x, y, X, Y, nullptr, nullptr, true);  // as the exact computation fails or succeeds
+    transformConverted(count, x, y, X, Y, nullptr, nullptr, true);  // as the exact computation fails or succeeds
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     const long double Xk = X[i] + dx[i], Yk = Y[i] + dy[i];
     if (nearRoundingBoundary(Xk, decimals, margin) || nearRoundingBoundary(Yk, decimals, margin)) {
-      transform(1, x + i, y + i, X + i, Y + i, nullptr, nullptr, true);
+      transformConverted(1, x + i, y + i, X + i, Y + i, nullptr, nullptr, true);
     } else {
       X[i] = Xk;
       Y[i] = Yk;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "apply/saved_fit.h"
 #include "points/coordinate_conversion.h"
@@ -54,6 +55,13 @@ class Transformation {
   const CoordinateConversion* conversion() const { return conversion_.get(); }
 
  private:
+  // The PROJ step of the saved operation, if any: x, y then point into
+  // `converted`.
+  void convert(std::size_t count, const long double*& x, const long double*& y,
+               std::vector<long double>& converted) const;
+  // transform() of points already converted.
+  void transformConverted(std::size_t count, const long double* x, const long double* y, long double* X,
+                          long double* Y, long double* dx, long double* dy, bool hausbrandt) const;
   struct Tables;
   SavedFit fit_;
   std::unique_ptr<Tables> tables_;
