@@ -47,6 +47,26 @@ std::uint64_t pixelKey(const QPointF& a) {
 }
 
 void thinOut(std::vector<QPointF>& marks) {
+  if (marks.empty()) return;
+  // The pixels the marks cover, as a grid of bits where it is small (it
+  // is the size of the picture, about a million pixels), else as a set.
+  long x0 = std::lround(marks[0].x()), x1 = x0, y0 = std::lround(marks[0].y()), y1 = y0;
+  for (const QPointF& a : marks) {
+    const long x = std::lround(a.x()), y = std::lround(a.y());
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  const double cells = (static_cast<double>(x1) - x0 + 1) * (static_cast<double>(y1) - y0 + 1);
+  if (cells <= 64.0 * 1024 * 1024) {
+    const long width = x1 - x0 + 1;
+    std::vector<bool> seen(static_cast<std::size_t>(cells));
+    std::erase_if(marks, [&](const QPointF& a) {
+      const auto at = static_cast<std::size_t>((std::lround(a.y()) - y0) * width + (std::lround(a.x()) - x0));
+      if (seen[at]) return true;
+      seen[at] = true;
+      return false;
+    });
+    return;
+  }
   std::unordered_set<std::uint64_t> seen;
   seen.reserve(marks.size());
   std::erase_if(marks, [&seen](const QPointF& a) { return !seen.insert(pixelKey(a)).second; });
