@@ -30,6 +30,7 @@
 #include "apply/ogr/gdal_messages.h"
 #include "apply/ogr/label_style.h"
 #include "apply/ogr/layer_choice.h"
+#include "apply/ogr/output_driver.h"
 #include "apply/ogr/ogr_crs.h"
 #include "apply/ogr/output_fields.h"
 #include "apply/ogr/read_back.h"
@@ -63,8 +64,9 @@ bool isDriver(const std::string& name, std::initializer_list<const char*> names)
   return false;
 }
 
-// Formats that hold longitude and latitude in WGS 84 only.
-bool wgs84Only(const std::string& driver) { return isDriver(driver, {"KML", "LIBKML", "GPX"}); }
+// Formats that hold longitude and latitude in WGS 84 only (a GeoJSON text
+// sequence by RFC 8142 and 7946).
+bool wgs84Only(const std::string& driver) { return isDriver(driver, {"KML", "LIBKML", "GPX", "GeoJSONSeq"}); }
 
 // Formats that keep an empty geometry as empty; the others write it as no
 // geometry, or worse as the point (0, 0), so the writer gives them none.
@@ -361,18 +363,16 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
   const ChosenLayers chosen(*src, options.choice, log);
 
   // The output driver.
-  std::string driverName = options.driver;
-  if (driverName.empty()) {
-    if (const char* d = vectorDriverForName(out)) driverName = d;
-    else if (zip) throw ApplyError("podaj format wyniku (-f) albo nazwę --out z rozszerzeniem formatu wektorowego", 2);
-    else driverName = src->GetDriver()->GetDescription();
-  }
+  if (zip && options.driver.empty() && !vectorDriverForName(out))
+    throw ApplyError("podaj format wyniku (-f) albo nazwę --out z rozszerzeniem formatu wektorowego", 2);
+  std::string driverName = outputDriverName(options.driver, out, in, *src);
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName.c_str());
   if (!driver || !CPLFetchBool(driver->GetMetadata(), GDAL_DCAP_VECTOR, false))
     throw ApplyError("nieznany sterownik wektorowy GDAL \"" + driverName + "\" (-f)", 2);
   if (!CPLFetchBool(driver->GetMetadata(), GDAL_DCAP_CREATE, false))
     throw ApplyError("sterownik GDAL \"" + driverName + "\" nie potrafi tworzyć zbiorów", 2);
   driverName = driver->GetDescription();
+  checkLayersFit(*driver, out, chosen.layers());
   const bool csvOut = driverName == "CSV";
   if (!options.xyFields.empty() && !csvIn && !csvOut)
     throw ApplyError("--xy-fields dotyczy plików CSV (wejścia albo wyniku)", 2);
@@ -555,6 +555,9 @@ VectorApplySummary applyToDataset(const Transformation& t, const std::string& in
         layerOptions.SetNameValue("COORDINATE_PRECISION", std::to_string(*options.decimals).c_str());
       else if (takes("SIGNIFICANT_FIGURES"))
         layerOptions.SetNameValue("SIGNIFICANT_FIGURES", "17");
+      // A GeoJSON text sequence rounds its degrees to 7 decimals (up to
+      // 6 mm) unless told: 15, as GeoJSON itself.
+      if (!options.decimals && takes("COORDINATE_PRECISION")) layerOptions.SetNameValue("COORDINATE_PRECISION", "15");
       const std::string fidOption = fidColumnOption(layer, driver);
       if (!fidOption.empty()) layerOptions.AddString(fidOption.c_str());
       if (driverName == "ESRI Shapefile") {

@@ -265,3 +265,74 @@ TEST_F(VectorApply, TheNextApplyRemovesAKilledOnesTemporaryFolder) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+// The output's format is settled before anything is written: an extension
+// of none of the program's formats is refused (the result would be the
+// input's format under another's name), and several layers go into a
+// format that holds one in a file only as a folder of files, where GDAL
+// writes one; what is written is read back with GDAL.
+TEST_F(VectorApply, TheOutputsFormatFitsItsNameAndItsLayers) {
+  writeFixture(folder_.file("in.gpkg"), "GPKG", false);
+  addLayer(folder_.file("in.gpkg"));
+  const std::size_t features = readAll(folder_.file("in.gpkg")).size();
+  const std::vector<std::string> before = folder_.names();
+  struct Refused {
+    const char *out, *driver, *why;
+  } refused[] = {
+      {"out.txt", "", "rozszerzenie .txt nie należy do żadnego z formatów"},
+      {"out.geojsonl", "", "podaj nazwę z rozszerzeniem formatu albo format opcją -f"},
+      {"out.geojson", "", "format GeoJSON zapisuje w pliku jedną warstwę, a wybrano 2 warstw (obiekty, linie): wybierz"},
+      {"out.fgb", "", "albo podaj jako --out nowy folder"},
+      {"out.tab", "", "format MapInfo File zapisuje w pliku jedną warstwę"},
+      {"out.dxf", "", "format DXF zapisuje w pliku jedną warstwę"},
+      {"nowy", "GeoJSON", "format GeoJSON zapisuje w pliku jedną warstwę"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.out);
+    VectorApplyOptions o;
+    o.driver = c.driver;
+    o.resultCrs = "EPSG:2177";
+    Silent s;
+    try {
+      applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file(c.out), o, s);
+      ADD_FAILURE() << "written";
+    } catch (const ApplyError& e) {
+      EXPECT_EQ(e.exitStatus(), 2) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(folder_.names(), before);
+  }
+  // The format named by -f under another name of its own (GML as .xml);
+  // one layer chosen for a one-layer format; a folder of FlatGeobuf files.
+  VectorApplyOptions gml;
+  gml.driver = "GML";
+  gml.resultCrs = "EPSG:2177";
+  Silent s;
+  applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("out.xml"), gml, s);
+  {
+    const char* const gmlOnly[] = {"GML", nullptr};
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open(folder_.file("out.xml").c_str(), GDAL_OF_VECTOR, gmlOnly));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetLayerCount(), 2);
+  }
+  VectorApplyOptions one;
+  one.resultCrs = "EPSG:2177";
+  one.choice.layers = {"obiekty"};
+  applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("out.geojson"), one, s);
+  EXPECT_EQ(readAll(folder_.file("out.geojson")).size() + 1, features);
+  VectorApplyOptions fgb;
+  fgb.driver = "FlatGeobuf";
+  fgb.resultCrs = "EPSG:2177";
+  applyToDataset(*t_, folder_.file("in.gpkg"), folder_.file("warstwy"), fgb, s);
+  EXPECT_EQ(namesIn(folder_ / "warstwy"), (std::vector<std::string>{"linie.fgb", "obiekty.fgb"}));
+  std::string code;
+  EXPECT_EQ(readAll(folder_.file("warstwy/linie.fgb"), &code).size(), 1u);
+  EXPECT_EQ(code, "2177");
+  EXPECT_EQ(readAll(folder_.file("warstwy/obiekty.fgb")).size() + 1, features);
+}
+
+}  // namespace
+}  // namespace tp

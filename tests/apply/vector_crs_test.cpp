@@ -173,12 +173,15 @@ TEST_F(VectorCrs, TargetSystemReprojectsTheResultAndAssignedSystemLabelsIt) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / "n.gpkg"));
 }
 
+// KML, GPX and GeoJSON text sequences (RFC 8142) hold WGS 84 only.
 TEST_F(VectorCrs, KmlAndGpxNeedTheSystemOfTheResultAndGetWgs84) {
   writePoints(folder_.file("in.gpkg"), "GPKG", {{"p", 2176, 6500000.0, 5800000.0}});
   const auto [lon, lat] = reprojected(2177, 4326, 6502000.0, 5801000.0);
-  for (const char* out : {"out.kml", "out.gpx"}) {
+  const std::pair<const char*, const char*> outputs[] = {{"out.kml", ""}, {"out.gpx", ""}, {"out.geojsonl", "GeoJSONSeq"}};
+  for (const auto& [out, driver] : outputs) {
     SCOPED_TRACE(out);
     VectorApplyOptions o;
+    o.driver = driver;
     try {
       apply("in.gpkg", out, o);
       ADD_FAILURE() << "written without a system";
