@@ -351,3 +351,99 @@ TEST_F(VectorLosses, EveryDifferenceOfARoundTripThroughEveryFormatIsNamed) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+using testsupport::Feature;
+using testsupport::Layer;
+
+std::string fieldOf(const Feature& f, const std::string& name) {
+  for (std::size_t i = 0; i < f.names.size(); ++i)
+    if (f.names[i] == name || f.names[i] == "ogr_" + name) return f.values[i];
+  return "<brak pola>";
+}
+
+// Two layers (points with every field type, FIDs and an empty point;
+// lines with a feature without geometry) through every writable format:
+// into one file where the format holds several layers, into a folder of
+// files where it writes one file a layer, refused before anything is
+// written where neither; each layer read back with its features, its
+// Polish text and its system, or the loss named.
+TEST_F(VectorLosses, SeveralLayersGoThroughEveryFormatOrAreRefused) {
+  testsupport::writeRichFixture(folder_.file("in.gpkg"), true);
+  struct Case {
+    const char *out, *driver;
+    bool written;
+    const char* srs;  // the code every layer reads back with; "" not checked
+  } cases[] = {
+      {"w.gpkg", "", true, "2178"},         {"w.sqlite", "", true, "2178"},      {"w.gml", "", true, "2178"},
+      {"w.kml", "", true, "4326"},          {"csv", "CSV", true, ""},            {"shp", "ESRI Shapefile", true, "2178"},
+      {"fgb", "FlatGeobuf", true, "2178"},  {"tab", "MapInfo File", true, ""},   {"w.geojson", "", false, ""},
+      {"w.dxf", "", false, ""},             {"w.mif", "", false, ""},            {"w.fgb", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const std::vector<std::string> before = folder_.names();
+    VectorApplyOptions o;
+    o.driver = c.driver;
+    if (!c.written) {
+      try {
+        apply("in.gpkg", c.out, o);
+        ADD_FAILURE() << "written";
+      } catch (const ApplyError& e) {
+        EXPECT_EQ(e.exitStatus(), 2) << e.what();
+        EXPECT_NE(std::string(e.what()).find("(punkty, linie): wybierz jedną opcją --layer"), std::string::npos)
+            << e.what();
+      }
+      EXPECT_EQ(folder_.names(), before);
+      continue;
+    }
+    const VectorApplySummary s = apply("in.gpkg", c.out, o);
+    const std::string m = testsupport::messages(s);
+    EXPECT_EQ(s.layers, 2u);
+    std::vector<Layer> got;
+    if (std::filesystem::is_directory(folder_ / c.out)) {
+      for (const char* layer : {"punkty", "linie"}) {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(folder_ / c.out))
+          if (e.path().stem() == layer) files.push_back(e.path().filename().string());
+        ASSERT_FALSE(files.empty()) << layer;
+        const std::string main = std::string(layer) + "." + (std::string(c.driver) == "CSV"              ? "csv"
+                                                             : std::string(c.driver) == "FlatGeobuf"     ? "fgb"
+                                                             : std::string(c.driver) == "MapInfo File"   ? "tab"
+                                                                                                         : "shp");
+        std::vector<Layer> one = testsupport::readLayers(folder_.file(std::string(c.out) + "/" + main));
+        ASSERT_EQ(one.size(), 1u) << main;
+        one[0].name = layer;
+        got.push_back(std::move(one[0]));
+      }
+    } else {
+      got = testsupport::readLayers(folder_.file(c.out));
+    }
+    ASSERT_EQ(got.size(), 2u) << m;
+    const Layer& points = got[0].name == "punkty" ? got[0] : got[1];
+    const Layer& lines = got[0].name == "punkty" ? got[1] : got[0];
+    EXPECT_EQ(points.name, "punkty");
+    EXPECT_EQ(lines.name, "linie");
+    // Every feature, or the one without geometry said to be left out.
+    if (points.features.size() != 3) {
+      EXPECT_NE(m.find("warstwa punkty: 1 obiektów bez geometrii nie zapisano"), std::string::npos) << m;
+    }
+    if (lines.features.size() != 2) {
+      EXPECT_NE(m.find("warstwa linie: 1 obiektów bez geometrii nie zapisano"), std::string::npos) << m;
+    }
+    ASSERT_FALSE(points.features.empty());
+    ASSERT_FALSE(lines.features.empty());
+    EXPECT_EQ(fieldOf(points.features.front(), "nazwa"), "Zażółć gęślą jaźń") << m;
+    EXPECT_EQ(fieldOf(lines.features.front(), "opis"), "droga") << m;
+    ASSERT_FALSE(lines.features.front().vertices.empty());
+    if (*c.srs) {
+      EXPECT_EQ(points.srsCode, c.srs);
+      EXPECT_EQ(lines.srsCode, c.srs);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tp
