@@ -52,6 +52,12 @@ int saveFit(SavedFit& record, const SaveRequest& save, const WorkFileSet& files,
     return 3;
   }
   err << "Zapisano transformację: " << escapeControls(save.path) << '\n';
+  try {
+    for (const std::string& w : savedSystemAreaWarnings(record, save.sourceCrs, save.targetCrs))
+      err << "Ostrzeżenie: " << escapeControls(w) << '\n';
+  } catch (const ApplyError& e) {
+    err << "Ostrzeżenie: obszarów stosowania układów nie sprawdzono: " << escapeControls(e.what()) << '\n';
+  }
   return status;
 }
 

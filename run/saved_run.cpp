@@ -5,6 +5,7 @@
 
 #include "apply/apply_error.h"
 #include "apply/crs.h"
+#include "text/field_formats.h"
 #include "apply/file_digest.h"
 #include "apply/saved_fit_json.h"
 #include "text/text_files.h"
@@ -60,6 +61,38 @@ void saveRunTransformation(SavedFit record, const WorkFileSet& files, const std:
   record.sourceCrs = sourceCrs;
   record.targetCrs = targetCrs;
   writeSavedFit(record, path);
+}
+
+std::vector<std::string> savedSystemAreaWarnings(const SavedFit& record, const std::string& sourceCrs,
+                                                 const std::string& targetCrs) {
+  std::vector<std::string> out;
+  const struct {
+    const std::string& crs;
+    const char* option;
+    bool secondary;
+  } systems[] = {{sourceCrs, "--s_srs", false}, {targetCrs, "--t_srs", true}};
+  for (const auto& s : systems) {
+    // After a PROJ conversion the control points' primary coordinates are
+    // the converted ones, in the system of --t_srs.
+    if (!s.secondary && record.conversion.recorded) continue;
+    const CrsArea area = crsArea(s.crs, s.option);
+    if (!area.known) continue;
+    std::size_t outside = 0;
+    std::string first;
+    for (const SavedControlPoint& p : record.points) {
+      const long double x = s.secondary ? p.x2 : p.x1, y = s.secondary ? p.y2 : p.y1;
+      if (area.contains(x, y)) continue;
+      if (outside++ == 0) first = p.name + " (x = " + fixed(x, 0, 2) + ", y = " + fixed(y, 0, 2) + ")";
+    }
+    if (outside == 0) continue;
+    out.push_back(integer(static_cast<long long>(outside)) + " z " +
+                  integer(static_cast<long long>(record.points.size())) + " punktów dostosowania leży poza obszarem " +
+                  "stosowania układu " + s.option + " " + s.crs + " (x od " + fixed(area.minX, 0, 0) + " do " +
+                  fixed(area.maxX, 0, 0) + ", y od " + fixed(area.minY, 0, 0) + " do " + fixed(area.maxY, 0, 0) +
+                  "), np. " + first + ": czy to na pewno ten układ? Plik transformacji go zapisuje, a wyniki " +
+                  "--apply dostaną ten układ.");
+  }
+  return out;
 }
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "apply/saved_fit.h"
 #include "run/work_files.h"
@@ -24,5 +25,15 @@ void checkNotRunFile(const WorkFileSet& files, const std::string& path, const st
 // the path (not a working file).  Throws ApplyError (2).
 void checkRunTransformationSave(const WorkFileSet& files, const std::string& path, const std::string& sourceCrs,
                                 const std::string& targetCrs);
+
+// The control points outside the area of use of the system they are
+// saved in (the primary coordinates against --s_srs, the secondary ones
+// against --t_srs; after a PROJ conversion only the secondary ones), as
+// warnings in Polish, one a system; none for a system not given or without
+// an area.  A mislabelled system (zone 7 of the 2000
+// system given as EPSG:2177) would label every later apply wrong.  Throws
+// like checkCrs.
+std::vector<std::string> savedSystemAreaWarnings(const SavedFit& record, const std::string& sourceCrs,
+                                                 const std::string& targetCrs);
 
 }  // namespace tp

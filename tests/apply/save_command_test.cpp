@@ -116,3 +116,33 @@ TEST(ApplyCommand, ExitStatusesAndMessages) {
 
 }  // namespace
 }  // namespace tp
+
+namespace tp {
+namespace {
+
+// The systems of --save against the control points: the example's grid
+// coordinates (x 5 746 000, y 7 446 000) lie in zone 7 of the 2000 system
+// (EPSG:2178); saved as zone 6 (EPSG:2177) the file is written with a
+// warning naming the system and the points, as a correct label is not.
+TEST(SaveCommand, ASystemWhoseAreaHoldsNoControlPointIsWarnedOf) {
+  TempFolder f("save-area");
+  copyExample("powiat", f);
+  std::string err;
+  ASSERT_EQ(run(f, {f.file("zone6.json"), "", "EPSG:2177"}, err), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(f / "zone6.json"));
+  const SavedFit fit = loadSavedFit(f.file("zone6.json"));
+  const std::string expected = "Ostrzeżenie: " + std::to_string(fit.points.size()) + " z " +
+                               std::to_string(fit.points.size()) +
+                               " punktów dostosowania leży poza obszarem stosowania układu --t_srs EPSG:2177";
+  EXPECT_NE(err.find(expected), std::string::npos) << err;
+  EXPECT_NE(err.find("np. " + fit.points[0].name + " (x = "), std::string::npos) << err;
+  ASSERT_EQ(run(f, {f.file("zone7.json"), "", "EPSG:2178"}, err), 0) << err;
+  EXPECT_EQ(err.find("obszarem stosowania"), std::string::npos) << err;
+  // The local primary coordinates are no 2000 zone either.
+  ASSERT_EQ(run(f, {f.file("local.json"), "EPSG:2178", ""}, err), 0) << err;
+  EXPECT_NE(err.find("poza obszarem stosowania układu --s_srs EPSG:2178"), std::string::npos) << err;
+  EXPECT_EQ(err.find("układu --t_srs"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace tp
