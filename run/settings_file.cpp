@@ -1,5 +1,7 @@
 #include "run/settings_file.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -242,25 +244,27 @@ std::string keyOf(std::string_view line) {
 
 namespace {
 
-// The text with the keys set (path when folder is given, recent1..N).
-std::string settingsTextWithKeys(std::string_view text, const std::string* folder,
-                                 const std::vector<std::string>& recent);
+// The keys of the recent list (recent1..N), path first when folder is given.
+std::vector<SettingsValue> folderKeys(const std::string* folder, const std::vector<std::string>& recent) {
+  std::vector<SettingsValue> keys;
+  if (folder) keys.push_back({"path", *folder});
+  for (int i = 0; i < kRecentFolders; ++i)
+    keys.push_back({"recent" + std::to_string(i + 1), i < static_cast<int>(recent.size()) ? recent[i] : ""});
+  return keys;
+}
 
 }  // namespace
 
 std::string settingsTextWithFolder(std::string_view text, const std::string& folder,
                                    const std::vector<std::string>& recent) {
-  return settingsTextWithKeys(text, &folder, recent);
+  return settingsTextWithValues(text, folderKeys(&folder, recent));
 }
 
 std::string settingsTextWithRecent(std::string_view text, const std::vector<std::string>& recent) {
-  return settingsTextWithKeys(text, nullptr, recent);
+  return settingsTextWithValues(text, folderKeys(nullptr, recent));
 }
 
-namespace {
-
-std::string settingsTextWithKeys(std::string_view text, const std::string* folder,
-                                 const std::vector<std::string>& recent) {
+std::string settingsTextWithValues(std::string_view text, const std::vector<SettingsValue>& keys) {
   // The lines without their ends.
   std::vector<std::string_view> lines;
   for (std::string_view rest = text; !rest.empty();) {
@@ -273,18 +277,13 @@ std::string settingsTextWithKeys(std::string_view text, const std::string* folde
   const std::size_t firstLf = text.find('\n');
   const std::string eol = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r' ? "\r\n" : "\n";
 
-  // The keys to set, in the order they are added.
-  std::vector<std::pair<std::string, std::string>> keys;
-  if (folder) keys.emplace_back("path", *folder);
-  for (int i = 0; i < kRecentFolders; ++i)
-    keys.emplace_back("recent" + std::to_string(i + 1), i < static_cast<int>(recent.size()) ? recent[i] : "");
-
+  // The keys are set in their order; a key without a value is removed.
   std::string out;
   std::vector<bool> written(keys.size(), false);
   bool inSection = false, sectionSeen = false;
   auto addMissing = [&] {
     for (std::size_t k = 0; k < keys.size(); ++k)
-      if (!written[k]) out += keys[k].first + "=" + keys[k].second + eol;
+      if (!written[k] && keys[k].value) out += keys[k].key + "=" + *keys[k].value + eol;
     std::fill(written.begin(), written.end(), true);
   };
   for (std::string_view line : lines) {
@@ -300,8 +299,8 @@ std::string settingsTextWithKeys(std::string_view text, const std::string* folde
       const std::string k = keyOf(line);
       bool replaced = false;
       for (std::size_t i = 0; i < keys.size() && !k.empty(); ++i) {
-        if (k != keys[i].first) continue;
-        if (!written[i]) out += keys[i].first + "=" + keys[i].second + eol;
+        if (k != keys[i].key) continue;
+        if (!written[i] && keys[i].value) out += keys[i].key + "=" + *keys[i].value + eol;
         written[i] = true;  // a repeated key is dropped: only the first counts when read
         replaced = true;
       }
@@ -310,12 +309,11 @@ std::string settingsTextWithKeys(std::string_view text, const std::string* folde
     out.append(line);
     out += eol;
   }
-  if (!sectionSeen) out += "[General]" + eol;
+  if (!sectionSeen && std::any_of(keys.begin(), keys.end(), [](const SettingsValue& k) { return k.value.has_value(); }))
+    out += "[General]" + eol;
   addMissing();
   return out;
 }
-
-}  // namespace
 
 namespace {
 
@@ -389,6 +387,10 @@ std::string saveWorkingFolder(const std::string& folder, const std::vector<std::
 
 std::string saveRecentFolders(const std::vector<std::string>& recent) {
   return saveSettings([&](std::string_view text) { return settingsTextWithRecent(text, recent); });
+}
+
+std::string saveGeneralSettings(const std::vector<SettingsValue>& keys) {
+  return saveSettings([&](std::string_view text) { return settingsTextWithValues(text, keys); });
 }
 
 }  // namespace tp

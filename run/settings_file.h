@@ -74,6 +74,18 @@ std::string settingsTextWithFolder(std::string_view text, const std::string& fol
 // The same with only the recent list set; key path stays as it is.
 std::string settingsTextWithRecent(std::string_view text, const std::vector<std::string>& recent);
 
+// A key of section General and its new value; no value: the key is removed.
+struct SettingsValue {
+  std::string key;  // lower case, as keys are compared
+  std::optional<std::string> value;
+};
+
+// The text of promerix.ini with the keys of the first section General set
+// (added where missing, in their order; the section added only when a key
+// has a value) or removed; every other line stays as it was, with the
+// file's own line ends.
+std::string settingsTextWithValues(std::string_view text, const std::vector<SettingsValue>& keys);
+
 // Writes the working folder and the recent list into promerix.ini in the
 // first search folder (created when missing) by the rules of every file
 // the program writes (text/output_file.h): on any failure the old file
@@ -83,5 +95,7 @@ std::string settingsTextWithRecent(std::string_view text, const std::vector<std:
 std::string saveWorkingFolder(const std::string& folder, const std::vector<std::string>& recent);
 // The same for the recent list alone (a folder dropped from it).
 std::string saveRecentFolders(const std::vector<std::string>& recent);
+// The same for other keys of section General (the settings of a job).
+std::string saveGeneralSettings(const std::vector<SettingsValue>& keys);
 
 }  // namespace tp

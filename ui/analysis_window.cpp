@@ -37,6 +37,7 @@
 #include "ui/picture_export.h"
 #include "ui/screen_fit.h"
 #include "ui/residual_plot.h"
+#include "ui/model_comparison_dock.h"
 
 namespace tp {
 
@@ -178,6 +179,7 @@ void AnalysisWindow::createActions() {
   closeAct_ = make(QString::fromUtf8("Za&mknij"), QKeySequence::Close, [this] { close(); });
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("&Plik"));
+  fileMenu_ = file;
   file->addAction(saveAct_);
   file->addAction(runAct_);
   file->addAction(exportAct_);
@@ -196,11 +198,19 @@ void AnalysisWindow::createActions() {
   view->addSeparator();
   view->addAction(xy1Act_);
   view->addAction(xy2Act_);
+  // The comparison of the models, in a dock of its own.
+  comparison_ = new ModelComparisonDock([this] { return run_.set.withOff(exclusions_.off()); }, [this] { return alpha_; },
+                                        [this] { return std::max(4, run_.settings.decimals); }, this);
+  addDockWidget(Qt::BottomDockWidgetArea, comparison_);
+  comparison_->hide();
+  view->addSeparator();
+  view->addAction(comparison_->compareAction());
 
   // F10 opens the first menu, as Alt and a menu's letter open that one.
   addMenuBarKey(this);
 
   QToolBar* bar = addToolBar(QString::fromUtf8("Analiza"));
+  toolBar_ = bar;
   bar->setObjectName("analysisToolBar");
   bar->addAction(undoAct_);
   bar->addAction(redoAct_);
@@ -216,6 +226,12 @@ void AnalysisWindow::createActions() {
   bar->addSeparator();
   bar->addAction(fieldAct_);
   bar->addAction(exportAct_);
+}
+
+void AnalysisWindow::addReportAction(QAction* report) {
+  fileMenu_->insertAction(closeAct_, report);
+  toolBar_->addSeparator();
+  toolBar_->addAction(report);
 }
 
 void AnalysisWindow::showInList(int entry) {
@@ -249,6 +265,8 @@ void AnalysisWindow::reload() {
   // where the user starts, not a step to undo.
   exclusions_.reset(run_.set.offFlags());
   alpha_ = run_.alpha;
+  // The run's own comparison (--compare) until the user asks for one.
+  if (comparison_ && run_.compared) comparison_->showComparison(run_.comparison);
   {
     filling_ = true;
     const QString level = q(alphaText(alpha_));
@@ -306,6 +324,7 @@ void AnalysisWindow::setOff(int point, bool off) {
 
 void AnalysisWindow::refit() {
   updateActions();
+  if (comparison_) comparison_->setOutOfDate();
   const unsigned generation = ++generation_;
   if (points_.size() < kWorkerThreshold) {
     display(analyse(run_.set, exclusions_.off(), others_, run_.settings, windowTests()));

@@ -22,10 +22,13 @@ class QAction;
 class QLabel;
 class QComboBox;
 class QTableView;
+class QMenu;
+class QToolBar;
 
 namespace tp {
 
 class AnalysisTableModel;
+class ModelComparisonDock;
 class ResidualPlot;
 
 class AnalysisWindow : public QMainWindow {
@@ -66,6 +69,11 @@ class AnalysisWindow : public QMainWindow {
   QLabel* figuresLabel() const { return figures_; }
   // Waits for a refit on the worker thread to arrive.
   bool busy() const { return pending_ > 0; }
+
+  // "Raport PDF..." of the main window, in this window's menu and toolbar.
+  void addReportAction(QAction* report);
+  // The comparison of the models on the points switched on now.
+  ModelComparisonDock* comparisonDock() const { return comparison_; }
 
   // Saves the switched-off set to `wykluczone`; false after a message.
   bool saveExclusions();
@@ -125,6 +133,9 @@ class AnalysisWindow : public QMainWindow {
   QAction* wholeAct_ = nullptr;
   QAction* exportAct_ = nullptr;
   QAction* closeAct_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  ModelComparisonDock* comparison_ = nullptr;
   bool filling_ = false;  // the window itself sets a control
 };
 

@@ -201,6 +201,8 @@ const std::vector<std::string>& keysHelpLines() {
       "  strzałki          - wybór modelu; stopień i precyzję można też wpisać",
       "  Ctrl+O            - folder roboczy (albo kliknięcie paska stanu)",
       "  Ctrl+T            - Transformuj plik... (zapisaną transformacją)",
+      "  Ctrl+J            - Układy i tolerancje... (przeliczenie PROJ, tolerancje, wykonawca)",
+      "  Ctrl+R            - Raport PDF... ostatniego obliczenia",
       "  Ctrl+Shift+S      - Zapisz transformację... (po obliczeniu bez błędów)",
       "  F1                - ta pomoc",
       "  Te polecenia są też w menu pod prawym przyciskiem myszy",

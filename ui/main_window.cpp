@@ -23,6 +23,11 @@
 #include "ui/activation.h"
 #include "ui/analysis_window.h"
 #include "ui/apply_actions.h"
+#include "apply/apply_error.h"
+#include "apply/crs_conversion.h"
+#include "run/run_report.h"
+#include "ui/job_settings_dialog.h"
+#include "ui/report_action.h"
 #include "run/settings_file.h"
 #include "ui/window_frontend.h"
 #include "run/run_driver.h"
@@ -51,7 +56,15 @@ TForm2::TForm2(std::optional<std::string> folderOverride, QWidget* parent)
   auto* keys = new QAction(QString::fromUtf8("Klawisze i polecenia"), this);
   keys->setShortcut(QKeySequence(Qt::Key_F1));
   connect(keys, &QAction::triggered, this, [] { openKeysHelp(); });
-  addActions({folder, keys});
+  // The job's settings and the report of the last run.
+  reportAction_ = new ReportAction(this, [this]() -> const WorkFileSet& { return files_; });
+  auto* job = new QAction(QString::fromUtf8("Układy i tolerancje..."), this);
+  job->setObjectName("jobSettingsAction");
+  job->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  job->setToolTip(QString::fromUtf8("Przeliczenie xy1 przez PROJ, tolerancje i wykonawca raportu"));
+  connect(job, &QAction::triggered, this, guarded(this, &TForm2::chooseJobSettings));
+  connect(JobLabel, &ClickableLabel::clicked, this, guarded(this, &TForm2::chooseJobSettings));
+  addActions({folder, keys, job, reportAction_->action()});
   setContextMenuPolicy(Qt::ActionsContextMenu);
   FormCreate();
   // Every later activation runs the initialisation again.
@@ -78,6 +91,17 @@ void TForm2::refreshFolder() {
   QString status = QString::fromStdString(statusBarText(files_.folder));
   if (!note.empty()) status += QString::fromUtf8("   (") + QString::fromStdString(note) + ")";
   StatusPanel->setText(status);
+  // The job's settings are read afresh with the folder.
+  if (jobOverride_) {
+    job_ = *jobOverride_;
+    jobProblems_.clear();
+  } else {
+    JobSettingsRead read = readJobSettings();
+    job_ = std::move(read.settings);
+    jobProblems_.clear();
+    for (const std::string& p : read.problems) jobProblems_ += (jobProblems_.empty() ? "" : "\n") + p;
+  }
+  showJobSettings();
   // The file panels show which files exist now, after what a killed run
   // left is settled; the error panel keeps its shade, which only a run
   // changes.
@@ -160,6 +184,18 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& diagnosis) {
+  if (job_.converts()) {
+    // Systems PROJ cannot convert are refused before anything is written.
+    try {
+      checkConversion(job_.sourceCrs, job_.targetCrs);
+    } catch (const ApplyError& e) {
+      showMessage(this, QMessageBox::Warning, QString::fromUtf8(kProgramCaption),
+                  QString::fromUtf8("Przeliczenie xy1 przez PROJ (Układy i tolerancje) nie jest możliwe:\n%1\n"
+                                    "Transformacji nie wykonano.")
+                      .arg(QString::fromStdString(e.what())));
+      return;
+    }
+  }
   MainWindowFrontend frontend(*this);
   // The wait cursor goes also when the run ends by an exception.
   struct WaitCursor {
@@ -175,6 +211,16 @@ void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& 
   RunOptions options;
   options.fitRecord = &record;
   options.diagnosis = diagnosis;
+  // The job's settings: absent, the run is today's.
+  options.diagnosis.tolerances = job_.tolerances;
+  if (job_.converts()) {
+    options.convertFrom = job_.sourceCrs;
+    options.convertTo = job_.targetCrs;
+  }
+  ToleranceVerdict verdict;
+  options.verdict = &verdict;
+  CorrectionSummary correction;
+  options.correctionSummary = &correction;
   // What the analysis window shows of the run.
   RunAnalysis analysis;
   options.analysis = &analysis;
@@ -185,6 +231,32 @@ void TForm2::runSettled(const SettledSettings& settled, const DiagnosisOptions& 
   const RunOutcome outcome = runTransformation(settled, files_, frontend, programWorkspace(), options);
   if (used) settings_ = settled.record();
   ranOnce_ = outcome == RunOutcome::Completed && used;
+  // The verdict is kept with the transformation, as --save keeps it.
+  lastVerdict_ = outcome == RunOutcome::Completed ? verdict : ToleranceVerdict{};
+  if (verdict.state != VerdictState::None && outcome == RunOutcome::Completed && record.unknowns >= 0) {
+    record.tolerances = job_.tolerances;
+    record.verdict = verdict;
+  }
+  // The report: of a run that reached its results, its texts completed
+  // now (the digests of the lists it read).
+  std::optional<RunReport> report;
+  if (ranOnce_ && record.unknowns >= 0) {
+    RunReport r;
+    r.folder = files_.folder;
+    r.author = job_.author;
+    r.errorPanel = Panel[6]->isVisibleTo(this);
+    r.run = analysis;
+    r.fit = record;
+    r.correction = correction;
+    try {
+      completeRunReport(r, files_);
+      report = std::move(r);
+    } catch (const ApplyError&) {
+      // A list gone since the run: no report of it.
+    }
+  }
+  reportAction_->runEnded(std::move(report));
+  showJobSettings();
   if (ranOnce_) lastAnalysis_ = std::move(analysis);
   const bool clean = outcome == RunOutcome::Completed && !Panel[6]->isVisibleTo(this) && record.unknowns >= 0;
   applyActions_->runEnded(clean ? std::optional<SavedFit>(std::move(record)) : std::nullopt);
@@ -257,6 +329,7 @@ void TForm2::Button3Click() {
     analysis_->showRun(files_, lastAnalysis_);
   } else {
     analysis_ = new AnalysisWindow(files_, lastAnalysis_);
+    analysis_->addReportAction(reportAction_->action());
     connect(analysis_, &AnalysisWindow::runRequested, this, guarded(this, &TForm2::runFromAnalysis));
   }
   analysis_->show();
@@ -324,6 +397,36 @@ void TForm2::setWorkingFolder(const std::string& folder) {
     execMessageBox(box);
   }
   refreshFolder();
+}
+
+void TForm2::chooseJobSettings() {
+  JobSettingsDialog dialog(job_, this);
+  if (execDialog(dialog) != QDialog::Accepted) return;
+  // A settings file that could not be written: the choice holds for the
+  // session (the dialog said so).
+  job_ = dialog.settings();
+  if (!(readJobSettings().settings == job_)) jobOverride_ = job_;
+  else jobOverride_.reset();
+  jobProblems_.clear();
+  showJobSettings();
+}
+
+void TForm2::showJobSettings() {
+  QString text = QString::fromStdString(jobSettingsSummary(job_));
+  if (lastVerdict_.state != VerdictState::None) {
+    // verdictLine begins with a blank.
+    text += (text.isEmpty() ? QString() : QStringLiteral(";  ")) +
+            QString::fromStdString(verdictLine(lastVerdict_)).trimmed();
+  }
+  if (text.isEmpty()) text = QString::fromUtf8("Układy PROJ i tolerancje: brak (Ctrl+J)");
+  if (!jobProblems_.empty()) text += QString::fromUtf8("  (!)");
+  JobLabel->setText(text);
+  JobLabel->setToolTip(jobProblems_.empty()
+                           ? QString::fromUtf8("Układy i tolerancje... (Ctrl+J); raport PDF ostatniego obliczenia: Ctrl+R")
+                           : QString::fromStdString(jobProblems_));
+  QPalette pal = JobLabel->palette();
+  pal.setColor(QPalette::WindowText, lastVerdict_.failed() ? QColor(170, 0, 0) : QApplication::palette().color(QPalette::WindowText));
+  JobLabel->setPalette(pal);
 }
 
 void TForm2::fitOnScreen() {

@@ -11,6 +11,7 @@
 #include "diagnosis/diagnosis_stage.h"
 #include "ui/main_window_logic.h"
 #include "fit/run_settings.h"
+#include "run/job_settings.h"
 #include "run/work_files.h"
 
 class QComboBox;
@@ -28,6 +29,7 @@ class AnalysisWindow;
 class ApplyActions;
 class ClickableLabel;
 class MainWindowFrontend;
+class ReportAction;
 
 class TForm2 : public QWidget {
   Q_OBJECT
@@ -43,6 +45,10 @@ class TForm2 : public QWidget {
   // "Transformuj plik..." and "Zapisz transformację..." (context menu).
   ApplyActions* applyActions() const { return applyActions_; }
   const std::string& workingFolder() const { return files_.folder; }
+  // The settings of the job (promerix.ini: the systems of the PROJ step,
+  // the tolerances, the author) and "Raport PDF...".
+  const JobSettings& jobSettings() const { return job_; }
+  ReportAction* reportAction() const { return reportAction_; }
 
   // The client area and the place of the window's frame.
   static constexpr QSize kClientSize{769, 561};
@@ -99,6 +105,8 @@ class TForm2 : public QWidget {
   // Makes the folder the working folder: written into promerix.ini (with
   // the list of the last folders), then the paths and panels follow.
   void setWorkingFolder(const std::string& folder);
+  // "Układy i tolerancje...": the dialog of the job's settings.
+  void chooseJobSettings();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -117,6 +125,8 @@ class TForm2 : public QWidget {
   // Reads the working folder, builds the paths and recolours the panels.
   void refreshFolder();
   void setPanelShade(int panel, PanelShade shade);
+  // The job's settings and the verdict of the last run in JobLabel.
+  void showJobSettings();
   // Keeps the window on its screen (screen_fit.h).
   void fitOnScreen();
 
@@ -125,6 +135,11 @@ class TForm2 : public QWidget {
   bool ranOnce_ = false;  // the last run of this window reached its fit and "Koniec"
   RunAnalysis lastAnalysis_;  // what the analysis window shows of that run
   ApplyActions* applyActions_ = nullptr;
+  ReportAction* reportAction_ = nullptr;
+  JobSettings job_;
+  std::string jobProblems_;  // what promerix.ini's job keys left out (Polish)
+  std::optional<JobSettings> jobOverride_;  // chosen but not saved: holds for the session
+  ToleranceVerdict lastVerdict_;  // of the last run
   RunSettings settings_;
   WorkFileSet files_;
 
@@ -152,6 +167,7 @@ class TForm2 : public QWidget {
   QPushButton* BitBtn1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   ClickableLabel* StatusPanel = nullptr;
+  ClickableLabel* JobLabel = nullptr;  // the job's settings; a click opens their dialog
   std::array<ClickableLabel*, 7> Panel{};  // Panel1 .. Panel7
   QRadioButton* RadioButton1 = nullptr;
   QRadioButton* RadioButton2 = nullptr;

@@ -263,6 +263,13 @@ void TForm2::createControls() {
 
   StaticText11 = label(canvas_, "StaticText11", QString::fromUtf8("Zbiory wynikowe: "), sansSerifFont(13, true));
   place(StaticText11, 432, 112, 126, 20);
+  // The job's settings (the PROJ step, the tolerances) and the verdict of
+  // the last run, under the result panels; a click opens their dialog.
+  JobLabel = new ClickableLabel(canvas_);
+  JobLabel->setObjectName("JobLabel");
+  JobLabel->setCursor(Qt::PointingHandCursor);
+  JobLabel->setFocusPolicy(Qt::NoFocus);  // Ctrl+J from the keyboard; the Tab order stays
+  JobLabel->setGeometry(384, 196, 369, 18);
 
   RadioButton1 = new QRadioButton(QString::fromUtf8("  ogólno-wielomianowa  (lokalnie afiniczna)"), canvas_);
   RadioButton1->setObjectName("RadioButton1");
@@ -291,7 +298,8 @@ void TForm2::createControls() {
   BitBtn1->setToolTip(QString::fromUtf8(
       "Transformacja punktów wykazu xy1 (Enter)\n"
       "Prawy przycisk myszy: Transformuj plik... (Ctrl+T), Zapisz transformację... (Ctrl+Shift+S),\n"
-      "Folder roboczy... (Ctrl+O), Klawisze i polecenia (F1)"));
+      "Folder roboczy... (Ctrl+O), Układy i tolerancje... (Ctrl+J), Raport PDF... (Ctrl+R),\n"
+      "Klawisze i polecenia (F1)"));
   BitBtn1->setGeometry(384, 464, 169, 41);
   connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm2::BitBtn1Click));
 

@@ -355,7 +355,9 @@ class MainWindowTest : public QObject {
       QVERIFY2(help.contains("  " + key + " "), qPrintable(key + " not in the help of the keys"));
       QVERIFY2(tip.contains(key), qPrintable(key + " not in the tooltip of WYKONAJ"));
     }
-    QCOMPARE(keys.size(), 4);  // Transformuj plik, Zapisz transformację, Folder roboczy, Klawisze
+    // Transformuj plik, Zapisz transformację, Folder roboczy, Klawisze,
+    // Układy i tolerancje, Raport PDF
+    QCOMPARE(keys.size(), 6);
     QCOMPARE(w.contextMenuPolicy(), Qt::ActionsContextMenu);
   }
 
