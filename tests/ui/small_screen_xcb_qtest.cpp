@@ -103,7 +103,9 @@ class SmallScreenTest : public QObject {
       QVERIFY(w.height() < 561);
       QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
       if (available().width() >= 769 + scroll->verticalScrollBar()->width() + frame.left() + frame.right())
-        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        // Under load the layout may settle after the window manager's
+        // resize: the bar must be gone once it has.
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
     screenshot("okno_glowne_" + name_);
     // WYKONAJ: Tab brings it into sight where the content scrolls, and a
