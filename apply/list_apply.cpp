@@ -42,6 +42,7 @@ void appendCoordinate(std::string& out, long double v, int decimals) {
 struct PendingPoint {
   std::size_t lineBegin, lineEnd;  // in the block, without the LF
   LineFieldSpans spans;
+  std::uint64_t line;  // in the list, from 1
 };
 
 // Lines in order: a line is either a point (index into pending) or
@@ -57,6 +58,7 @@ struct Piece {
 struct BlockScratch {
   std::vector<PendingPoint> pending;
   std::vector<long double> x, y, X, Y;
+  std::vector<long double> fitX, fitY;  // x, y after the saved PROJ step, if any
   std::vector<Piece> pieces;
 };
 
@@ -97,13 +99,15 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
       if (okX && okY && std::isfinite(vx) && std::isfinite(vy)) {
         point = true;
         if (options.sourceArea.known && !options.sourceArea.contains(vx, vy)) ++r.outsideSourceArea;
-        if (options.area && !options.area->contains(vx, vy)) {
+        // After a PROJ step the control points are in the converted
+        // system: those points are tested below, once converted.
+        if (options.area && !t.conversion() && !options.area->contains(vx, vy)) {
           ++r.outside;
           if (r.firstOutside.size() < kReportedOutside)
             r.firstOutside.push_back({firstLine + r.lines - 1, std::string(fieldText(line, s, 1, scratch))});
         }
         pieces.push_back({p, next, static_cast<long>(pending.size())});
-        pending.push_back({p, lineEnd, s});
+        pending.push_back({p, lineEnd, s, firstLine + r.lines - 1});
         x.push_back(vx);
         y.push_back(vy);
       } else {
@@ -118,7 +122,29 @@ BlockResult applyToBlock(const Transformation& t, std::string_view block, std::u
   std::vector<long double>& Y = work.Y;
   X.resize(x.size());
   Y.resize(x.size());
-  t.transformForText(x.size(), x.data(), y.data(), X.data(), Y.data(), options.decimals, options.hausbrandt);
+  // The points in the system of the fit: converted once, for the area
+  // test and for the transformation (a point PROJ cannot convert gets NaN
+  // and is an invalid line below, not a point outside).
+  const long double* fx = x.data();
+  const long double* fy = y.data();
+  if (t.conversion()) {
+    work.fitX.resize(x.size());
+    work.fitY.resize(x.size());
+    t.toFitSystem(x.size(), x.data(), y.data(), work.fitX.data(), work.fitY.data());
+    fx = work.fitX.data();
+    fy = work.fitY.data();
+    if (options.area)
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (!std::isfinite(fx[i]) || !std::isfinite(fy[i]) || options.area->contains(fx[i], fy[i])) continue;
+        ++r.outside;
+        if (r.firstOutside.size() < kReportedOutside) {
+          const PendingPoint& pp = pending[i];
+          const std::string_view line = block.substr(pp.lineBegin, pp.lineEnd - pp.lineBegin);
+          r.firstOutside.push_back({pp.line, std::string(fieldText(line, pp.spans, 1, scratch))});
+        }
+      }
+  }
+  t.transformConvertedForText(x.size(), fx, fy, X.data(), Y.data(), options.decimals, options.hausbrandt);
 
   out.reserve(out.size() + block.size() + block.size() / 4);
   for (const Piece& pc : pieces) {

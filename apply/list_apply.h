@@ -36,7 +36,8 @@ struct ListApplyOptions {
   bool outsideIsError = false;
   // The area itself; applyToList makes it from the saved control points
   // and the margin, a caller of applyToBlock may give its own (none: not
-  // counted).
+  // counted).  It is in the system of the saved control points: after a
+  // saved PROJ step the points are tested once converted by it.
   const ControlArea* area = nullptr;
   // The areas of use of the primary and the secondary system (crs.h):
   // points before and after the transformation outside them are counted.

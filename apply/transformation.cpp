@@ -98,6 +98,14 @@ void Transformation::convert(std::size_t count, const long double*& x, const lon
   y = converted.data() + count;
 }
 
+bool Transformation::toFitSystem(std::size_t count, const long double* x, const long double* y, long double* cx,
+                                 long double* cy) const {
+  if (!conversion_) return false;
+  if (!conversion_->convert(count, x, y, cx, cy))
+    throw ApplyError("PROJ nie przeliczył punktów (za mało pamięci); nie zapisano pliku wynikowego", 3);
+  return true;
+}
+
 void Transformation::transform(std::size_t count, const long double* x, const long double* y, long double* X,
                                long double* Y, long double* dx, long double* dy, bool hausbrandt) const {
   std::vector<long double> converted;
@@ -129,6 +137,11 @@ void Transformation::transformForText(std::size_t count, const long double* x, c
   // of the converted points.
   std::vector<long double> converted;
   convert(count, x, y, converted);
+  transformConvertedForText(count, x, y, X, Y, decimals, hausbrandt);
+}
+
+void Transformation::transformConvertedForText(std::size_t count, const long double* x, const long double* y,
+                                               long double* X, long double* Y, int decimals, bool hausbrandt) const {
   const BatchCorrection& batch = batchCorrection();
   if (!hausbrandt || tables_->correction != nullptr || decimals >= 9 || batch.flags == 0 || count == 0) {
     transformConverted(count, x, y, X, Y, nullptr, nullptr, hausbrandt);

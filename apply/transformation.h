@@ -54,14 +54,29 @@ class Transformation {
   // The PROJ operation before the fit, or null.
   const CoordinateConversion* conversion() const { return conversion_.get(); }
 
+  // The saved PROJ step alone, for a caller that needs the points where
+  // the fit works, as the control points' area does (the saved control
+  // points' x1, y1 are the converted coordinates): (x[i], y[i]) in the
+  // primary system into (cx[i], cy[i]), NaN where PROJ cannot convert the
+  // point; true.  Without a conversion: false, and nothing is computed
+  // (the points are already there).  Safe from several threads; throws
+  // ApplyError (3) when PROJ fails.  The converted points then go on
+  // through transformConverted() or transformConvertedForText(), which do
+  // not convert them again.
+  bool toFitSystem(std::size_t count, const long double* x, const long double* y, long double* cx,
+                   long double* cy) const;
+  // transform() and transformForText() of points already through
+  // toFitSystem() (or of any points when there is no conversion).
+  void transformConverted(std::size_t count, const long double* x, const long double* y, long double* X,
+                          long double* Y, long double* dx, long double* dy, bool hausbrandt) const;
+  void transformConvertedForText(std::size_t count, const long double* x, const long double* y, long double* X,
+                                 long double* Y, int decimals, bool hausbrandt) const;
+
  private:
   // The PROJ step of the saved operation, if any: x, y then point into
   // `converted`.
   void convert(std::size_t count, const long double*& x, const long double*& y,
                std::vector<long double>& converted) const;
-  // transform() of points already converted.
-  void transformConverted(std::size_t count, const long double* x, const long double* y, long double* X,
-                          long double* Y, long double* dx, long double* dy, bool hausbrandt) const;
   struct Tables;
   SavedFit fit_;
   std::unique_ptr<Tables> tables_;

@@ -45,7 +45,13 @@ VertexPipeline::VertexPipeline(const VertexPipelineSetup& setup) : setup_(setup)
 
 void VertexPipeline::countSource(double gx, double gy) {
   if (setup_.sourceArea && !setup_.sourceArea->contains(gx, gy)) ++counts_.outsideSourceArea;
-  if (setup_.controlArea && !setup_.controlArea->contains(gy, gx)) ++counts_.outsideControl;
+  if (setup_.controlArea && !setup_.transformation->conversion() && !setup_.controlArea->contains(gy, gx))
+    ++counts_.outsideControl;
+}
+
+void VertexPipeline::countConverted(long double north, long double east) {
+  if (setup_.controlArea && std::isfinite(north) && std::isfinite(east) && !setup_.controlArea->contains(north, east))
+    ++counts_.outsideControl;
 }
 
 int VertexPipeline::Transform(int nCount, double* x, double* y, double* z, double* t, int* pabSuccess) {
@@ -53,6 +59,7 @@ int VertexPipeline::Transform(int nCount, double* x, double* y, double* z, doubl
   const auto n = static_cast<std::size_t>(nCount);
   constexpr std::size_t kStep = 256;
   long double north[kStep], east[kStep], X[kStep], Y[kStep];
+  long double fitNorth[kStep], fitEast[kStep];  // after the saved PROJ step, if any
   int ok[kStep];
   bool any = false;
   for (std::size_t s = 0; s < n; s += kStep) {
@@ -75,7 +82,14 @@ int VertexPipeline::Transform(int nCount, double* x, double* y, double* z, doubl
       east[i] = xs[i];
     }
     try {
-      setup_.transformation->transform(m, north, east, X, Y, nullptr, nullptr, setup_.hausbrandt);
+      const Transformation& tr = *setup_.transformation;
+      if (tr.toFitSystem(m, north, east, fitNorth, fitEast)) {
+        for (std::size_t i = 0; i < m; ++i)
+          if (ok[i] && std::isfinite(xs[i]) && std::isfinite(ys[i])) countConverted(fitNorth[i], fitEast[i]);
+        tr.transformConverted(m, fitNorth, fitEast, X, Y, nullptr, nullptr, setup_.hausbrandt);
+      } else {
+        tr.transform(m, north, east, X, Y, nullptr, nullptr, setup_.hausbrandt);
+      }
     } catch (...) {
       if (!failure_) failure_ = std::current_exception();
       if (pabSuccess)
@@ -124,9 +138,17 @@ bool VertexPipeline::transformSurveyPoint(long double north, long double east, l
     inNorth = gy;
     inEast = gx;
   }
-  if (std::isfinite(inNorth) && std::isfinite(inEast)) countSource(static_cast<double>(inEast), static_cast<double>(inNorth));
+  const bool finite = std::isfinite(inNorth) && std::isfinite(inEast);
+  if (finite) countSource(static_cast<double>(inEast), static_cast<double>(inNorth));
   long double X = 0, Y = 0;
-  setup_.transformation->transform(1, &inNorth, &inEast, &X, &Y, nullptr, nullptr, setup_.hausbrandt);
+  const Transformation& tr = *setup_.transformation;
+  long double fitNorth = 0, fitEast = 0;
+  if (tr.toFitSystem(1, &inNorth, &inEast, &fitNorth, &fitEast)) {
+    if (finite) countConverted(fitNorth, fitEast);
+    tr.transformConverted(1, &fitNorth, &fitEast, &X, &Y, nullptr, nullptr, setup_.hausbrandt);
+  } else {
+    tr.transform(1, &inNorth, &inEast, &X, &Y, nullptr, nullptr, setup_.hausbrandt);
+  }
   ++counts_.vertices;
   if (!std::isfinite(X) || !std::isfinite(Y)) {
     ++counts_.failed;

@@ -7,9 +7,13 @@
 //      primary system with PROJ, when asked (--reproject-input);
 //   2. counted when outside the area of use of the primary system
 //      (its bounding rectangle in that system's coordinates) and when
-//      outside the control points' area (points/control_area.h);
+//      outside the control points' area (points/control_area.h); after
+//      a saved PROJ step (--s_srs/--t_srs of the run) the control points
+//      are in its converted system, and the vertex is tested there, once
+//      converted by that step;
 //   3. the saved transformation, 80-bit, on the exact doubles, with the
-//      Hausbrandt correction unless told otherwise;
+//      Hausbrandt correction unless told otherwise (the PROJ step, if
+//      any, done once for the test and the fit);
 //   4. counted when outside the area of use of the secondary system;
 //   5. reprojected with PROJ from the secondary system into the output's
 //      (--t_srs, or WGS 84 for KML and GPX);
@@ -93,7 +97,12 @@ class VertexPipeline : public OGRCoordinateTransformation {
   const VertexPipelineSetup& setup() const { return setup_; }
 
  private:
+  // The primary system's area of use, and without a PROJ step the
+  // control points' area, on the vertex as it comes (GDAL's axes).
   void countSource(double gx, double gy);
+  // The control points' area on a vertex after the saved PROJ step
+  // (surveyors' axes); a point PROJ cannot convert is not counted.
+  void countConverted(long double north, long double east);
   VertexPipelineSetup setup_;
   std::unique_ptr<OGRCoordinateTransformation> input_, output_;
   VertexCounts counts_;

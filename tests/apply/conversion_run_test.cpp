@@ -13,6 +13,9 @@
 #include <map>
 #include <sstream>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include "apply/apply_error.h"
 #include "apply/export_job.h"
 #include "apply/saved_fit_json.h"
@@ -186,6 +189,97 @@ TEST(ConversionRun, TheExportedPipelineConvertsFirst) {
   pclose(pipe);
   EXPECT_EQ(i, 300u);
   EXPECT_LT(worst, 1e-6);
+}
+
+// The points of xy1 (name, x north, y east) as a GeoPackage in EPSG:2173.
+void writeGeoPackage(const std::string& path, const std::string& xy1) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  ASSERT_TRUE(ds);
+  OGRSpatialReference srs;
+  ASSERT_EQ(srs.importFromEPSG(2173), OGRERR_NONE);
+  OGRLayer* layer = ds->CreateLayer("punkty", &srs, wkbPoint, nullptr);
+  ASSERT_TRUE(layer);
+  for (const std::string& l : lines(xy1)) {
+    std::istringstream in(l);
+    std::string name;
+    double x = 0, y = 0;
+    if (!(in >> name >> x >> y)) continue;
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetGeometryDirectly(new OGRPoint(y, x));
+    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+  }
+}
+
+// --apply of the list or dataset `in`: its exit status, and the number of
+// points outside the control points' area its summary gives (-1: none).
+int applyCounting(const std::string& t, const std::string& in, const std::string& out, bool noExtrapolation,
+                  long long& outside, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args{"--apply", t, "--in", in, "--out", out};
+  if (noExtrapolation) args.push_back("--no-extrapolation");
+  args.insert(args.end(), more.begin(), more.end());
+  const CommandLine cl = parseCommandLine(args);
+  EXPECT_EQ(cl.action, CommandLine::Action::Apply) << cl.error;
+  std::ostringstream o1, o2;
+  const int status = runApply(cl, o1, o2);
+  const std::string text = o1.str() + o2.str();
+  const std::string key = "poza obszarem punktów dostosowania ";
+  const std::size_t at = text.find(key);
+  outside = at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
+  return status;
+}
+
+// The control points of a converted run are in EPSG:2177, the points an
+// application reads in EPSG:2173: the area test is made after the PROJ
+// step, for a list as for a dataset, and counts what the run counted.
+TEST(ConversionRun, AnApplicationCountsPointsOutsideTheControlAreaAsTheRun) {
+  TempFolder f("conversion-area");
+  copyExample(f);
+  std::string out, err;
+  ASSERT_EQ(run(f, converting(f.file("t.json")), out, err), 0) << err;
+  const std::string analysis = cp1250ToUtf8(f.read("Analiza.tra"));
+  long long inRun = -1;
+  const std::size_t at = analysis.find("  Punkty transformowane poza obszarem: ");
+  if (at != std::string::npos) {
+    inRun = std::atoll(analysis.c_str() + at + 39);
+  } else if (analysis.find(" PUNKTY POZA OBSZAREM PUNKTÓW DOSTOSOWANIA: brak (z ") != std::string::npos) {
+    inRun = 0;
+  }
+  ASSERT_GE(inRun, 0) << analysis;
+  ASSERT_LT(inRun, 300);  // some points inside, or the test shows nothing
+
+  // The whole xy1 as a list, as a GeoPackage and as a CSV of coordinate
+  // columns (each point on its own there): the run's count.
+  const std::string xy1 = f.read("xy1");
+  writeGeoPackage(f.file("xy1.gpkg"), xy1);
+  std::string csv = "nr,X,Y\n";
+  for (const std::string& l : lines(xy1)) {
+    std::istringstream in(l);
+    std::string name, x, y;
+    if (in >> name >> x >> y) csv += name + "," + x + "," + y + "\n";
+  }
+  f.write("xy1.csv", csv);
+  long long outside = -1;
+  EXPECT_EQ(applyCounting(f.file("t.json"), f.file("xy1"), f.file("po.txt"), false, outside), 0);
+  EXPECT_EQ(outside, inRun);
+  EXPECT_EQ(applyCounting(f.file("t.json"), f.file("xy1.gpkg"), f.file("po.gpkg"), false, outside), 0);
+  EXPECT_EQ(outside, inRun);
+  EXPECT_EQ(applyCounting(f.file("t.json"), f.file("xy1.csv"), f.file("po.csv"), false, outside, {"--xy-fields", "X,Y"}), 0);
+  EXPECT_EQ(outside, inRun);
+
+  // The control points alone lie inside: --no-extrapolation takes them.
+  const SavedFit fit = loadSavedFit(f.file("t.json"));
+  std::string inside;
+  for (const std::string& l : lines(xy1))
+    for (const SavedControlPoint& p : fit.points)
+      if (l.compare(0, p.name.size() + 1, p.name + " ") == 0) inside += l + "\n";
+  f.write("inside", inside);
+  writeGeoPackage(f.file("inside.gpkg"), inside);
+  EXPECT_EQ(applyCounting(f.file("t.json"), f.file("inside"), f.file("pi.txt"), true, outside), 0);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(applyCounting(f.file("t.json"), f.file("inside.gpkg"), f.file("pi.gpkg"), true, outside), 0);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST(ConversionRun, TheSavedOperationIsTheOnlyOneAnApplicationUses) {
