@@ -125,7 +125,13 @@ void ApplyActions::chooseAndSave() {
 std::string ApplyActions::saveTo(const std::string& path) {
   if (!record_) return "brak transformacji do zapisania";
   try {
-    saveRunTransformation(*record_, files_(), path, "", "");
+    // A run that converted xy1 is labelled with the two systems of its
+    // conversion, as --save labels it: the control points' primary
+    // coordinates are then in the secondary system, and a reader checks
+    // the labels against the pinned operation.
+    const ConversionRecord& c = record_->conversion;
+    saveRunTransformation(*record_, files_(), path, c.recorded ? c.source : std::string(),
+                          c.recorded ? c.target : std::string());
     return "";
   } catch (const ApplyError& e) {
     return e.what();

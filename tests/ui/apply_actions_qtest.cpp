@@ -14,6 +14,7 @@
 
 #include <optional>
 
+#include "apply/apply_error.h"
 #include "apply/saved_fit_json.h"
 #include "ui/apply_actions.h"
 #include "ui/apply_job_runner.h"
@@ -145,6 +146,33 @@ class ApplyActionsTest : public QObject {
     QVERIFY(!actions.saveTo(path("xy1")).empty());  // never over a working file
     actions.runEnded(std::nullopt);
     QVERIFY(!actions.saveTransformation()->isEnabled());
+  }
+
+  // A run that converted xy1 with PROJ is saved with the systems of its
+  // conversion, which a reader requires beside the pinned operation (a
+  // file without them is refused on loading).
+  void convertedRunSavedWithItsSystems() {
+    write(QString::fromStdString(path("xy1")), "A 1 2\n");
+    write(QString::fromStdString(path("xy2")), "A 3 4\n");
+    QWidget window;
+    ApplyActions actions(&window, [this]() -> const WorkFileSet& { return files_; });
+    SavedFit fit = tp::testsupport::shiftFit();
+    fit.conversion.recorded = true;
+    fit.conversion.source = "EPSG:2173";
+    fit.conversion.target = "EPSG:2177";
+    fit.conversion.pipeline = "+proj=pipeline +step +proj=noop";
+    actions.runEnded(fit);
+    QCOMPARE(actions.saveTo(path("converted.json")), std::string());
+    SavedFit saved;
+    try {
+      saved = loadSavedFit(path("converted.json"));
+    } catch (const ApplyError& e) {
+      QFAIL(e.what());
+    }
+    QCOMPARE(saved.sourceCrs, std::string("EPSG:2173"));
+    QCOMPARE(saved.targetCrs, std::string("EPSG:2177"));
+    QVERIFY(saved.conversion.recorded);
+    QCOMPARE(saved.conversion.pipeline, fit.conversion.pipeline);
   }
 
   // The window: both actions in its context menu; a run from WYKONAJ
