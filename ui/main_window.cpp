@@ -412,18 +412,22 @@ void TForm2::chooseJobSettings() {
 }
 
 void TForm2::showJobSettings() {
-  QString text = QString::fromStdString(jobSettingsSummary(job_));
+  const QString settings = QString::fromStdString(jobSettingsSummary(job_));
+  QString text = settings;
   if (lastVerdict_.state != VerdictState::None) {
-    // verdictLine begins with a blank.
-    text += (text.isEmpty() ? QString() : QStringLiteral(";  ")) +
-            QString::fromStdString(verdictLine(lastVerdict_)).trimmed();
+    // The verdict first: the line is as wide as the result panels, and
+    // what does not fit is cut at its end.  verdictLine begins with a blank.
+    text = QString::fromStdString(verdictLine(lastVerdict_)).trimmed() +
+           (settings.isEmpty() ? QString() : QStringLiteral(";  ") + settings);
   }
   if (text.isEmpty()) text = QString::fromUtf8("Układy PROJ i tolerancje: brak (Ctrl+J)");
   if (!jobProblems_.empty()) text += QString::fromUtf8("  (!)");
   JobLabel->setText(text);
-  JobLabel->setToolTip(jobProblems_.empty()
-                           ? QString::fromUtf8("Układy i tolerancje... (Ctrl+J); raport PDF ostatniego obliczenia: Ctrl+R")
-                           : QString::fromStdString(jobProblems_));
+  // The whole line in the tooltip too, with the problems or the keys.
+  JobLabel->setToolTip(text + QStringLiteral("\n") +
+                       (jobProblems_.empty()
+                            ? QString::fromUtf8("Układy i tolerancje... (Ctrl+J); raport PDF ostatniego obliczenia: Ctrl+R")
+                            : QString::fromStdString(jobProblems_)));
   QPalette pal = JobLabel->palette();
   pal.setColor(QPalette::WindowText, lastVerdict_.failed() ? QColor(170, 0, 0) : QApplication::palette().color(QPalette::WindowText));
   JobLabel->setPalette(pal);

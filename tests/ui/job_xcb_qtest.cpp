@@ -136,6 +136,11 @@ class JobTest : public QObject {
     click(main.findChild<QPushButton*>("BitBtn1"));
     QTRY_VERIFY_WITH_TIMEOUT(!answers.seen().isEmpty() && answers.seen().last().text == "Koniec", 20000);
     for (const SeenBox& b : answers.seen()) QVERIFY2(b.icon != QMessageBox::Critical, qPrintable(b.text));
+    // The verdict leads the line under the result panels and can be read
+    // there whole, however long the settings after it.
+    const QString verdict = QString::fromUtf8("WERDYKT: TOLERANCJE SPEŁNIONE");
+    QVERIFY2(summary->text().startsWith(verdict), qPrintable(summary->text()));
+    QVERIFY(summary->fontMetrics().horizontalAdvance(verdict) <= summary->contentsRect().width());
     const QString protocol = readCp1250(path("Protokol.tra"));
     QVERIFY2(protocol.contains(QString::fromUtf8(" WSPÓŁRZĘDNE PIERWOTNE PRZELICZONE (PROJ) Z UKŁADU EPSG:2173 DO "
                                                  "UKŁADU EPSG:2177 (operacja w pliku Analiza.tra)\r\n")),
