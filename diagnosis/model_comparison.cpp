@@ -16,11 +16,11 @@ namespace tp {
 
 namespace {
 
-struct Spec {
+struct CandidateModel {
   std::int32_t model, degree;
 };
 // In order of simplicity (unknowns 3, 4, 6, 8 and 6, 12, 20).
-constexpr Spec kCandidates[] = {{kIsometric, 1},        {kConformal, 1},         {kConformal, 2},
+constexpr CandidateModel kCandidates[] = {{kIsometric, 1},        {kConformal, 1},         {kConformal, 2},
                                 {kConformal, 3},        {kGeneralPolynomial, 1}, {kGeneralPolynomial, 2},
                                 {kGeneralPolynomial, 3}};
 
@@ -46,16 +46,16 @@ long double upperTail(long double F, std::int32_t df1, std::int32_t df2) {
   return boost::math::cdf(boost::math::complement(d, static_cast<double>(F)));
 }
 
-ModelCandidate fitCandidate(const GatheredControlPoints& points, Spec spec, long double alpha) {
+ModelCandidate fitCandidate(const GatheredControlPoints& points, CandidateModel candidate, long double alpha) {
   ModelCandidate c;
-  c.model = spec.model;
-  c.degree = spec.degree;
+  c.model = candidate.model;
+  c.degree = candidate.degree;
   RunSettings chosen;
-  chosen.model = spec.model;
-  chosen.degree = spec.degree;
+  chosen.model = candidate.model;
+  chosen.degree = candidate.degree;
   const SettledSettings settings = settleSettings(chosen);
   const ControlColumns columns = points.columns();
-  c.u = static_cast<std::int32_t>(vexfit_unknowns(libraryModel(spec.model), settings.degree));
+  c.u = static_cast<std::int32_t>(vexfit_unknowns(libraryModel(candidate.model), settings.degree));
   c.r = 2 * columns.n - c.u;
   if (c.r < 0) {
     c.failure = "za mało punktów dostosowania (" + integer(columns.n) + " punktów, " + integer(c.u) + " niewiadomych)";
@@ -124,7 +124,7 @@ ModelComparison compareModels(const ControlPointSet& set, long double alpha) {
   mc.alpha = alpha;
   const GatheredControlPoints points = set.gatherUsed();
   mc.points = points.columns().n;
-  for (const Spec& s : kCandidates) mc.candidates.push_back(fitCandidate(points, s, alpha));
+  for (const CandidateModel& s : kCandidates) mc.candidates.push_back(fitCandidate(points, s, alpha));
 
   const std::size_t k = mc.candidates.size();
   for (std::size_t l = 0; l < k; ++l)
