@@ -1,9 +1,9 @@
 // The module's raster entry: the RasterModule interface
 // (apply/raster_module.h) over the raster code of this folder.  Every
 // exception ends here and goes back as a GeodataResult.
-#include <new>
 
 #include "apply/apply_error.h"
+#include "apply/module_call.h"
 #include "apply/ogr/raster_warp.h"
 #include "apply/raster_module.h"
 
@@ -11,26 +11,7 @@ namespace tp::ogr {
 
 namespace {
 
-template <class F>
-GeodataResult guarded(F&& f) noexcept {
-  GeodataResult r;
-  try {
-    f();
-  } catch (const ApplyError& e) {
-    r.status = e.exitStatus();
-    r.message = e.what();
-  } catch (const std::bad_alloc&) {
-    r.status = 3;
-    r.message = "za mało pamięci";
-  } catch (const std::exception& e) {
-    r.status = 3;
-    r.message = std::string("błąd: ") + e.what();
-  } catch (...) {
-    r.status = 3;
-    r.message = "nieoczekiwany błąd modułu GDAL";
-  }
-  return r;
-}
+GeodataResult guarded(auto&& f) noexcept { return guardedModuleCall("GDAL", f); }
 
 class OgrRasterModule final : public RasterModule {
  public:

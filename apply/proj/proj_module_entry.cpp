@@ -1,9 +1,9 @@
 // The module's entry: the ProjModule interface (apply/proj_module.h) over
 // the PROJ code of this folder.  Every exception ends here and goes back as
 // a GeodataResult.
-#include <new>
 
 #include "apply/apply_error.h"
+#include "apply/module_call.h"
 #include "apply/proj/proj_conversion.h"
 #include "apply/proj_module.h"
 
@@ -11,26 +11,7 @@ namespace tp::proj {
 
 namespace {
 
-template <class F>
-GeodataResult guarded(F&& f) noexcept {
-  GeodataResult r;
-  try {
-    f();
-  } catch (const ApplyError& e) {
-    r.status = e.exitStatus();
-    r.message = e.what();
-  } catch (const std::bad_alloc&) {
-    r.status = 3;
-    r.message = "za mało pamięci";
-  } catch (const std::exception& e) {
-    r.status = 3;
-    r.message = std::string("błąd: ") + e.what();
-  } catch (...) {
-    r.status = 3;
-    r.message = "nieoczekiwany błąd modułu PROJ";
-  }
-  return r;
-}
+GeodataResult guarded(auto&& f) noexcept { return guardedModuleCall("PROJ", f); }
 
 class Module final : public ProjModule {
  public:
